@@ -1,0 +1,39 @@
+#include "ads/tarn_ads_network.h"
+
+#include "platform/ads_sdk.h"
+#include "platform/device.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+
+namespace nn::game {
+
+TarnAdsNetwork* TarnAdsNetwork::instance = nullptr;
+
+void TarnAdsNetwork::awake() {
+    if (instance && instance != this) {
+        engine().destroy(&object());
+        return;
+    }
+    instance = this;
+    engine().markSurvivesLoads(&object());
+}
+
+void TarnAdsNetwork::onDestroy() {
+    if (instance == this) instance = nullptr;
+}
+
+void TarnAdsNetwork::InitializeAds() {
+    if (initialized || initializedCalled) return;
+    if (!services().device.isOnline()) return;
+    initializedCalled = true;
+    platform::ObjectRef self(&object());
+    services().ads.initialize([this, self] {
+        if (self) initialized = true;
+    });
+}
+
+void TarnAdsNetwork::ShowBanner() { services().log.info("ads: banner requested"); }
+
+void TarnAdsNetwork::ShowInterstitialInGame() { services().log.info("ads: in-game interstitial requested"); }
+
+} // namespace nn::game

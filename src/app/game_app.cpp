@@ -1,0 +1,270 @@
+#include "app/game_app.h"
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <ostream>
+
+#include <nlohmann/json.hpp>
+#include <unistd.h>
+
+#include "app/game_classes.h"
+#include "analytics/analytics.h"
+#include "flow/game_manager.h"
+#include "platform/ads_sdk.h"
+#include "platform/analytics_sdk.h"
+#include "platform/device.h"
+#include "platform/engine.h"
+#include "platform/key_value_store.h"
+#include "platform/log.h"
+#include "platform/paths.h"
+#include "platform/scene_loader.h"
+#include "platform/settings.h"
+#include "platform/state_dump.h"
+#include "platform/ui.h"
+
+#ifndef NINENIGHTS_SCENES_DIR
+#define NINENIGHTS_SCENES_DIR "scenes"
+#endif
+
+namespace nn::app {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using namespace nn::platform;
+
+fs::path defaultScenesDir() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        fs::path installed = exe.parent_path().parent_path() / "share" / "ninenights" / "scenes";
+        if (fs::exists(installed / "build.json")) return installed;
+    }
+    return NINENIGHTS_SCENES_DIR;
+}
+
+struct GameApp::Impl {
+    AppOptions options;
+    Log log;
+    GamePaths paths;
+    std::unique_ptr<KeyValueStore> store;
+    Settings settings;
+    std::unique_ptr<DesktopDevice> device;
+    std::unique_ptr<LocalAnalyticsSdk> analytics;
+    NullAdsSdk ads;
+    std::unique_ptr<Services> services;
+    Registry registry;
+    std::optional<SceneLibrary> library;
+    std::unique_ptr<Engine> engine;
+    std::vector<ScheduledPress> pending;
+    std::map<std::string, std::string> shownTexts; // for the trace
+    std::ostream* trace = nullptr;
+
+    double runTime() const { return engine ? engine->time().realTime : 0; }
+    void runPresses();
+    void traceChanges();
+};
+
+GameApp::GameApp(AppOptions options) : impl_(std::make_unique<Impl>()) { impl_->options = std::move(options); }
+
+GameApp::~GameApp() {
+    Impl& m = *impl_;
+    // The engine goes first: components may still report while they are destroyed.
+    m.engine.reset();
+    game::Analytics::attach(nullptr);
+    if (m.analytics) m.analytics->flush();
+}
+
+bool GameApp::start(std::string* error) {
+    Impl& m = *impl_;
+    const AppOptions& o = m.options;
+    std::string err;
+    auto paths = resolveGamePaths(o.dataDir, &err);
+    if (!paths) {
+        *error = err;
+        return false;
+    }
+    m.paths = *paths;
+    m.log.enableStderr(true);
+    m.log.setVerbose(o.verbose);
+    m.log.openFile(m.paths.stateDir / "ninenights.log");
+
+    m.settings = loadSettings(m.paths.configDir, m.log);
+    if (o.online == "yes") m.settings.online = OnlineMode::Yes;
+    else if (o.online == "no") m.settings.online = OnlineMode::No;
+    else if (!o.online.empty()) {
+        *error = "--online takes yes or no, not '" + o.online + "'";
+        return false;
+    }
+    m.store = SqliteKeyValueStore::open(m.paths.dataDir / "progress.sqlite", m.log);
+    m.device = std::make_unique<DesktopDevice>(m.log, m.settings.online);
+    m.analytics = std::make_unique<LocalAnalyticsSdk>(m.paths.dataDir / "analytics.jsonl", m.log);
+    game::Analytics::attach(m.analytics.get());
+    m.services.reset(new Services{m.log, *m.store, *m.device, *m.analytics, m.ads, m.settings});
+
+    fs::path scenesDir = o.scenesDir.empty() ? defaultScenesDir() : o.scenesDir;
+    m.library = SceneLibrary::open(scenesDir, &err);
+    if (!m.library) {
+        *error = err;
+        return false;
+    }
+    registerAllClasses(m.registry);
+    m.engine = std::make_unique<Engine>(*m.services, m.registry);
+    m.engine->setSceneLibrary(&*m.library);
+    if (!m.library->layers().empty()) m.engine->setLayers(m.library->layers());
+    m.engine->addFrameHook(FramePhase::Input, [&m](Engine&) {
+        m.ads.pump();
+        m.runPresses();
+    });
+    m.engine->addFrameHook(FramePhase::Render, [&m](Engine&) {
+        m.analytics->flush();
+        if (m.trace) m.traceChanges();
+    });
+
+    int index = -1;
+    try {
+        std::size_t used = 0;
+        index = std::stoi(o.scene, &used);
+        if (used != o.scene.size()) index = -1;
+    } catch (...) {
+        index = m.library->indexOf(o.scene);
+    }
+    if (index < 0 || index >= static_cast<int>(m.library->build().size())) {
+        *error = "no scene '" + o.scene + "' in the build order";
+        return false;
+    }
+    if (o.level) game::GameManager::currentLevel = *o.level;
+    m.pending = o.presses;
+    std::vector<std::string> errors;
+    if (!m.engine->loadSceneNow(index, &errors)) {
+        std::string all;
+        for (const std::string& e : errors) all += (all.empty() ? "" : "\n") + e;
+        *error = all;
+        return false;
+    }
+    return true;
+}
+
+void GameApp::Impl::runPresses() {
+    double now = runTime();
+    for (auto it = pending.begin(); it != pending.end();) {
+        if (it->atSeconds <= now + 1e-9) {
+            if (!engine->pressButton(it->path)) log.warning("press of '" + it->path + "' did nothing");
+            else if (trace) *trace << "[" << now << "s] pressed " << it->path << "\n";
+            it = pending.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void GameApp::Impl::traceChanges() {
+    double now = runTime();
+    engine->forEachObject([&](SceneObject& o) {
+        auto* label = o.get<Label>();
+        if (!label) return;
+        std::string text = o.activeInHierarchy() ? label->text : std::string();
+        std::string key = o.path();
+        auto it = shownTexts.find(key);
+        if (it == shownTexts.end() && text.empty()) return;
+        if (it != shownTexts.end() && it->second == text) return;
+        // The countdown changes every second: show it only on whole minutes to keep the trace readable.
+        if (o.name() == "Timer" && it != shownTexts.end() && text.size() == 5 && text.substr(3) != "00") {
+            it->second = text;
+            return;
+        }
+        *trace << "[" << std::fixed;
+        trace->precision(2);
+        *trace << now << "s] " << key << ": \"" << text << "\"\n";
+        trace->unsetf(std::ios::floatfield);
+        shownTexts[key] = text;
+    });
+}
+
+void GameApp::frame() {
+    impl_->engine->runFrame(static_cast<float>(impl_->options.dt));
+}
+
+long long GameApp::runHeadless(std::ostream* trace) {
+    Impl& m = *impl_;
+    m.trace = trace;
+    long long frames = 0;
+    const AppOptions& o = m.options;
+    for (;;) {
+        if (o.frames && frames >= *o.frames) break;
+        if (!o.frames && o.seconds && m.runTime() >= *o.seconds - 1e-9) break;
+        if (m.device->quitRequested()) break;
+        frame();
+        ++frames;
+    }
+    m.trace = nullptr;
+    return frames;
+}
+
+double GameApp::runTime() const { return impl_->runTime(); }
+long long GameApp::framesRun() const { return impl_->engine ? static_cast<long long>(impl_->engine->time().frame) : 0; }
+
+Engine& GameApp::engine() { return *impl_->engine; }
+Log& GameApp::log() { return impl_->log; }
+KeyValueStore& GameApp::store() { return *impl_->store; }
+const fs::path& GameApp::dataDir() const { return impl_->paths.dataDir; }
+
+json GameApp::state() const {
+    const Impl& m = *impl_;
+    const Engine& e = *m.engine;
+    json s;
+    s["scene"] = {{"name", e.activeSceneName()}, {"buildIndex", e.activeSceneIndex()}};
+    s["time"] = {{"game", e.time().time},
+                 {"run", e.time().realTime},
+                 {"frames", e.time().frame},
+                 {"timeScale", e.timeScale()}};
+    s["listener"] = {{"volume", const_cast<Engine&>(e).audio().listenerVolume()},
+                     {"paused", const_cast<Engine&>(e).audio().listenerPaused()}};
+    json gm;
+    gm["currentLevel"] = game::GameManager::currentLevel;
+    gm["hintcounter"] = game::GameManager::hintcounter;
+    gm["countdown"] = game::GameManager::instance ? json(game::GameManager::instance->timestart) : json(nullptr);
+    s["GameManager"] = gm;
+    json keys = json::object();
+    for (const auto& [k, v] : m.store->all()) keys[k] = v;
+    s["store"] = keys;
+    s["objects"] = dumpObjects(e, false);
+    s["survivors"] = dumpObjects(e, true);
+    return s;
+}
+
+bool GameApp::writeState(const fs::path& file, std::string* error) const {
+    fs::path tmp = file;
+    tmp += ".tmp" + std::to_string(::getpid());
+    {
+        std::ofstream out(tmp);
+        if (!out) {
+            *error = "cannot write " + file.string();
+            return false;
+        }
+        out << state().dump(2) << "\n";
+        if (!out) {
+            *error = "cannot write " + file.string();
+            return false;
+        }
+    }
+    std::error_code ec;
+    fs::rename(tmp, file, ec);
+    if (ec) {
+        fs::remove(tmp, ec);
+        *error = "cannot write " + file.string();
+        return false;
+    }
+    return true;
+}
+
+std::string GameApp::summary(double wallSeconds) const {
+    const Engine& e = *impl_->engine;
+    char buf[512];
+    std::snprintf(buf, sizeof buf, "scene \"%s\" (build position %d), level index %d, game time %.2f s, run time %.2f s, %llu frames, wall time %.3f s",
+                  e.activeSceneName().c_str(), e.activeSceneIndex(), game::GameManager::currentLevel,
+                  e.time().time, e.time().realTime, static_cast<unsigned long long>(e.time().frame), wallSeconds);
+    return buf;
+}
+
+} // namespace nn::app

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace nn::platform {
+class Engine;
+class Log;
+class KeyValueStore;
+class SceneLibrary;
+} // namespace nn::platform
+
+namespace nn::app {
+
+struct ScheduledPress {
+    std::string path;
+    double atSeconds = 0;
+};
+
+struct AppOptions {
+    std::string scene = "0";            // build position or scene name
+    std::optional<int> level;           // GameManager.currentLevel before the first load
+    std::optional<double> seconds;      // stop after this much run time
+    std::optional<long long> frames;    // or after this many frames
+    double dt = 1.0 / 60.0;             // fixed frame delta
+    std::filesystem::path dataDir;      // empty: the XDG folders
+    std::filesystem::path scenesDir;    // empty: the installed scene files
+    std::string online;                 // "", "yes" or "no"
+    std::vector<ScheduledPress> presses;
+    std::filesystem::path dumpState;
+    bool trace = false;   // print what changes on screen as it happens
+    bool verbose = false; // info lines on stderr too
+};
+
+// The game put together: paths, log, store, settings, services, the class list, the scenes and the engine.
+class GameApp {
+public:
+    explicit GameApp(AppOptions options);
+    ~GameApp();
+    GameApp(const GameApp&) = delete;
+    GameApp& operator=(const GameApp&) = delete;
+
+    // Sets everything up and loads the first scene; false with a message when that cannot be done.
+    bool start(std::string* error);
+    // Runs fixed frames until the options' limit or a quit; returns the frames run.
+    long long runHeadless(std::ostream* trace = nullptr);
+    void frame();
+    // Run time: the simulated clock, which keeps going while the game is paused.
+    double runTime() const;
+    long long framesRun() const;
+
+    nlohmann::json state() const;
+    bool writeState(const std::filesystem::path& file, std::string* error) const;
+    std::string summary(double wallSeconds) const;
+
+    platform::Engine& engine();
+    platform::Log& log();
+    platform::KeyValueStore& store();
+    const std::filesystem::path& dataDir() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Where the scene files are when no folder is given: next to the binary once installed, else the source tree.
+std::filesystem::path defaultScenesDir();
+
+} // namespace nn::app

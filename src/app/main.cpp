@@ -1,0 +1,103 @@
+#include <chrono>
+#include <iostream>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "app/game_app.h"
+
+namespace {
+
+bool parsePress(const std::string& text, nn::app::ScheduledPress& out) {
+    std::size_t at = text.rfind('@');
+    if (at == std::string::npos || at == 0 || at + 1 >= text.size()) return false;
+    try {
+        std::size_t used = 0;
+        double seconds = std::stod(text.substr(at + 1), &used);
+        if (used != text.size() - at - 1 || seconds < 0) return false;
+        out.path = text.substr(0, at);
+        out.atSeconds = seconds;
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    CLI::App cli{"Nine Nights: look after the baby through nine nights in a dark house."};
+    cli.set_version_flag("--version", std::string("ninenights ") + NINENIGHTS_VERSION);
+
+    nn::app::AppOptions o;
+    bool headless = false;
+    int level = -1;
+    double seconds = -1;
+    long long frames = -1;
+    std::vector<std::string> presses;
+    std::string dataDir, scenesDir, dump;
+
+    cli.add_flag("--headless", headless, "Run without a window or audio device, at a fixed frame delta, as fast as possible");
+    cli.add_option("--scene", o.scene, "Scene to start in, by name or build position (default 0)");
+    cli.add_option("--level", level, "Level index 0-8 to play (sets GameManager.currentLevel before the first load)")
+        ->check(CLI::Range(0, 8));
+    auto* secondsOpt = cli.add_option("--seconds", seconds, "Stop after this many seconds of run time (the clock keeps going while paused)")
+                           ->check(CLI::NonNegativeNumber);
+    cli.add_option("--frames", frames, "Stop after this many frames")->check(CLI::NonNegativeNumber)->excludes(secondsOpt);
+    cli.add_option("--dt", o.dt, "Fixed frame delta in seconds (default 1/60)")->check(CLI::Range(0.0001, 1.0));
+    cli.add_option("--data-dir", dataDir, "Keep everything of this run (store, settings, analytics, log) in DIR");
+    cli.add_option("--scenes", scenesDir, "Load the scene files from DIR");
+    cli.add_option("--online", o.online, "Whether the device counts as online")->check(CLI::IsMember({"yes", "no"}));
+    cli.add_option("--press", presses, "Press the UI button at PATH at SECONDS of run time (repeatable)")
+        ->type_name("PATH@SECONDS");
+    cli.add_option("--dump-state", dump, "At exit, write the scene, the store and the clocks as JSON to FILE");
+    cli.add_flag("--trace", o.trace, "Print on-screen texts as they change");
+    cli.add_flag("--verbose", o.verbose, "Print info lines of the log too");
+
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return cli.exit(e);
+    }
+
+    for (const std::string& p : presses) {
+        nn::app::ScheduledPress press;
+        if (!parsePress(p, press)) {
+            std::cerr << "ninenights: --press takes PATH@SECONDS, not '" << p << "'\n";
+            return 2;
+        }
+        o.presses.push_back(press);
+    }
+    if (level >= 0) o.level = level;
+    if (seconds >= 0) o.seconds = seconds;
+    if (frames >= 0) o.frames = frames;
+    o.dataDir = dataDir;
+    o.scenesDir = scenesDir;
+    o.dumpState = dump;
+
+    if (!headless) {
+        // No window backend yet: play the gameplay scene headless and show what happens on screen.
+        std::cout << "No window yet: playing headless and printing what appears on screen.\n";
+        if (cli.count("--scene") == 0) o.scene = "3";
+        if (!o.seconds && !o.frames) o.seconds = 20;
+        o.trace = true;
+    } else if (!o.seconds && !o.frames) {
+        o.seconds = 10;
+    }
+
+    auto wallStart = std::chrono::steady_clock::now();
+    nn::app::GameApp app(o);
+    std::string error;
+    if (!app.start(&error)) {
+        std::cerr << "ninenights: " << error << "\n";
+        return 1;
+    }
+    app.runHeadless(o.trace ? &std::cout : nullptr);
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    if (!o.dumpState.empty() && !app.writeState(o.dumpState, &error)) {
+        std::cerr << "ninenights: " << error << "\n";
+        return 1;
+    }
+    std::cout << app.summary(wall) << "\n";
+    return 0;
+}

@@ -1,0 +1,81 @@
+#include "audio/audio_manager.h"
+
+#include "platform/device.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+
+namespace nn::game {
+
+using platform::SoundSource;
+
+AudioManager* AudioManager::instance = nullptr;
+
+void AudioManager::awake() {
+    if (instance && instance != this) {
+        engine().destroy(&object());
+        return;
+    }
+    instance = this;
+    engine().markSurvivesLoads(&object());
+    for (Sound& s : sounds) {
+        auto* src = object().add<SoundSource>();
+        src->clip = s.clip;
+        src->volume = s.volum;
+        src->loop = s.loop;
+        src->playOnStart = s.playOnAwake;
+        s.source = platform::CompRef<SoundSource>(src);
+        if (s.playOnAwake) src->play();
+    }
+}
+
+void AudioManager::onDestroy() {
+    if (instance == this) instance = nullptr;
+}
+
+Sound* AudioManager::entry(const std::string& name) {
+    for (Sound& s : sounds) {
+        if (s.name == name) return &s;
+    }
+    return nullptr;
+}
+
+void AudioManager::Play(const std::string& name) {
+    Sound* s = entry(name);
+    if (!s) {
+        services().log.error("Sound " + name + " not found");
+        return;
+    }
+    if (isSoundMute) return;
+    if (auto* src = s->source.get()) src->play();
+}
+
+void AudioManager::Stop(const std::string& name) {
+    Sound* s = entry(name);
+    if (!s) {
+        services().log.error("Sound " + name + " not found");
+        return;
+    }
+    if (auto* src = s->source.get()) src->stop();
+}
+
+void AudioManager::BgController(bool play) {
+    if (sounds.empty()) return;
+    if (auto* src = sounds[0].source.get()) {
+        if (play) src->play();
+        else src->stop();
+    }
+}
+
+void AudioManager::KillAllSounds() {
+    for (std::size_t i = 1; i < sounds.size(); ++i) {
+        if (auto* src = sounds[i].source.get()) src->stop();
+    }
+}
+
+void AudioManager::Vibrate() {
+    bool was = canVibrate;
+    canVibrate = !canVibrate;
+    if (!was) services().device.vibrate();
+}
+
+} // namespace nn::game

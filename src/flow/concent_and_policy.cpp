@@ -1,0 +1,42 @@
+#include "flow/concent_and_policy.h"
+
+#include "ads/tarn_ads_network.h"
+#include "flow/persisted_keys.h"
+#include "platform/engine.h"
+#include "platform/key_value_store.h"
+#include "platform/log.h"
+
+namespace nn::game {
+
+void ConcentAndPolicy::initializeAds() {
+    if (TarnAdsNetwork::instance) TarnAdsNetwork::instance->InitializeAds();
+    else services().log.error("ConcentAndPolicy: no ad manager to initialize");
+}
+
+void ConcentAndPolicy::start() {
+    if (services().store.hasKey(keys::ConsentSet)) {
+        initializeAds();
+        if (consentPanel) consentPanel->setActive(false);
+    } else if (consentPanel) {
+        consentPanel->setActive(true);
+    }
+}
+
+void ConcentAndPolicy::answer(int value) {
+    services().store.setInt(keys::ConsentSet, value);
+    if (consentPanel) consentPanel->setActive(false);
+    initializeAds();
+}
+
+void ConcentAndPolicy::Accept() { answer(1); }
+void ConcentAndPolicy::Decline() { answer(0); }
+
+void ConcentAndPolicy::ShowPrivacy() {
+    if (privacyPanel) privacyPanel->setActive(true);
+}
+
+void ConcentAndPolicy::PrivacyOkay() {
+    if (privacyPanel) privacyPanel->setActive(false);
+}
+
+} // namespace nn::game

@@ -1,0 +1,442 @@
+#include "flow/game_manager.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "ads/tarn_ads_network.h"
+#include "analytics/analytics.h"
+#include "audio/audio_manager.h"
+#include "flow/persisted_keys.h"
+#include "platform/device.h"
+#include "platform/engine.h"
+#include "platform/key_value_store.h"
+#include "platform/log.h"
+#include "platform/props.h"
+#include "platform/settings.h"
+
+namespace nn::game {
+
+using platform::Button;
+using platform::Image;
+using platform::SceneObject;
+
+int GameManager::currentLevel = 0;
+GameManager* GameManager::instance = nullptr;
+int GameManager::hintcounter = 0;
+
+namespace {
+
+constexpr int kGameplayScene = 3;
+constexpr int kLastLevel = 8;
+constexpr float kLevelTimes[] = {350, 300, 250, 250, 220, 210, 210, 200, 250};
+
+void show(const platform::ObjectRef& o, bool on) {
+    if (o) o->setActive(on);
+}
+
+bool shown(const platform::ObjectRef& o) { return o && o->activeSelf(); }
+
+// A per-level entry; a missing one is a fault of the scene, reported rather than crashed on.
+template <class T>
+const T* entryFor(const std::vector<T>& list, const char* field, platform::Log& log) {
+    int i = GameManager::currentLevel;
+    if (i >= 0 && i < static_cast<int>(list.size())) return &list[static_cast<std::size_t>(i)];
+    log.error(std::string("GameManager.") + field + " has no entry for level index " + std::to_string(i));
+    return nullptr;
+}
+
+} // namespace
+
+std::string GameManager::formatClock(float seconds) {
+    double t = seconds < 0 ? 0 : seconds;
+    auto minutes = static_cast<long long>(std::floor(t / 60));
+    auto secs = static_cast<long long>(std::floor(std::fmod(t, 60.0)));
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02lld:%02lld", minutes, secs);
+    return buf;
+}
+
+bool GameManager::soundsOn() const { return services().store.getInt(keys::Sounds) == 1; }
+
+SceneObject* GameManager::levelGroup() const {
+    const platform::ObjectRef* group = entryFor(LevelNumber, "LevelNumber", services().log);
+    return group ? group->get() : nullptr;
+}
+
+void GameManager::setButtonUsable(const Object& holder, bool usable) {
+    if (!holder) return;
+    if (auto* b = holder->get<Button>()) b->usable = usable;
+}
+
+void GameManager::panelClick() {
+    if (soundsOn() && Clicksss) Clicksss->play();
+}
+
+void GameManager::managerClick() {
+    if (!soundsOn()) return;
+    if (AudioManager::instance) AudioManager::instance->Play("ClickSound");
+    else services().log.error("Sound ClickSound not found");
+}
+
+void GameManager::awake() {
+    startSequence(PlayCut());
+    instance = this;
+}
+
+void GameManager::onDestroy() {
+    if (instance == this) instance = nullptr;
+}
+
+void GameManager::start() {
+    auto& store = services().store;
+    auto& audio = engine().audio();
+
+    feederonoff();
+    hintcounter = currentLevel < 4 ? 4 : 7;
+    if (hinttext2) {
+        if (auto* label = hinttext2->get<Label>()) label->text = std::to_string(hintcounter);
+    }
+    if (Level4Text) Level4Text->object().setActive(false);
+    TimeCheck();
+    store.setInt(keys::Ekbaar, 0);
+    store.setInt(keys::levelAt, currentLevel);
+    show(CarControls, false);
+    if (const Object* start = entryFor(PlayerPos, "PlayerPos", services().log); start && *start && Player) {
+        Player->setPosition((*start)->position());
+        Player->setRotation((*start)->rotation());
+    }
+    for (const Object* b : {&REplay1, &Nextt1, &Menu1, &Menu2, &Restart2}) setButtonUsable(*b, true);
+    audio.setListenerVolume(0);
+    show(GameUI, false);
+    if (CoinsCollected) CoinsCollected->text = std::to_string(store.getInt(keys::Cash));
+    engine().setTimeScale(1);
+    if (BGMSound) {
+        BGMSound->ignoreListenerVolume = true;
+        BGMSound->ignoreListenerPause = true;
+        if (store.getInt(keys::Music) == 1) BGMSound->play();
+        else BGMSound->stop();
+    }
+    GameBool = true;
+    Analytics::LogScreen("Gameplay" + std::to_string(currentLevel));
+    Analytics::LogLevelStart(currentLevel);
+}
+
+void GameManager::feederonoff() {
+    switch (currentLevel) {
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 8: show(feeder, false); break;
+    default: break;
+    }
+}
+
+void GameManager::TimeCheck() {
+    if (currentLevel >= 0 && currentLevel <= kLastLevel) timestart = kLevelTimes[currentLevel];
+    IsTimerActive = true;
+}
+
+platform::Sequence GameManager::PlayCut() {
+    Object reticle(engine().find("Reticle"));
+    if (reticle) {
+        if (auto* image = reticle->get<Image>()) image->setEnabled(false);
+    } else {
+        services().log.error("GameManager: no active object named Reticle");
+    }
+    show(PLAYNEXTLEVEL, false);
+    co_await wait(0);
+
+    if (currentLevel == 0) {
+        if (!CUT.empty()) show(CUT[0], true);
+        co_await wait(4);
+    }
+
+    services().store.setInt(keys::PehliBaar, 1);
+    if (const Object* cut = entryFor(CUT, "CUT", services().log)) show(*cut, false);
+    if (reticle) {
+        if (auto* image = reticle->get<Image>()) image->setEnabled(true);
+    }
+    if (NightNumber) NightNumber->text = "Night " + std::to_string(currentLevel + 1);
+    show(startPopup, true);
+    if (const std::string* text = entryFor(Starttext, "Starttext", services().log); text && StartText)
+        StartText->text = *text;
+    co_await wait(3);
+
+    PopUpOkBtn();
+    co_await wait(1);
+
+    if (NightNumber) NightNumber->text = "";
+}
+
+void GameManager::PopUpOkBtn() {
+    setButtonUsable(OptionsButton, true);
+    if (SceneObject* door = engine().find("Up door Unused")) {
+        if (auto* anim = door->get<platform::AnimationController>()) anim->setEnabled(false);
+        door->setEulerAngles({0, 90, 0});
+    } else {
+        services().log.error("GameManager: no active object named Up door Unused");
+    }
+    if (Clicksss) {
+        Clicksss->ignoreListenerVolume = true;
+        Clicksss->ignoreListenerPause = true;
+    }
+    show(startPopup, false);
+    if (BGImage) show(BGImage, false);
+    show(GameUI, true);
+    show(OptionsButton, true);
+    auto& audio = engine().audio();
+    int sounds = services().store.getInt(keys::Sounds);
+    if (sounds == 1) audio.setListenerVolume(1);
+    else if (sounds == 0) audio.setListenerVolume(0);
+    audio.setListenerPaused(false);
+    PlayAgain();
+}
+
+void GameManager::PlayAgain() {
+    engine().setTimeScale(1);
+    if (currentLevel == kLastLevel) show(pausepanelend, false);
+    if (SceneObject* group = levelGroup()) group->setActive(true);
+    show(CarControls, true);
+    show(GameEndedPanel, false);
+    show(FailLevel, false);
+    show(PLAYNEXTLEVEL, false);
+    engine().audio().setListenerPaused(false);
+    show(OptionsButton, true);
+    show(OptionsInGame, false);
+    raiseLevelAt(services().store, currentLevel);
+}
+
+void GameManager::update() {
+    if (timestart > 0) {
+        timestart -= engine().time().deltaTime;
+        timezero(timestart);
+    } else {
+        timestart = 0;
+        timezero(0);
+    }
+
+    bool panelUp = shown(PLAYNEXTLEVEL) || shown(GameEndedPanel) || shown(OptionsInGame) || shown(LoadingCanvas);
+    int scene = engine().activeSceneIndex();
+    if (LevelCom) LevelCom->volume = (!panelUp && scene == kGameplayScene) ? 0.8f : 0.0f;
+    if (TimeOutttt) {
+        bool warn = !panelUp && scene == 2 && shown(TimerObject) && !shown(FailLevel);
+        TimeOutttt->volume = warn ? 0.8f : 0.0f;
+    }
+}
+
+void GameManager::timezero(float timedisplay) {
+    if (timedisplay < 0) {
+        show(FailLevel, true);
+        Analytics::LogLevelFail(currentLevel);
+        timedisplay = 0;
+    }
+    if (time) time->text = formatClock(timedisplay);
+}
+
+void GameManager::continuegame() {
+    timestart = 120;
+    if (hinttext2) {
+        if (auto* label = hinttext2->get<Label>()) label->text = std::to_string(hintcounter);
+    }
+}
+
+void GameManager::CompleteLevel() {
+    show(CarControls, false);
+    show(GameUI, false);
+    currentLevel += 1;
+    raiseLevelAt(services().store, currentLevel);
+    show(PLAYNEXTLEVEL, true);
+    Analytics::LogLevelComplete(currentLevel);
+}
+
+void GameManager::Play_Next_Level() {
+    setButtonUsable(Menu1, false);
+    setButtonUsable(REplay1, false);
+    if (Clicksss) {
+        Clicksss->ignoreListenerVolume = true;
+        Clicksss->ignoreListenerPause = true;
+    }
+    panelClick();
+    engine().audio().setListenerVolume(1);
+    engine().audio().setListenerPaused(false);
+    if (SceneObject* group = levelGroup()) group->setActive(false);
+    RestartGame();
+}
+
+void GameManager::RestartGame() {
+    if (currentLevel == kLastLevel) show(pausepanelend, false);
+    setButtonUsable(Menu2, false);
+    if (Clicksss) {
+        Clicksss->ignoreListenerVolume = true;
+        Clicksss->ignoreListenerPause = true;
+    }
+    panelClick();
+    if (LevelCom) LevelCom->stop();
+    engine().setTimeScale(1);
+    engine().audio().setListenerVolume(0);
+    engine().loadScene(engine().activeSceneIndex());
+}
+
+void GameManager::RestartLevel() {
+    setButtonUsable(Menu1, false);
+    setButtonUsable(Nextt1, false);
+    if (Clicksss) {
+        Clicksss->ignoreListenerVolume = true;
+        Clicksss->ignoreListenerPause = true;
+    }
+    panelClick();
+    engine().audio().setListenerVolume(0);
+    if (LevelCom) LevelCom->stop();
+    // Only reachable after a completion raised the index; never step below the first level.
+    if (currentLevel > 0) currentLevel -= 1;
+    engine().loadScene(engine().activeSceneIndex());
+}
+
+void GameManager::ResetLevels() {
+    currentLevel = 0;
+    services().store.setInt(keys::levelAt, 0);
+    setButtonUsable(Menu2, false);
+    if (Clicksss) {
+        Clicksss->ignoreListenerVolume = true;
+        Clicksss->ignoreListenerPause = true;
+    }
+    panelClick();
+    if (LevelCom) LevelCom->stop();
+    engine().setTimeScale(1);
+    engine().audio().setListenerVolume(0);
+    engine().loadScene(engine().activeSceneIndex());
+}
+
+void GameManager::skiplevel() {
+    if (currentLevel >= kLastLevel) {
+        // There is no level past the last one to skip to.
+        services().log.warning("GameManager.skiplevel: already on the last level");
+        return;
+    }
+    currentLevel += 1;
+    engine().loadScene("Zazoru Rozad Urar demo_scene");
+}
+
+void GameManager::Menu() {
+    engine().setTimeScale(1);
+    if (currentLevel == kLastLevel) {
+        currentLevel = 0;
+        show(pausepanelend, false);
+    }
+    for (const Object* b : {&REplay1, &Nextt1, &Restart2}) setButtonUsable(*b, false);
+    if (Clicksss) {
+        Clicksss->ignoreListenerPause = true;
+        Clicksss->ignoreListenerVolume = true;
+    }
+    panelClick();
+    if (LevelCom) LevelCom->stop();
+    engine().audio().setListenerVolume(0);
+    engine().audio().setListenerPaused(true);
+    show(GameUI, false);
+    if (BGImage) show(BGImage, false);
+    show(GameEndedPanel, false);
+    show(LoadingCanvas, true);
+}
+
+void GameManager::GameOptions() {
+    if (currentLevel == kLastLevel) {
+        show(pausepanelend, true);
+        return;
+    }
+    engine().setTimeScale(0);
+    // The level's sequences wait out the pause instead of ending with the hidden group.
+    if (SceneObject* group = levelGroup()) group->hideKeepingSequences();
+    show(CarControls, false);
+    if (Clicksss) Clicksss->ignoreListenerPause = true;
+    panelClick();
+    show(OptionsInGame, true);
+    engine().audio().setListenerPaused(true);
+    if (BGImage) show(BGImage, true);
+    show(GameUI, false);
+    if (TarnAdsNetwork::instance) TarnAdsNetwork::instance->ShowBanner();
+    if (TarnAdsNetwork::instance) TarnAdsNetwork::instance->ShowInterstitialInGame();
+}
+
+void GameManager::CloseButton() {
+    if (currentLevel == kLastLevel) show(pausepanelend, false);
+    engine().setTimeScale(1);
+    if (Clicksss) Clicksss->ignoreListenerPause = true;
+    if (SceneObject* group = levelGroup()) group->setActive(true);
+    show(CarControls, true);
+    panelClick();
+    show(OptionsInGame, false);
+    if (BGImage) show(BGImage, false);
+    engine().audio().setListenerPaused(false);
+    show(GameUI, true);
+}
+
+void GameManager::InGameQuit() {
+    managerClick();
+    show(InGameQuitPanel, true);
+    show(OptionsInGame, false);
+}
+
+void GameManager::InGameNoButton() {
+    managerClick();
+    show(OptionsInGame, true);
+    show(InGameQuitPanel, false);
+}
+
+void GameManager::InGameYesButton() {
+    managerClick();
+    services().device.quit();
+}
+
+void GameManager::QuitGameButton() {
+    managerClick();
+    show(QuitButtonPanel, true);
+    if (GameEndedPanel) show(GameEndedPanel, false);
+}
+
+void GameManager::No_Button() {
+    managerClick();
+    if (QuitButtonPanel) show(QuitButtonPanel, false);
+    if (GameEndedPanel) show(GameEndedPanel, true);
+}
+
+void GameManager::Yes_Button() {
+    managerClick();
+    services().device.quit();
+}
+
+void GameManager::levelcompleteAd() {
+    if (PLAYNEXTLEVEL && PLAYNEXTLEVEL->activeInHierarchy() && TarnAdsNetwork::instance)
+        TarnAdsNetwork::instance->ShowInterstitialInGame();
+}
+
+void GameManager::RateButton() {
+    if (soundsOn() && Clicksss) Clicksss->play();
+    services().device.openPage(services().settings.otherGameUrl);
+}
+
+void GameManager::ResetCarPosition() {
+    if (Clicksss) {
+        Clicksss->ignoreListenerVolume = true;
+        Clicksss->ignoreListenerPause = true;
+    }
+    panelClick();
+}
+
+void GameManager::PointerDown() { setButtonUsable(OptionsButton, true); }
+void GameManager::PointerUp() { setButtonUsable(OptionsButton, false); }
+void GameManager::CharacterMovement() { setButtonUsable(OptionsButton, false); }
+
+platform::Sequence GameManager::PlayAdsAfterFaill() {
+    if (LevelCom) LevelCom->stop();
+    if (TimeOutttt) TimeOutttt->stop();
+    show(GameUI, false);
+    if (TarnAdsNetwork::instance) TarnAdsNetwork::instance->ShowInterstitialInGame();
+    co_await wait(2);
+    show(FailLevel, true);
+    engine().audio().setListenerPaused(true);
+    if (services().store.getInt(keys::VibrateMode) == 1) services().device.vibrate();
+    co_await wait(1);
+}
+
+} // namespace nn::game

@@ -1,0 +1,72 @@
+#include "flow/time_count.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+
+#include "flow/persisted_keys.h"
+#include "platform/device.h"
+#include "platform/engine.h"
+#include "platform/key_value_store.h"
+
+namespace nn::game {
+
+TimeCount* TimeCount::instance = nullptr;
+
+namespace {
+constexpr float kTimes[] = {300, 300, 300, 300, 280, 250, 250, 230, 200};
+}
+
+std::string TimeCount::formatFloat(float value) {
+    std::array<char, 32> buf{};
+    auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), value);
+    return ec == std::errc() ? std::string(buf.data(), end) : std::string("0");
+}
+
+void TimeCount::setLabel(const std::string& text) {
+    if (auto* label = object().get<platform::Label>()) label->text = text;
+}
+
+void TimeCount::start() {
+    if (scoretext) scoretext->text = formatFloat(timeRemaining);
+    TickSound = false;
+    instance = this;
+    timerIsRunning = true;
+    timecheck();
+}
+
+void TimeCount::onDestroy() {
+    if (instance == this) instance = nullptr;
+}
+
+void TimeCount::timecheck() {
+    int level = GameManager::currentLevel;
+    timeRemaining = level >= 0 && level <= 8 ? kTimes[level] : 300;
+}
+
+void TimeCount::update() {
+    if (!timerIsRunning || LevelCompleteBool) {
+        LevelCompleteBool = false;
+        return;
+    }
+    GameManager* gm = gameManager.get();
+    if (timeRemaining >= 1) {
+        timeRemaining -= engine().time().deltaTime;
+        setLabel(GameManager::formatClock(timeRemaining));
+        if (timeRemaining <= 10 && !TickSound) {
+            TickSound = true;
+            if (gm && gm->TimeOutttt) gm->TimeOutttt->play();
+        }
+        return;
+    }
+    if (gm && gm->TimeOutttt) gm->TimeOutttt->stop();
+    timerIsRunning = false;
+    timeRemaining = 0;
+    TimeOver = true;
+    LevelFail = true;
+    if (GameManager::instance && GameManager::instance->FailLevel) GameManager::instance->FailLevel->setActive(true);
+    if (services().store.getInt(keys::VibrateMode) == 1) services().device.vibrate();
+    setLabel("00:00");
+}
+
+} // namespace nn::game

@@ -1,0 +1,24 @@
+#include "platform/engine_classes.h"
+
+#include "platform/audio.h"
+#include "platform/props.h"
+#include "platform/reflect.h"
+#include "platform/ui.h"
+
+namespace nn::platform {
+
+void registerEngineClasses(Registry& r) {
+    r.add<Canvas>("Canvas");
+    r.add<UiRect>("UiRect");
+    r.add<Label>("Label");
+    r.add<Image>("Image");
+    r.add<Button>("Button");
+    r.add<Toggle>("Toggle");
+    r.add<SoundSource>("SoundSource");
+    r.add<AnimationController>("AnimationController");
+    r.add<Light>("Light");
+    r.add<ParticleSystem>("ParticleSystem");
+    r.add<BoxCollider>("BoxCollider");
+}
+
+} // namespace nn::platform
