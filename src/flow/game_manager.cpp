@@ -75,7 +75,7 @@ void GameManager::panelClick() {
 void GameManager::managerClick() {
     if (!soundsOn()) return;
     if (AudioManager::instance) AudioManager::instance->Play("ClickSound");
-    else services().log.error("Sound ClickSound not found");
+    else services().log.error("GameManager: no sound manager to play ClickSound");
 }
 
 void GameManager::awake() {

@@ -11,7 +11,7 @@ namespace nn::platform {
 
 // What an ads SDK reports back. Every notice is delivered on the main loop, from AdsSdk::pump().
 class AdsListener {
-  public:
+public:
     virtual ~AdsListener() = default;
 
     virtual void onBannerLoaded(std::string_view /*unitId*/) {}
@@ -29,7 +29,7 @@ class AdsListener {
 };
 
 class AdsSdk {
-  public:
+public:
     virtual ~AdsSdk() = default;
 
     // The listener must outlive the SDK or be replaced; with none, notices are dropped (the
@@ -56,7 +56,7 @@ class AdsSdk {
 // their own threads); deliver() only from the main loop. Notices posted while delivering wait for
 // the next deliver(), so a listener that reloads on failure cannot spin within one frame.
 class AdsNoticeQueue {
-  public:
+public:
     using Notice = std::function<void(AdsListener&)>;
 
     void post(Notice notice) {
@@ -78,7 +78,7 @@ class AdsNoticeQueue {
         }
     }
 
-  private:
+private:
     std::mutex mutex_;
     std::vector<Notice> notices_;
 };
@@ -86,7 +86,7 @@ class AdsNoticeQueue {
 // No ad network: initializes, then every load fails and every show of a rewarded ad fails, so the
 // game's no-ads paths run. Showing an interstitial closes it at once.
 class NullAdsSdk final : public AdsSdk {
-  public:
+public:
     void setListener(AdsListener* listener) override { listener_ = listener; }
 
     void initialize(std::function<void()> onInitialized) override {
@@ -119,7 +119,7 @@ class NullAdsSdk final : public AdsSdk {
 
     void pump() override { queue_.deliver(listener_ != nullptr ? listener_ : &ignored_); }
 
-  private:
+private:
     static constexpr std::string_view noAds = "no ad network";
 
     AdsNoticeQueue queue_;

@@ -23,7 +23,7 @@ constexpr size_t flushThreshold = 64 * 1024;
 
 std::string newSessionId() {
     std::random_device random;
-    const uint64_t value = (uint64_t{random()} << 32) ^ uint64_t{random()};
+    const uint64_t value = (uint64_t{random()} << 32) ^ uint64_t { random() };
     char text[17];
     std::snprintf(text, sizeof text, "%016" PRIx64, value);
     return text;
@@ -129,7 +129,8 @@ struct LocalAnalyticsSdk::Impl {
             const int failure = errno;
             if (!failureReported) {
                 failureReported = true;
-                log.error("Cannot write analytics events to " + file.string() + ": " + std::strerror(failure));
+                log.error("Cannot write analytics events to " + file.string() + ": " +
+                          std::strerror(failure));
             }
             if (fd >= 0) {
                 ::close(fd);
@@ -179,8 +180,8 @@ void LocalAnalyticsSdk::designEvent(std::string_view id) {
     impl_->record(Json{{"kind", "design"}, {"id", std::string(id)}});
 }
 
-void LocalAnalyticsSdk::progressionEvent(ProgressionStatus status, std::string_view part1, std::string_view part2,
-                                         int score) {
+void LocalAnalyticsSdk::progressionEvent(ProgressionStatus status, std::string_view part1,
+                                         std::string_view part2, int score) {
     Json parts = Json::array();
     for (const std::string_view part : {part1, part2}) {
         if (!part.empty()) {
@@ -211,9 +212,13 @@ void LocalAnalyticsSdk::endSession() {
     impl_->session.clear();
 }
 
-void LocalAnalyticsSdk::flush() { impl_->flush(); }
+void LocalAnalyticsSdk::flush() {
+    impl_->flush();
+}
 
-std::string LocalAnalyticsSdk::sessionId() const { return impl_->session; }
+std::string LocalAnalyticsSdk::sessionId() const {
+    return impl_->session;
+}
 
 void RecordingAnalyticsSdk::designEvent(std::string_view id) {
     RecordedAnalyticsEvent event;

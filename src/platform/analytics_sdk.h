@@ -20,14 +20,15 @@ std::string_view adActionName(AdAction action);
 std::string_view adTypeName(AdType type);
 
 class AnalyticsSdk {
-  public:
+public:
     virtual ~AnalyticsSdk() = default;
 
     virtual void initialize() = 0;
     virtual void designEvent(std::string_view id) = 0;
     virtual void progressionEvent(ProgressionStatus status, std::string_view part1, std::string_view part2,
                                   int score) = 0;
-    virtual void adEvent(AdAction action, AdType type, std::string_view network, std::string_view placement) = 0;
+    virtual void adEvent(AdAction action, AdType type, std::string_view network,
+                         std::string_view placement) = 0;
     virtual void endSession() = 0;
 };
 
@@ -46,7 +47,7 @@ class AnalyticsSdk {
 // frame); initialize, endSession and destruction flush too. If writing fails, one error line goes to
 // the log and later failures are silent (those events are dropped). Main loop only.
 class LocalAnalyticsSdk final : public AnalyticsSdk {
-  public:
+public:
     LocalAnalyticsSdk(std::filesystem::path file, Log& log);
     ~LocalAnalyticsSdk() override;
     LocalAnalyticsSdk(const LocalAnalyticsSdk&) = delete;
@@ -63,7 +64,7 @@ class LocalAnalyticsSdk final : public AnalyticsSdk {
     void flush();
     std::string sessionId() const; // empty outside a session
 
-  private:
+private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
@@ -79,7 +80,7 @@ struct RecordedAnalyticsEvent {
 
 // Keeps events in memory; for tests.
 class RecordingAnalyticsSdk final : public AnalyticsSdk {
-  public:
+public:
     void initialize() override { initialized = true; }
     void designEvent(std::string_view id) override;
     void progressionEvent(ProgressionStatus status, std::string_view part1, std::string_view part2,

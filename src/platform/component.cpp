@@ -4,6 +4,8 @@
 
 namespace nn::platform {
 
+std::uint64_t Component::nextSerial_ = 0;
+
 Component::~Component() = default;
 
 Engine& Component::engine() const { return object_->engine(); }

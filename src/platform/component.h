@@ -45,6 +45,8 @@ public:
     Services& services() const;
     // Null for a class no registry knows (test-only components).
     const ComponentClass* componentClass() const { return class_; }
+    // Unique for the run; tells apart several components of one class on one object.
+    std::uint64_t serial() const { return serial_; }
 
     bool enabled() const { return enabled_; }
     void setEnabled(bool on);
@@ -68,8 +70,10 @@ private:
     friend class SceneBuilder;
     void holdSequences(bool held);
 
+    static std::uint64_t nextSerial_;
     SceneObject* object_ = nullptr;
     const ComponentClass* class_ = nullptr;
+    std::uint64_t serial_ = ++nextSerial_;
     bool enabled_ = true;
     bool awoken_ = false;
     bool started_ = false;
@@ -81,13 +85,21 @@ private:
 
 template <class T>
 CompRef<T>::CompRef(T* component) {
-    if (component) object = ObjectRef(&component->object());
+    if (component) {
+        object = ObjectRef(&component->object());
+        serial = component->serial();
+    }
 }
 
 template <class T>
 T* CompRef<T>::get() const {
     SceneObject* o = object.get();
-    return o ? o->template get<T>() : nullptr;
+    if (!o) return nullptr;
+    if (serial == 0) return o->template get<T>();
+    for (const auto& c : o->components()) {
+        if (c->serial() == serial) return dynamic_cast<T*>(c.get());
+    }
+    return nullptr;
 }
 
 } // namespace nn::platform

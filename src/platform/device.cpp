@@ -68,7 +68,9 @@ DesktopDevice::DesktopDevice(Log& log, OnlineMode online, std::string opener)
     : log_(log), online_(online), opener_(std::move(opener)) {}
 
 // Openers still running are left to finish; the system reaps them once the game has exited.
-DesktopDevice::~DesktopDevice() { reapOpeners(); }
+DesktopDevice::~DesktopDevice() {
+    reapOpeners();
+}
 
 void DesktopDevice::vibrate() {
     if (rumble_) {
@@ -79,7 +81,8 @@ void DesktopDevice::vibrate() {
 bool DesktopDevice::openPage(std::string_view url) {
     reapOpeners();
     if (!isOpenableAddress(url)) {
-        log_.warning("Refused to open \"" + printable(url) + "\": only http://, https:// and market:// addresses");
+        log_.warning("Refused to open \"" + printable(url) +
+                     "\": only http://, https:// and market:// addresses");
         return false;
     }
     log_.info("Opening " + std::string(url));
@@ -102,7 +105,8 @@ bool DesktopDevice::openPage(std::string_view url) {
     posix_spawnattr_setsigdefault(&attributes, &defaultSignals);
     // Its own process group, so Ctrl-C in the game's terminal does not close the player's browser.
     posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
     std::string program = opener_;
     std::string address(url);
@@ -114,7 +118,8 @@ bool DesktopDevice::openPage(std::string_view url) {
     posix_spawn_file_actions_destroy(&actions);
 
     if (failure != 0) {
-        log_.error("Cannot open " + address + ": starting " + opener_ + " failed (" + std::strerror(failure) + ")");
+        log_.error("Cannot open " + address + ": starting " + opener_ + " failed (" + std::strerror(failure) +
+                   ")");
         return false;
     }
     openers_.push_back(child);
@@ -161,14 +166,24 @@ bool DesktopDevice::isOnline() {
     return lastOnline_;
 }
 
-void DesktopDevice::quit() { quitRequested_ = true; }
+void DesktopDevice::quit() {
+    quitRequested_ = true;
+}
 
-void DesktopDevice::setNeverSleep(bool neverSleep) { neverSleep_ = neverSleep; }
+void DesktopDevice::setNeverSleep(bool neverSleep) {
+    neverSleep_ = neverSleep;
+}
 
-bool DesktopDevice::quitRequested() const { return quitRequested_; }
+bool DesktopDevice::quitRequested() const {
+    return quitRequested_;
+}
 
-void DesktopDevice::setRumbleHook(std::function<void()> rumble) { rumble_ = std::move(rumble); }
+void DesktopDevice::setRumbleHook(std::function<void()> rumble) {
+    rumble_ = std::move(rumble);
+}
 
-bool DesktopDevice::neverSleep() const { return neverSleep_; }
+bool DesktopDevice::neverSleep() const {
+    return neverSleep_;
+}
 
 } // namespace nn::platform

@@ -16,7 +16,7 @@ namespace nn::platform {
 class Log;
 
 class DeviceService {
-  public:
+public:
     virtual ~DeviceService() = default;
 
     virtual void vibrate() = 0;
@@ -28,7 +28,7 @@ class DeviceService {
 };
 
 class DesktopDevice final : public DeviceService {
-  public:
+public:
     // opener is the program that opens addresses; it gets the address as its only argument.
     DesktopDevice(Log& log, OnlineMode online, std::string opener = "xdg-open");
     ~DesktopDevice() override;
@@ -51,7 +51,7 @@ class DesktopDevice final : public DeviceService {
     void setRumbleHook(std::function<void()> rumble);
     bool neverSleep() const; // for the window backend to apply
 
-  private:
+private:
     void reapOpeners();
 
     Log& log_;
@@ -72,7 +72,7 @@ bool hasRoutableInterface(const ::ifaddrs* interfaces);
 
 // Records what the game asked for; for tests.
 class FakeDevice final : public DeviceService {
-  public:
+public:
     void vibrate() override { ++vibrations; }
     bool openPage(std::string_view url) override {
         openedPages.emplace_back(url);

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 constexpr int busyTimeoutMs = 500;
 
 class Statement {
-  public:
+public:
     Statement(sqlite3* db, const char* sql) : result_(sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr)) {}
     ~Statement() { sqlite3_finalize(stmt_); }
     Statement(const Statement&) = delete;
@@ -31,7 +31,7 @@ class Statement {
     int step() { return sqlite3_step(stmt_); }
     sqlite3_stmt* get() { return stmt_; }
 
-  private:
+private:
     sqlite3_stmt* stmt_ = nullptr;
     int result_;
 };
@@ -79,24 +79,33 @@ bool pathExists(const fs::path& path) {
 
 } // namespace
 
-int32_t MemoryKeyValueStore::getInt(std::string_view key) { return getInt(key, 0); }
+int32_t MemoryKeyValueStore::getInt(std::string_view key) {
+    return getInt(key, 0);
+}
 
 int32_t MemoryKeyValueStore::getInt(std::string_view key, int32_t fallback) {
     const auto found = values_.find(key);
     return found != values_.end() ? found->second : fallback;
 }
 
-bool MemoryKeyValueStore::hasKey(std::string_view key) { return values_.find(key) != values_.end(); }
+bool MemoryKeyValueStore::hasKey(std::string_view key) {
+    return values_.find(key) != values_.end();
+}
 
 void MemoryKeyValueStore::setInt(std::string_view key, int32_t value) {
     values_.insert_or_assign(std::string(key), value);
 }
 
-std::vector<std::pair<std::string, int32_t>> MemoryKeyValueStore::all() { return {values_.begin(), values_.end()}; }
+std::vector<std::pair<std::string, int32_t>> MemoryKeyValueStore::all() {
+    return {values_.begin(), values_.end()};
+}
 
-SqliteKeyValueStore::SqliteKeyValueStore(std::filesystem::path file, Log& log) : file_(std::move(file)), log_(log) {}
+SqliteKeyValueStore::SqliteKeyValueStore(std::filesystem::path file, Log& log)
+    : file_(std::move(file)), log_(log) {}
 
-SqliteKeyValueStore::~SqliteKeyValueStore() { closeDatabase(); }
+SqliteKeyValueStore::~SqliteKeyValueStore() {
+    closeDatabase();
+}
 
 std::unique_ptr<SqliteKeyValueStore> SqliteKeyValueStore::open(const std::filesystem::path& file, Log& log) {
     std::error_code ec;
@@ -172,10 +181,11 @@ SqliteKeyValueStore::OpenResult SqliteKeyValueStore::openDatabase(std::string& r
                          "); a crash may lose the last change");
         }
     }
-    rc = sqlite3_exec(db_,
-                      "PRAGMA synchronous=NORMAL;"
-                      "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID;",
-                      nullptr, nullptr, nullptr);
+    rc = sqlite3_exec(
+        db_,
+        "PRAGMA synchronous=NORMAL;"
+        "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY, value INTEGER NOT NULL) WITHOUT ROWID;",
+        nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         return fail(rc);
     }
@@ -268,7 +278,8 @@ SqliteKeyValueStore::OpenResult SqliteKeyValueStore::loadValues(std::string& rea
         }
         std::string key = columnText(select.get(), 0);
         if (sqlite3_column_type(select.get(), 1) != SQLITE_INTEGER) {
-            log_.warning("Save file " + file_.string() + ": ignored \"" + key + "\", which is not an integer");
+            log_.warning("Save file " + file_.string() + ": ignored \"" + key +
+                         "\", which is not an integer");
             continue;
         }
         const sqlite3_int64 stored = sqlite3_column_int64(select.get(), 1);
@@ -328,14 +339,18 @@ void SqliteKeyValueStore::moveDamagedAside() {
     log_.error("Could not find a free name to keep the damaged save file; it is left as it is");
 }
 
-int32_t SqliteKeyValueStore::getInt(std::string_view key) { return getInt(key, 0); }
+int32_t SqliteKeyValueStore::getInt(std::string_view key) {
+    return getInt(key, 0);
+}
 
 int32_t SqliteKeyValueStore::getInt(std::string_view key, int32_t fallback) {
     const auto found = values_.find(key);
     return found != values_.end() ? found->second : fallback;
 }
 
-bool SqliteKeyValueStore::hasKey(std::string_view key) { return values_.find(key) != values_.end(); }
+bool SqliteKeyValueStore::hasKey(std::string_view key) {
+    return values_.find(key) != values_.end();
+}
 
 void SqliteKeyValueStore::setInt(std::string_view key, int32_t value) {
     const auto found = values_.find(key);
@@ -386,8 +401,12 @@ bool SqliteKeyValueStore::writeValue(const std::string& key, int32_t value, std:
     return rc == SQLITE_DONE;
 }
 
-std::vector<std::pair<std::string, int32_t>> SqliteKeyValueStore::all() { return {values_.begin(), values_.end()}; }
+std::vector<std::pair<std::string, int32_t>> SqliteKeyValueStore::all() {
+    return {values_.begin(), values_.end()};
+}
 
-bool SqliteKeyValueStore::persistent() const { return upsert_ != nullptr; }
+bool SqliteKeyValueStore::persistent() const {
+    return upsert_ != nullptr;
+}
 
 } // namespace nn::platform

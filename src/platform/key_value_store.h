@@ -20,7 +20,7 @@ class Log;
 
 // The game's saved progress: named 32-bit integers. Used from the main loop only.
 class KeyValueStore {
-  public:
+public:
     virtual ~KeyValueStore() = default;
 
     virtual int32_t getInt(std::string_view key) = 0; // 0 when absent
@@ -31,21 +31,21 @@ class KeyValueStore {
 };
 
 class MemoryKeyValueStore final : public KeyValueStore {
-  public:
+public:
     int32_t getInt(std::string_view key) override;
     int32_t getInt(std::string_view key, int32_t fallback) override;
     bool hasKey(std::string_view key) override;
     void setInt(std::string_view key, int32_t value) override;
     std::vector<std::pair<std::string, int32_t>> all() override;
 
-  private:
+private:
     std::map<std::string, int32_t, std::less<>> values_;
 };
 
 // A store kept in an SQLite file (WAL journal, synchronous=NORMAL): a setInt that has returned is
 // in the file and survives the process being killed. Reads come from a copy loaded at open.
 class SqliteKeyValueStore final : public KeyValueStore {
-  public:
+public:
     // Opens or creates the file. When it cannot be used the store still works, in memory only, and
     // says why in an error line:
     // - damaged (not a database, fails PRAGMA quick_check, or has a schema that is not ours): the
@@ -70,7 +70,7 @@ class SqliteKeyValueStore final : public KeyValueStore {
 
     bool persistent() const; // false when it fell back to memory
 
-  private:
+private:
     SqliteKeyValueStore(std::filesystem::path file, Log& log);
 
     enum class OpenResult { Ok, Damaged, Unavailable };

@@ -30,7 +30,9 @@ void writeAll(int fd, const char* data, size_t size) {
     }
 }
 
-void writeAll(int fd, std::string_view text) { writeAll(fd, text.data(), text.size()); }
+void writeAll(int fd, std::string_view text) {
+    writeAll(fd, text.data(), text.size());
+}
 
 } // namespace
 
@@ -65,7 +67,9 @@ std::string formatUtcTimestamp(std::chrono::system_clock::time_point when) {
 
 Log::Log() = default;
 
-Log::~Log() { closeFile(); }
+Log::~Log() {
+    closeFile();
+}
 
 int Log::addSink(Sink sink) {
     std::lock_guard lock(mutex_);
@@ -87,9 +91,15 @@ void Log::removeSink(int id) {
     }
 }
 
-void Log::info(std::string_view line) { write(LogLevel::Info, line); }
-void Log::warning(std::string_view line) { write(LogLevel::Warning, line); }
-void Log::error(std::string_view line) { write(LogLevel::Error, line); }
+void Log::info(std::string_view line) {
+    write(LogLevel::Info, line);
+}
+void Log::warning(std::string_view line) {
+    write(LogLevel::Warning, line);
+}
+void Log::error(std::string_view line) {
+    write(LogLevel::Error, line);
+}
 
 void Log::write(LogLevel level, std::string_view line) {
     std::lock_guard lock(mutex_);
@@ -152,8 +162,8 @@ bool Log::openFile(const std::filesystem::path& file) {
         flags |= O_TRUNC;
     } else {
         // Keep appending rather than truncate the only copy of the previous run's log.
-        const std::string message = "warning: cannot keep previous log as " + previous.string() + ": " +
-                                    std::strerror(errno) + "\n";
+        const std::string message =
+            "warning: cannot keep previous log as " + previous.string() + ": " + std::strerror(errno) + "\n";
         writeAll(STDERR_FILENO, message);
     }
 
@@ -186,12 +196,16 @@ void Log::setVerbose(bool verbose) {
 }
 
 LogCapture::LogCapture(Log& log)
-    : log_(log),
-      sinkId_(log.addSink([this](LogLevel level, std::string_view line) { lines_.emplace_back(level, line); })) {}
+    : log_(log), sinkId_(log.addSink(
+                     [this](LogLevel level, std::string_view line) { lines_.emplace_back(level, line); })) {}
 
-LogCapture::~LogCapture() { log_.removeSink(sinkId_); }
+LogCapture::~LogCapture() {
+    log_.removeSink(sinkId_);
+}
 
-const std::vector<std::pair<LogLevel, std::string>>& LogCapture::lines() const { return lines_; }
+const std::vector<std::pair<LogLevel, std::string>>& LogCapture::lines() const {
+    return lines_;
+}
 
 std::vector<std::string> LogCapture::errors() const {
     std::vector<std::string> result;
@@ -219,7 +233,9 @@ bool LogCapture::hasError(std::string_view exact) const {
     });
 }
 
-void LogCapture::clear() { lines_.clear(); }
+void LogCapture::clear() {
+    lines_.clear();
+}
 
 namespace {
 

@@ -24,7 +24,7 @@ std::string formatUtcTimestamp(std::chrono::system_clock::time_point when);
 // in-game console can match the game's lines verbatim. Thread-safe; sinks run under the log's lock,
 // may log again, and may add or remove sinks.
 class Log {
-  public:
+public:
     using Sink = std::function<void(LogLevel, std::string_view line)>;
 
     Log();
@@ -50,7 +50,7 @@ class Log {
     void enableStderr(bool enabled);
     void setVerbose(bool verbose);
 
-  private:
+private:
     struct SinkEntry {
         int id;
         Sink sink;
@@ -73,7 +73,7 @@ class Log {
 // Captures everything written to a log while it lives; for tests (read it once the code under test
 // is done, from the test's thread).
 class LogCapture {
-  public:
+public:
     explicit LogCapture(Log& log);
     ~LogCapture();
     LogCapture(const LogCapture&) = delete;
@@ -85,7 +85,7 @@ class LogCapture {
     bool hasError(std::string_view exact) const;
     void clear();
 
-  private:
+private:
     Log& log_;
     std::vector<std::pair<LogLevel, std::string>> lines_; // before sinkId_: the sink writes here
     int sinkId_;

@@ -77,10 +77,12 @@ const std::array<std::pair<OnlineMode, const char*>, 3> onlineNames{{
     {OnlineMode::No, "no"},
 }};
 
-template <class... Ts> struct Overloaded : Ts... {
+template <class... Ts>
+struct Overloaded : Ts... {
     using Ts::operator()...;
 };
-template <class... Ts> Overloaded(Ts...) -> Overloaded<Ts...>;
+template <class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
 
 // Shortest text that reads back as the same float, so the file says 0.3 rather than 0.30000001.
 json floatToJson(float value) {
@@ -94,7 +96,7 @@ std::string describe(const json& value) {
 }
 
 class Reader {
-  public:
+public:
     Reader(Settings& settings, Log& log) : settings_(settings), log_(log) {}
 
     void read(const std::string& key, const json& value, const Field& field) {
@@ -110,8 +112,10 @@ class Reader {
                    field);
     }
 
-  private:
-    void warn(const std::string& what) { log_.warning(std::string(fileName) + ": \"" + *key_ + "\" " + what); }
+private:
+    void warn(const std::string& what) {
+        log_.warning(std::string(fileName) + ": \"" + *key_ + "\" " + what);
+    }
 
     void readAddress(const json& value, const AddressField& field) {
         if (!value.is_string()) {
@@ -139,8 +143,9 @@ class Reader {
         // Compared as floats, so that 0.1 in the file is not "below" the limit 0.1f.
         const double number = value.get<double>();
         constexpr double largest = std::numeric_limits<float>::max();
-        const float asFloat = std::abs(number) <= largest ? static_cast<float>(number)
-                                                          : std::copysign(HUGE_VALF, static_cast<float>(number));
+        const float asFloat = std::abs(number) <= largest
+                                  ? static_cast<float>(number)
+                                  : std::copysign(HUGE_VALF, static_cast<float>(number));
         const float clamped = std::clamp(asFloat, field.lowest, field.highest);
         if (clamped != asFloat) {
             warn("is " + describe(value) + ", outside " + describe(floatToJson(field.lowest)) + ".." +
@@ -171,8 +176,8 @@ class Reader {
             cap = static_cast<int>(std::clamp(number, double{lowestFrameCap}, double{highestFrameCap}));
         }
         if (cap != number) {
-            warn("is " + describe(value) + ", outside 0 or " + std::to_string(lowestFrameCap) + ".." +
-                 std::to_string(highestFrameCap) + "; using " + std::to_string(cap));
+            warn("is " + describe(value) + "; it must be 0 (no cap) or " + std::to_string(lowestFrameCap) +
+                 ".." + std::to_string(highestFrameCap) + "; using " + std::to_string(cap));
         }
         settings_.frameCap = cap;
     }
@@ -317,7 +322,8 @@ bool saveSettings(const std::filesystem::path& configDir, const Settings& settin
     const auto fail = [&](const char* step) {
         const int failure = errno;
         ::unlink(temporary.c_str());
-        log.error("Cannot save settings to " + path.string() + " (" + step + ": " + std::strerror(failure) + ")");
+        log.error("Cannot save settings to " + path.string() + " (" + step + ": " + std::strerror(failure) +
+                  ")");
         return false;
     };
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

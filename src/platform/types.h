@@ -54,6 +54,9 @@ private:
 class ComponentRefBase {
 public:
     ObjectRef object;
+    // Which component of the object: 0 for the first of the wanted class (what the scene files mean),
+    // else the serial of one particular component (an object may carry several of a class).
+    std::uint64_t serial = 0;
     bool empty() const { return !object; }
 };
 

@@ -56,8 +56,7 @@ TEST_P(DesktopDeviceOpener, PassesTheAddressAsOneArgumentWithoutAShell) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Addresses, DesktopDeviceOpener,
-                         ::testing::Values("https://example.com/privacy",
-                                           "https://example.com/a b c",
+                         ::testing::Values("https://example.com/privacy", "https://example.com/a b c",
                                            "https://example.com/?q='single'&r=\"double\"",
                                            "https://example.com/;touch pwned;",
                                            "https://example.com/$(touch pwned)`touch pwned`",
@@ -95,7 +94,9 @@ struct InterfaceCase {
     bool routable;
 };
 
-void PrintTo(const InterfaceCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const InterfaceCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 constexpr unsigned upRunning = IFF_UP | IFF_RUNNING;
 
@@ -131,17 +132,22 @@ TEST_P(RoutableInterface, NeedsAnUpRunningNonLoopbackInterfaceWithAUsableAddress
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, RoutableInterface,
-    ::testing::Values(InterfaceCase{"None", {}, false},
-                      InterfaceCase{"LoopbackOnly", {{upRunning | IFF_LOOPBACK, "127.0.0.1"}, {upRunning | IFF_LOOPBACK, "::1"}}, false},
-                      InterfaceCase{"Ipv4", {{upRunning | IFF_LOOPBACK, "127.0.0.1"}, {upRunning, "192.168.1.5"}}, true},
-                      InterfaceCase{"GlobalIpv6", {{upRunning, "2001:db8::1"}}, true},
-                      InterfaceCase{"Down", {{IFF_RUNNING, "192.168.1.5"}}, false},
-                      InterfaceCase{"NoCarrier", {{IFF_UP, "192.168.1.5"}}, false},
-                      InterfaceCase{"LinkLocalIpv6Only", {{upRunning, "fe80::1"}}, false},
-                      InterfaceCase{"SelfAssignedIpv4Only", {{upRunning, "169.254.3.4"}}, false},
-                      InterfaceCase{"LinkLayerOnly", {{upRunning, "link"}}, false},
-                      InterfaceCase{"NoAddress", {{upRunning, nullptr}}, false},
-                      InterfaceCase{"LaterInterfaceCounts", {{upRunning, "fe80::1"}, {upRunning, nullptr}, {upRunning, "10.0.0.2"}}, true}),
+    ::testing::Values(
+        InterfaceCase{"None", {}, false},
+        InterfaceCase{"LoopbackOnly",
+                      {{upRunning | IFF_LOOPBACK, "127.0.0.1"}, {upRunning | IFF_LOOPBACK, "::1"}},
+                      false},
+        InterfaceCase{"Ipv4", {{upRunning | IFF_LOOPBACK, "127.0.0.1"}, {upRunning, "192.168.1.5"}}, true},
+        InterfaceCase{"GlobalIpv6", {{upRunning, "2001:db8::1"}}, true},
+        InterfaceCase{"Down", {{IFF_RUNNING, "192.168.1.5"}}, false},
+        InterfaceCase{"NoCarrier", {{IFF_UP, "192.168.1.5"}}, false},
+        InterfaceCase{"LinkLocalIpv6Only", {{upRunning, "fe80::1"}}, false},
+        InterfaceCase{"SelfAssignedIpv4Only", {{upRunning, "169.254.3.4"}}, false},
+        InterfaceCase{"LinkLayerOnly", {{upRunning, "link"}}, false},
+        InterfaceCase{"NoAddress", {{upRunning, nullptr}}, false},
+        InterfaceCase{"LaterInterfaceCounts",
+                      {{upRunning, "fe80::1"}, {upRunning, nullptr}, {upRunning, "10.0.0.2"}},
+                      true}),
     [](const auto& test) { return std::string(test.param.name); });
 
 } // namespace

@@ -54,10 +54,12 @@ struct StoreKind {
     std::function<std::unique_ptr<KeyValueStore>(const fs::path& dir, Log& log)> make;
 };
 
-void PrintTo(const StoreKind& kind, std::ostream* out) { *out << kind.name; }
+void PrintTo(const StoreKind& kind, std::ostream* out) {
+    *out << kind.name;
+}
 
 class KeyValueStoreContract : public ::testing::TestWithParam<StoreKind> {
-  protected:
+protected:
     TempDir dir;
     Log log;
     std::unique_ptr<KeyValueStore> store = GetParam().make(dir.path(), log);
@@ -78,13 +80,14 @@ TEST_P(KeyValueStoreContract, StoredValuesWinOverFallbacksAndCanBeOverwritten) {
     EXPECT_TRUE(store->hasKey("zero"));
     EXPECT_EQ(store->getInt("zero", 9), 0);
     EXPECT_EQ(store->getInt("level", 9), 4);
-    EXPECT_THAT(store->all(), ElementsAre(Pair("alpha", std::numeric_limits<int32_t>::min()), Pair("level", 4),
-                                          Pair("zero", 0)));
+    EXPECT_THAT(store->all(), ElementsAre(Pair("alpha", std::numeric_limits<int32_t>::min()),
+                                          Pair("level", 4), Pair("zero", 0)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Stores, KeyValueStoreContract,
-    ::testing::Values(StoreKind{"memory", [](const fs::path&, Log&) { return std::make_unique<MemoryKeyValueStore>(); }},
+    ::testing::Values(StoreKind{"memory", [](const fs::path&,
+                                             Log&) { return std::make_unique<MemoryKeyValueStore>(); }},
                       StoreKind{"sqlite",
                                 [](const fs::path& dir, Log& log) -> std::unique_ptr<KeyValueStore> {
                                     return SqliteKeyValueStore::open(dir / "save.db", log);
@@ -164,7 +167,9 @@ struct Damage {
     std::function<void(const fs::path& file)> apply;
 };
 
-void PrintTo(const Damage& damage, std::ostream* out) { *out << damage.name; }
+void PrintTo(const Damage& damage, std::ostream* out) {
+    *out << damage.name;
+}
 
 void writeRealSave(const fs::path& file) {
     Log log;
@@ -229,7 +234,8 @@ TEST_P(SqliteKeyValueStoreDamage, KeepsTheDamagedFileAsideAndPlaysOnDefaults) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, SqliteKeyValueStoreDamage,
-    ::testing::Values(Damage{"garbage", [](const fs::path& file) { writeFile(file, std::string(4096, '\x5a')); }},
+    ::testing::Values(Damage{"garbage",
+                             [](const fs::path& file) { writeFile(file, std::string(4096, '\x5a')); }},
                       Damage{"truncated",
                              [](const fs::path& file) {
                                  writeRealSave(file);
@@ -251,8 +257,9 @@ INSTANTIATE_TEST_SUITE_P(
                              [](const fs::path& file) { execSql(file, "CREATE TABLE photos(id, data);"); }},
                       Damage{"kvWithOtherColumns",
                              [](const fs::path& file) {
-                                 execSql(file, "CREATE TABLE kv(key TEXT PRIMARY KEY, value INTEGER, extra TEXT "
-                                               "NOT NULL);");
+                                 execSql(file,
+                                         "CREATE TABLE kv(key TEXT PRIMARY KEY, value INTEGER, extra TEXT "
+                                         "NOT NULL);");
                              }}),
     [](const auto& test) { return std::string(test.param.name); });
 
@@ -272,7 +279,8 @@ TEST(SqliteKeyValueStore, DamagedCompanionFilesMoveWithTheDatabaseAndNothingIsOv
         contents.push_back(readFile(path) + " / " + readFile(path.string() + "-wal"));
     }
     std::sort(contents.begin(), contents.end());
-    EXPECT_THAT(contents, ElementsAre("not a database: first / wal of first", "not a database: second / wal of second"));
+    EXPECT_THAT(contents, ElementsAre("not a database: first / wal of first",
+                                      "not a database: second / wal of second"));
     EXPECT_FALSE(fs::exists(dir / "save.db-wal"));
 }
 

@@ -23,7 +23,8 @@ TEST(Log, SinksGetTheLineUnchangedUntilRemoved) {
     Log log;
     std::vector<std::pair<LogLevel, std::string>> first;
     std::vector<std::pair<LogLevel, std::string>> second;
-    const int firstId = log.addSink([&](LogLevel level, std::string_view line) { first.emplace_back(level, line); });
+    const int firstId =
+        log.addSink([&](LogLevel level, std::string_view line) { first.emplace_back(level, line); });
     log.addSink([&](LogLevel level, std::string_view line) { second.emplace_back(level, line); });
     log.enableStderr(false);
 
@@ -33,8 +34,9 @@ TEST(Log, SinksGetTheLineUnchangedUntilRemoved) {
     log.write(LogLevel::Info, "info via write");
 
     EXPECT_THAT(first, ElementsAre(Pair(LogLevel::Error, "Sound Foo not found")));
-    EXPECT_THAT(second, ElementsAre(Pair(LogLevel::Error, "Sound Foo not found"), Pair(LogLevel::Warning, "second only"),
-                                    Pair(LogLevel::Info, "info via write")));
+    EXPECT_THAT(second,
+                ElementsAre(Pair(LogLevel::Error, "Sound Foo not found"),
+                            Pair(LogLevel::Warning, "second only"), Pair(LogLevel::Info, "info via write")));
 }
 
 TEST(Log, SinkMayChangeTheSinksWhileBeingCalled) {
@@ -52,7 +54,8 @@ TEST(Log, SinkMayChangeTheSinksWhileBeingCalled) {
         }
         log.addSink([&](LogLevel, std::string_view l) { seen.push_back("added:" + std::string(l)); });
     });
-    laterId = log.addSink([&](LogLevel, std::string_view line) { seen.push_back("later:" + std::string(line)); });
+    laterId =
+        log.addSink([&](LogLevel, std::string_view line) { seen.push_back("later:" + std::string(line)); });
 
     log.info("one");
     log.info("two");

@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 // Sets environment variables for one test and puts the old values back.
 class ScopedEnvironment {
-  public:
+public:
     void set(const char* name, const std::optional<std::string>& value) {
         if (saved_.find(name) == saved_.end()) {
             const char* old = std::getenv(name);
@@ -31,7 +31,7 @@ class ScopedEnvironment {
         }
     }
 
-  private:
+private:
     static void apply(const char* name, const std::optional<std::string>& value) {
         if (value) {
             ::setenv(name, value->c_str(), 1);

@@ -54,7 +54,9 @@ struct BadValue {
     std::function<void(Settings&)> expect; // what the bad entry turns into; nothing when ignored
 };
 
-void PrintTo(const BadValue& bad, std::ostream* out) { *out << bad.entry; }
+void PrintTo(const BadValue& bad, std::ostream* out) {
+    *out << bad.entry;
+}
 
 class SettingsBadValue : public ::testing::TestWithParam<BadValue> {};
 
@@ -81,13 +83,16 @@ TEST_P(SettingsBadValue, IsClampedOrIgnoredWithAWarningNamingTheKey) {
 INSTANTIATE_TEST_SUITE_P(
     Values, SettingsBadValue,
     ::testing::Values(
-        BadValue{"VolumeTooHigh", R"("masterVolume": 3)", "masterVolume", [](Settings& s) { s.masterVolume = 1; }},
-        BadValue{"VolumeNegative", R"("musicVolume": -0.5)", "musicVolume", [](Settings& s) { s.musicVolume = 0; }},
+        BadValue{"VolumeTooHigh", R"("masterVolume": 3)", "masterVolume",
+                 [](Settings& s) { s.masterVolume = 1; }},
+        BadValue{"VolumeNegative", R"("musicVolume": -0.5)", "musicVolume",
+                 [](Settings& s) { s.musicVolume = 0; }},
         BadValue{"SensitivityZero", R"("lookSensitivity": 0)", "lookSensitivity",
                  [](Settings& s) { s.lookSensitivity = 0.1f; }},
         BadValue{"SensitivityHuge", R"("lookSensitivity": 1e300)", "lookSensitivity",
                  [](Settings& s) { s.lookSensitivity = 10; }},
-        BadValue{"BrightnessLow", R"("brightness": 0.1)", "brightness", [](Settings& s) { s.brightness = 0.3f; }},
+        BadValue{"BrightnessLow", R"("brightness": 0.1)", "brightness",
+                 [](Settings& s) { s.brightness = 0.3f; }},
         BadValue{"FrameCapLow", R"("frameCap": 10)", "frameCap", [](Settings& s) { s.frameCap = 30; }},
         BadValue{"FrameCapHigh", R"("frameCap": 9999)", "frameCap", [](Settings& s) { s.frameCap = 500; }},
         BadValue{"FrameCapBeyond64Bits", R"("frameCap": 18446744073709551615)", "frameCap",
@@ -122,8 +127,8 @@ TEST_P(SettingsUnreadable, GivesDefaultsWithOneWarning) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, SettingsUnreadable,
-                         ::testing::Values("", "{", R"({"masterVolume": 0.5,})", "[1, 2]", R"("text")", "null",
-                                           "\xff\xfe{}"));
+                         ::testing::Values("", "{", R"({"masterVolume": 0.5,})", "[1, 2]", R"("text")",
+                                           "null", "\xff\xfe{}"));
 
 TEST(SettingsFile, SavesOnlyChangesAndReadsThemBack) {
     TempDir dir;
@@ -174,20 +179,17 @@ TEST_P(OpenableAddress, OnlyWebAndStoreSchemesWithoutControlCharacters) {
     EXPECT_EQ(isOpenableAddress(GetParam().first), GetParam().second) << GetParam().first;
 }
 
-INSTANTIATE_TEST_SUITE_P(Addresses, OpenableAddress,
-                         ::testing::Values(std::pair{"https://example.com/privacy", true},
-                                           std::pair{"http://example.com", true},
-                                           std::pair{"market://details?id=com.example", true},
-                                           std::pair{"https://example.com/a b;c'd\"e$(x)", true},
-                                           std::pair{"javascript:alert(1)", false},
-                                           std::pair{"file:///etc/passwd", false},
-                                           std::pair{"; rm -rf ~", false}, std::pair{"", false},
-                                           std::pair{"https://", false}, std::pair{" https://example.com", false},
-                                           std::pair{"-https://example.com", false},
-                                           std::pair{"https://example.com\n--help", false},
-                                           std::pair{"data:text/html,<script>", false},
-                                           std::pair{"market:details", false},
-                                           std::pair{"intent://scan#Intent;end", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, OpenableAddress,
+    ::testing::Values(std::pair{"https://example.com/privacy", true}, std::pair{"http://example.com", true},
+                      std::pair{"market://details?id=com.example", true},
+                      std::pair{"https://example.com/a b;c'd\"e$(x)", true},
+                      std::pair{"javascript:alert(1)", false}, std::pair{"file:///etc/passwd", false},
+                      std::pair{"; rm -rf ~", false}, std::pair{"", false}, std::pair{"https://", false},
+                      std::pair{" https://example.com", false}, std::pair{"-https://example.com", false},
+                      std::pair{"https://example.com\n--help", false},
+                      std::pair{"data:text/html,<script>", false}, std::pair{"market:details", false},
+                      std::pair{"intent://scan#Intent;end", false}));
 
 } // namespace
 } // namespace nn::platform

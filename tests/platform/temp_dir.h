@@ -11,7 +11,7 @@ namespace nn::platform::test {
 
 // A fresh folder under the system temp folder, removed with everything in it.
 class TempDir {
-  public:
+public:
     TempDir() {
         std::string pattern = (std::filesystem::temp_directory_path() / "nn-platform-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) {
@@ -31,7 +31,7 @@ class TempDir {
     const std::filesystem::path& path() const { return path_; }
     std::filesystem::path operator/(const std::filesystem::path& name) const { return path_ / name; }
 
-  private:
+private:
     std::filesystem::path path_;
 };
 

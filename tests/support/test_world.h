@@ -1,0 +1,67 @@
+#pragma once
+
+// A small world for tests: the engine with test doubles for every service, scene fixtures loaded from
+// JSON text, and a hand-stepped clock.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ads_sdk.h"
+#include "platform/analytics_sdk.h"
+#include "platform/device.h"
+#include "platform/engine.h"
+#include "platform/key_value_store.h"
+#include "platform/log.h"
+#include "platform/reflect.h"
+#include "platform/scene_loader.h"
+#include "platform/settings.h"
+
+namespace nn::testing {
+
+class TestWorld {
+public:
+    // Registers the engine's and the game's classes plus any extra ones a test adds before load().
+    TestWorld();
+    ~TestWorld();
+
+    platform::Log log;
+    platform::LogCapture logged{log};
+    platform::MemoryKeyValueStore store;
+    platform::FakeDevice device;
+    platform::RecordingAnalyticsSdk analytics;
+    platform::NullAdsSdk ads;
+    platform::Settings settings;
+    platform::Services services{log, store, device, analytics, ads, settings};
+    platform::Registry registry;
+    platform::SceneLibrary library;
+
+    template <class T>
+    void addClass(const std::string& name) {
+        registry.add<T>(name);
+    }
+
+    platform::Engine& engine();
+
+    // Scene fixtures: JSON text added to the build order under a name; the first one added is position 0.
+    int addScene(const std::string& name, const std::string& json);
+    // Loads the scene at once; fails the test with the loader's errors if it does not load.
+    void load(int buildIndex);
+    void load(const std::string& name);
+    bool tryLoad(const std::string& json, std::vector<std::string>& errors);
+    // Loads the real scene files under scenes/.
+    void useGameScenes();
+
+    // Runs frames of dt until at least seconds of run time have passed.
+    void tick(double seconds, float dt = 1.0f / 60.0f);
+    void frames(int n, float dt = 1.0f / 60.0f);
+
+    platform::SceneObject* at(const std::string& path);
+
+private:
+    std::unique_ptr<platform::Engine> engine_;
+    std::vector<std::string> texts_;
+    std::string dir_;
+};
+
+} // namespace nn::testing
