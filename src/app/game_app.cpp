@@ -88,6 +88,7 @@ bool GameApp::start(std::string* error) {
     m.log.enableStderr(true);
     m.log.setVerbose(o.verbose);
     m.log.openFile(m.paths.stateDir / "ninenights.log");
+    installCrashHandler(m.paths.stateDir / "ninenights.log");
 
     m.settings = loadSettings(m.paths.configDir, m.log);
     if (o.online == "yes") m.settings.online = OnlineMode::Yes;

@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     cli.add_option("--scene", o.scene, "Scene to start in, by name or build position (default 0)");
     cli.add_option("--level", level, "Level index 0-8 to play (sets GameManager.currentLevel before the first load)")
         ->check(CLI::Range(0, 8));
-    auto* secondsOpt = cli.add_option("--seconds", seconds, "Stop after this many seconds of run time (the clock keeps going while paused)")
+    auto* secondsOpt = cli.add_option("--seconds", seconds, "Stop after this many seconds of run time, which keeps going while the game is paused (default 10 when no limit is given; 20 without --headless)")
                            ->check(CLI::NonNegativeNumber);
     cli.add_option("--frames", frames, "Stop after this many frames")->check(CLI::NonNegativeNumber)->excludes(secondsOpt);
     cli.add_option("--dt", o.dt, "Fixed frame delta in seconds (default 1/60)")->check(CLI::Range(0.0001, 1.0));
