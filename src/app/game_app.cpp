@@ -58,6 +58,8 @@ struct GameApp::Impl {
     std::unique_ptr<Engine> engine;
     std::vector<ScheduledPress> pending;
     std::map<std::string, std::string> shownTexts; // for the trace
+    std::map<std::string, bool> shownGroups;
+    bool traceStarted = false;
     std::ostream* trace = nullptr;
 
     double runTime() const { return engine ? engine->time().realTime : 0; }
@@ -151,7 +153,7 @@ void GameApp::Impl::runPresses() {
     for (auto it = pending.begin(); it != pending.end();) {
         if (it->atSeconds <= now + 1e-9) {
             if (!engine->pressButton(it->path)) log.warning("press of '" + it->path + "' did nothing");
-            else if (trace) *trace << "[" << now << "s] pressed " << it->path << "\n";
+            else if (trace) *trace << "pressed " << it->path << " at " << now << " s\n";
             it = pending.erase(it);
         } else {
             ++it;
@@ -161,10 +163,30 @@ void GameApp::Impl::runPresses() {
 
 void GameApp::Impl::traceChanges() {
     double now = runTime();
+    auto stamp = [&] {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "[%.2fs] ", now);
+        return std::string(buf);
+    };
+    // Panels, level groups and cuts: the objects one or two levels down show what the player sees.
+    engine->forEachObject([&](SceneObject& o) {
+        if (o.parent() && o.parent()->parent()) return;
+        std::string key = o.path();
+        bool on = o.activeInHierarchy();
+        auto it = shownGroups.find(key);
+        if (it == shownGroups.end()) {
+            shownGroups[key] = on;
+            if (traceStarted && on) *trace << stamp() << "shown " << key << "\n";
+        } else if (it->second != on) {
+            it->second = on;
+            *trace << stamp() << (on ? "shown " : "hidden ") << key << "\n";
+        }
+    });
+    traceStarted = true;
     engine->forEachObject([&](SceneObject& o) {
         auto* label = o.get<Label>();
-        if (!label) return;
-        std::string text = o.activeInHierarchy() ? label->text : std::string();
+        if (!label || !o.activeInHierarchy()) return;
+        const std::string& text = label->text;
         std::string key = o.path();
         auto it = shownTexts.find(key);
         if (it == shownTexts.end() && text.empty()) return;
@@ -174,10 +196,7 @@ void GameApp::Impl::traceChanges() {
             it->second = text;
             return;
         }
-        *trace << "[" << std::fixed;
-        trace->precision(2);
-        *trace << now << "s] " << key << ": \"" << text << "\"\n";
-        trace->unsetf(std::ios::floatfield);
+        *trace << stamp() << key << ": \"" << text << "\"\n";
         shownTexts[key] = text;
     });
 }
