@@ -32,8 +32,12 @@ void TarnAdsNetwork::InitializeAds() {
     });
 }
 
-void TarnAdsNetwork::ShowBanner() { services().log.info("ads: banner requested"); }
+void TarnAdsNetwork::ShowBanner() {
+    services().log.info("ads: banner requested");
+}
 
-void TarnAdsNetwork::ShowInterstitialInGame() { services().log.info("ads: in-game interstitial requested"); }
+void TarnAdsNetwork::ShowInterstitialInGame() {
+    services().log.info("ads: in-game interstitial requested");
+}
 
 } // namespace nn::game

@@ -19,7 +19,9 @@ void progression(ProgressionStatus status, int levelNo) {
 }
 } // namespace
 
-void Analytics::attach(platform::AnalyticsSdk* s) { sdk = s; }
+void Analytics::attach(platform::AnalyticsSdk* s) {
+    sdk = s;
+}
 
 std::string Analytics::formatValue(float value) {
     std::array<char, 32> buf{};

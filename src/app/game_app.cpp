@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <unistd.h>
 
-#include "app/game_classes.h"
 #include "analytics/analytics.h"
+#include "app/game_classes.h"
 #include "flow/game_manager.h"
 #include "platform/ads_sdk.h"
 #include "platform/analytics_sdk.h"
@@ -67,7 +67,9 @@ struct GameApp::Impl {
     void traceChanges();
 };
 
-GameApp::GameApp(AppOptions options) : impl_(std::make_unique<Impl>()) { impl_->options = std::move(options); }
+GameApp::GameApp(AppOptions options) : impl_(std::make_unique<Impl>()) {
+    impl_->options = std::move(options);
+}
 
 GameApp::~GameApp() {
     Impl& m = *impl_;
@@ -93,8 +95,10 @@ bool GameApp::start(std::string* error) {
     installCrashHandler(m.paths.stateDir / "ninenights.log");
 
     m.settings = loadSettings(m.paths.configDir, m.log);
-    if (o.online == "yes") m.settings.online = OnlineMode::Yes;
-    else if (o.online == "no") m.settings.online = OnlineMode::No;
+    if (o.online == "yes")
+        m.settings.online = OnlineMode::Yes;
+    else if (o.online == "no")
+        m.settings.online = OnlineMode::No;
     else if (!o.online.empty()) {
         *error = "--online takes yes or no, not '" + o.online + "'";
         return false;
@@ -141,7 +145,8 @@ bool GameApp::start(std::string* error) {
     std::vector<std::string> errors;
     if (!m.engine->loadSceneNow(index, &errors)) {
         std::string all;
-        for (const std::string& e : errors) all += (all.empty() ? "" : "\n") + e;
+        for (const std::string& e : errors)
+            all += (all.empty() ? "" : "\n") + e;
         *error = all;
         return false;
     }
@@ -152,8 +157,10 @@ void GameApp::Impl::runPresses() {
     double now = runTime();
     for (auto it = pending.begin(); it != pending.end();) {
         if (it->atSeconds <= now + 1e-9) {
-            if (!engine->pressButton(it->path)) log.warning("press of '" + it->path + "' did nothing");
-            else if (trace) *trace << "pressed " << it->path << " at " << now << " s\n";
+            if (!engine->pressButton(it->path))
+                log.warning("press of '" + it->path + "' did nothing");
+            else if (trace)
+                *trace << "pressed " << it->path << " at " << now << " s\n";
             it = pending.erase(it);
         } else {
             ++it;
@@ -221,13 +228,25 @@ long long GameApp::runHeadless(std::ostream* trace) {
     return frames;
 }
 
-double GameApp::runTime() const { return impl_->runTime(); }
-long long GameApp::framesRun() const { return impl_->engine ? static_cast<long long>(impl_->engine->time().frame) : 0; }
+double GameApp::runTime() const {
+    return impl_->runTime();
+}
+long long GameApp::framesRun() const {
+    return impl_->engine ? static_cast<long long>(impl_->engine->time().frame) : 0;
+}
 
-Engine& GameApp::engine() { return *impl_->engine; }
-Log& GameApp::log() { return impl_->log; }
-KeyValueStore& GameApp::store() { return *impl_->store; }
-const fs::path& GameApp::dataDir() const { return impl_->paths.dataDir; }
+Engine& GameApp::engine() {
+    return *impl_->engine;
+}
+Log& GameApp::log() {
+    return impl_->log;
+}
+KeyValueStore& GameApp::store() {
+    return *impl_->store;
+}
+const fs::path& GameApp::dataDir() const {
+    return impl_->paths.dataDir;
+}
 
 json GameApp::state() const {
     const Impl& m = *impl_;
@@ -243,10 +262,12 @@ json GameApp::state() const {
     json gm;
     gm["currentLevel"] = game::GameManager::currentLevel;
     gm["hintcounter"] = game::GameManager::hintcounter;
-    gm["countdown"] = game::GameManager::instance ? json(game::GameManager::instance->timestart) : json(nullptr);
+    gm["countdown"] =
+        game::GameManager::instance ? json(game::GameManager::instance->timestart) : json(nullptr);
     s["GameManager"] = gm;
     json keys = json::object();
-    for (const auto& [k, v] : m.store->all()) keys[k] = v;
+    for (const auto& [k, v] : m.store->all())
+        keys[k] = v;
     s["store"] = keys;
     s["objects"] = dumpObjects(e, false);
     s["survivors"] = dumpObjects(e, true);
@@ -281,9 +302,12 @@ bool GameApp::writeState(const fs::path& file, std::string* error) const {
 std::string GameApp::summary(double wallSeconds) const {
     const Engine& e = *impl_->engine;
     char buf[512];
-    std::snprintf(buf, sizeof buf, "scene \"%s\" (build position %d), level index %d, game time %.2f s, run time %.2f s, %llu frames, wall time %.3f s",
+    std::snprintf(buf, sizeof buf,
+                  "scene \"%s\" (build position %d), level index %d, game time %.2f s, run time %.2f s, %llu "
+                  "frames, wall time %.3f s",
                   e.activeSceneName().c_str(), e.activeSceneIndex(), game::GameManager::currentLevel,
-                  e.time().time, e.time().realTime, static_cast<unsigned long long>(e.time().frame), wallSeconds);
+                  e.time().time, e.time().realTime, static_cast<unsigned long long>(e.time().frame),
+                  wallSeconds);
     return buf;
 }
 

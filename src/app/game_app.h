@@ -24,14 +24,14 @@ struct ScheduledPress {
 };
 
 struct AppOptions {
-    std::string scene = "0";            // build position or scene name
-    std::optional<int> level;           // GameManager.currentLevel before the first load
-    std::optional<double> seconds;      // stop after this much run time
-    std::optional<long long> frames;    // or after this many frames
-    double dt = 1.0 / 60.0;             // fixed frame delta
-    std::filesystem::path dataDir;      // empty: the XDG folders
-    std::filesystem::path scenesDir;    // empty: the installed scene files
-    std::string online;                 // "", "yes" or "no"
+    std::string scene = "0";         // build position or scene name
+    std::optional<int> level;        // GameManager.currentLevel before the first load
+    std::optional<double> seconds;   // stop after this much run time
+    std::optional<long long> frames; // or after this many frames
+    double dt = 1.0 / 60.0;          // fixed frame delta
+    std::filesystem::path dataDir;   // empty: the XDG folders
+    std::filesystem::path scenesDir; // empty: the installed scene files
+    std::string online;              // "", "yes" or "no"
     std::vector<ScheduledPress> presses;
     std::filesystem::path dumpState;
     bool trace = false;   // print what changes on screen as it happens

@@ -37,20 +37,31 @@ int main(int argc, char** argv) {
     std::vector<std::string> presses;
     std::string dataDir, scenesDir, dump;
 
-    cli.add_flag("--headless", headless, "Run without a window or audio device, at a fixed frame delta, as fast as possible");
+    cli.add_flag("--headless", headless,
+                 "Run without a window or audio device, at a fixed frame delta, as fast as possible");
     cli.add_option("--scene", o.scene, "Scene to start in, by name or build position (default 0)");
-    cli.add_option("--level", level, "Level index 0-8 to play (sets GameManager.currentLevel before the first load)")
+    cli.add_option("--level", level,
+                   "Level index 0-8 to play (sets GameManager.currentLevel before the first load)")
         ->check(CLI::Range(0, 8));
-    auto* secondsOpt = cli.add_option("--seconds", seconds, "Stop after this many seconds of run time, which keeps going while the game is paused (default 10 when no limit is given; 20 without --headless)")
-                           ->check(CLI::NonNegativeNumber);
-    cli.add_option("--frames", frames, "Stop after this many frames")->check(CLI::NonNegativeNumber)->excludes(secondsOpt);
-    cli.add_option("--dt", o.dt, "Fixed frame delta in seconds (default 1/60)")->check(CLI::Range(0.0001, 1.0));
-    cli.add_option("--data-dir", dataDir, "Keep everything of this run (store, settings, analytics, log) in DIR");
+    auto* secondsOpt =
+        cli.add_option("--seconds", seconds,
+                       "Stop after this many seconds of run time, which keeps going while the game is paused "
+                       "(default 10 when no limit is given; 20 without --headless)")
+            ->check(CLI::NonNegativeNumber);
+    cli.add_option("--frames", frames, "Stop after this many frames")
+        ->check(CLI::NonNegativeNumber)
+        ->excludes(secondsOpt);
+    cli.add_option("--dt", o.dt, "Fixed frame delta in seconds (default 1/60)")
+        ->check(CLI::Range(0.0001, 1.0));
+    cli.add_option("--data-dir", dataDir,
+                   "Keep everything of this run (store, settings, analytics, log) in DIR");
     cli.add_option("--scenes", scenesDir, "Load the scene files from DIR");
-    cli.add_option("--online", o.online, "Whether the device counts as online")->check(CLI::IsMember({"yes", "no"}));
+    cli.add_option("--online", o.online, "Whether the device counts as online")
+        ->check(CLI::IsMember({"yes", "no"}));
     cli.add_option("--press", presses, "Press the UI button at PATH at SECONDS of run time (repeatable)")
         ->type_name("PATH@SECONDS");
-    cli.add_option("--dump-state", dump, "At exit, write the scene, the store and the clocks as JSON to FILE");
+    cli.add_option("--dump-state", dump,
+                   "At exit, write the scene, the store and the clocks as JSON to FILE");
     cli.add_flag("--trace", o.trace, "Print on-screen texts as they change");
     cli.add_flag("--verbose", o.verbose, "Print info lines of the log too");
 

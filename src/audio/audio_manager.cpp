@@ -61,8 +61,10 @@ void AudioManager::Stop(const std::string& name) {
 void AudioManager::BgController(bool play) {
     if (sounds.empty()) return;
     if (auto* src = sounds[0].source.get()) {
-        if (play) src->play();
-        else src->stop();
+        if (play)
+            src->play();
+        else
+            src->stop();
     }
 }
 

@@ -9,8 +9,10 @@
 namespace nn::game {
 
 void ConcentAndPolicy::initializeAds() {
-    if (TarnAdsNetwork::instance) TarnAdsNetwork::instance->InitializeAds();
-    else services().log.error("ConcentAndPolicy: no ad manager to initialize");
+    if (TarnAdsNetwork::instance)
+        TarnAdsNetwork::instance->InitializeAds();
+    else
+        services().log.error("ConcentAndPolicy: no ad manager to initialize");
 }
 
 void ConcentAndPolicy::start() {
@@ -28,8 +30,12 @@ void ConcentAndPolicy::answer(int value) {
     initializeAds();
 }
 
-void ConcentAndPolicy::Accept() { answer(1); }
-void ConcentAndPolicy::Decline() { answer(0); }
+void ConcentAndPolicy::Accept() {
+    answer(1);
+}
+void ConcentAndPolicy::Decline() {
+    answer(0);
+}
 
 void ConcentAndPolicy::ShowPrivacy() {
     if (privacyPanel) privacyPanel->setActive(true);

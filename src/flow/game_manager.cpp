@@ -34,7 +34,9 @@ void show(const platform::ObjectRef& o, bool on) {
     if (o) o->setActive(on);
 }
 
-bool shown(const platform::ObjectRef& o) { return o && o->activeSelf(); }
+bool shown(const platform::ObjectRef& o) {
+    return o && o->activeSelf();
+}
 
 // A per-level entry; a missing one is a fault of the scene, reported rather than crashed on.
 template <class T>
@@ -56,7 +58,9 @@ std::string GameManager::formatClock(float seconds) {
     return buf;
 }
 
-bool GameManager::soundsOn() const { return services().store.getInt(keys::Sounds) == 1; }
+bool GameManager::soundsOn() const {
+    return services().store.getInt(keys::Sounds) == 1;
+}
 
 SceneObject* GameManager::levelGroup() const {
     const platform::ObjectRef* group = entryFor(LevelNumber, "LevelNumber", services().log);
@@ -74,8 +78,10 @@ void GameManager::panelClick() {
 
 void GameManager::managerClick() {
     if (!soundsOn()) return;
-    if (AudioManager::instance) AudioManager::instance->Play("ClickSound");
-    else services().log.error("GameManager: no sound manager to play ClickSound");
+    if (AudioManager::instance)
+        AudioManager::instance->Play("ClickSound");
+    else
+        services().log.error("GameManager: no sound manager to play ClickSound");
 }
 
 void GameManager::awake() {
@@ -105,7 +111,8 @@ void GameManager::start() {
         Player->setPosition((*start)->position());
         Player->setRotation((*start)->rotation());
     }
-    for (const Object* b : {&REplay1, &Nextt1, &Menu1, &Menu2, &Restart2}) setButtonUsable(*b, true);
+    for (const Object* b : {&REplay1, &Nextt1, &Menu1, &Menu2, &Restart2})
+        setButtonUsable(*b, true);
     audio.setListenerVolume(0);
     show(GameUI, false);
     if (CoinsCollected) CoinsCollected->text = std::to_string(store.getInt(keys::Cash));
@@ -113,8 +120,10 @@ void GameManager::start() {
     if (BGMSound) {
         BGMSound->ignoreListenerVolume = true;
         BGMSound->ignoreListenerPause = true;
-        if (store.getInt(keys::Music) == 1) BGMSound->play();
-        else BGMSound->stop();
+        if (store.getInt(keys::Music) == 1)
+            BGMSound->play();
+        else
+            BGMSound->stop();
     }
     GameBool = true;
     Analytics::LogScreen("Gameplay" + std::to_string(currentLevel));
@@ -127,8 +136,11 @@ void GameManager::feederonoff() {
     case 4:
     case 5:
     case 6:
-    case 8: show(feeder, false); break;
-    default: break;
+    case 8:
+        show(feeder, false);
+        break;
+    default:
+        break;
     }
 }
 
@@ -187,8 +199,10 @@ void GameManager::PopUpOkBtn() {
     show(OptionsButton, true);
     auto& audio = engine().audio();
     int sounds = services().store.getInt(keys::Sounds);
-    if (sounds == 1) audio.setListenerVolume(1);
-    else if (sounds == 0) audio.setListenerVolume(0);
+    if (sounds == 1)
+        audio.setListenerVolume(1);
+    else if (sounds == 0)
+        audio.setListenerVolume(0);
     audio.setListenerPaused(false);
     PlayAgain();
 }
@@ -216,7 +230,8 @@ void GameManager::update() {
         timezero(0);
     }
 
-    bool panelUp = shown(PLAYNEXTLEVEL) || shown(GameEndedPanel) || shown(OptionsInGame) || shown(LoadingCanvas);
+    bool panelUp =
+        shown(PLAYNEXTLEVEL) || shown(GameEndedPanel) || shown(OptionsInGame) || shown(LoadingCanvas);
     int scene = engine().activeSceneIndex();
     if (LevelCom) LevelCom->volume = (!panelUp && scene == kGameplayScene) ? 0.8f : 0.0f;
     if (TimeOutttt) {
@@ -324,7 +339,8 @@ void GameManager::Menu() {
         currentLevel = 0;
         show(pausepanelend, false);
     }
-    for (const Object* b : {&REplay1, &Nextt1, &Restart2}) setButtonUsable(*b, false);
+    for (const Object* b : {&REplay1, &Nextt1, &Restart2})
+        setButtonUsable(*b, false);
     if (Clicksss) {
         Clicksss->ignoreListenerPause = true;
         Clicksss->ignoreListenerVolume = true;
@@ -423,9 +439,15 @@ void GameManager::ResetCarPosition() {
     panelClick();
 }
 
-void GameManager::PointerDown() { setButtonUsable(OptionsButton, true); }
-void GameManager::PointerUp() { setButtonUsable(OptionsButton, false); }
-void GameManager::CharacterMovement() { setButtonUsable(OptionsButton, false); }
+void GameManager::PointerDown() {
+    setButtonUsable(OptionsButton, true);
+}
+void GameManager::PointerUp() {
+    setButtonUsable(OptionsButton, false);
+}
+void GameManager::CharacterMovement() {
+    setButtonUsable(OptionsButton, false);
+}
 
 platform::Sequence GameManager::PlayAdsAfterFaill() {
     if (LevelCom) LevelCom->stop();

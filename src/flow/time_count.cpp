@@ -64,7 +64,8 @@ void TimeCount::update() {
     timeRemaining = 0;
     TimeOver = true;
     LevelFail = true;
-    if (GameManager::instance && GameManager::instance->FailLevel) GameManager::instance->FailLevel->setActive(true);
+    if (GameManager::instance && GameManager::instance->FailLevel)
+        GameManager::instance->FailLevel->setActive(true);
     if (services().store.getInt(keys::VibrateMode) == 1) services().device.vibrate();
     setLabel("00:00");
 }

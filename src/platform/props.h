@@ -92,7 +92,9 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        d.template inherit<Collider>().field("center", &BoxCollider::center).field("size", &BoxCollider::size);
+        d.template inherit<Collider>()
+            .field("center", &BoxCollider::center)
+            .field("size", &BoxCollider::size);
     }
 };
 

@@ -17,7 +17,21 @@ namespace nn::platform {
 
 class Sequence;
 
-enum class FieldKind { Bool, Int, Float, String, Vector2, Vector3, Color, Object, Component, Clip, BindingList, Record, Enum };
+enum class FieldKind {
+    Bool,
+    Int,
+    Float,
+    String,
+    Vector2,
+    Vector3,
+    Color,
+    Object,
+    Component,
+    Clip,
+    BindingList,
+    Record,
+    Enum
+};
 
 struct RecordInfo;
 
@@ -27,8 +41,8 @@ struct FieldInfo {
     bool array = false;
     std::type_index componentType = typeid(void); // for FieldKind::Component
     bool (*acceptsComponent)(const Component*) = nullptr;
-    const RecordInfo* record = nullptr;           // for FieldKind::Record
-    std::vector<std::string> enumNames;           // for FieldKind::Enum (stored as int)
+    const RecordInfo* record = nullptr; // for FieldKind::Record
+    std::vector<std::string> enumNames; // for FieldKind::Enum (stored as int)
     // Root pointer (the record, or the Component*) to the field: a scalar, or the std::vector of an array.
     std::function<void*(void*)> address;
     std::function<std::size_t(void*)> size;
@@ -81,32 +95,45 @@ struct IsCompRef<CompRef<T>> : std::true_type {
 };
 
 template <class M>
-concept Describable = requires(Describer<M, M>& d) { M::describe(d); };
+concept Describable = requires(Describer<M, M>& d) {
+    M::describe(d);
+};
 
 template <class R>
 const RecordInfo& recordInfo();
 
 template <class M>
 void fillKind(FieldInfo& f) {
-    if constexpr (std::is_same_v<M, bool>) f.kind = FieldKind::Bool;
-    else if constexpr (std::is_same_v<M, int>) f.kind = FieldKind::Int;
-    else if constexpr (std::is_same_v<M, float>) f.kind = FieldKind::Float;
-    else if constexpr (std::is_same_v<M, std::string>) f.kind = FieldKind::String;
-    else if constexpr (std::is_same_v<M, Vec2>) f.kind = FieldKind::Vector2;
-    else if constexpr (std::is_same_v<M, Vec3>) f.kind = FieldKind::Vector3;
-    else if constexpr (std::is_same_v<M, Color>) f.kind = FieldKind::Color;
-    else if constexpr (std::is_same_v<M, ObjectRef>) f.kind = FieldKind::Object;
+    if constexpr (std::is_same_v<M, bool>)
+        f.kind = FieldKind::Bool;
+    else if constexpr (std::is_same_v<M, int>)
+        f.kind = FieldKind::Int;
+    else if constexpr (std::is_same_v<M, float>)
+        f.kind = FieldKind::Float;
+    else if constexpr (std::is_same_v<M, std::string>)
+        f.kind = FieldKind::String;
+    else if constexpr (std::is_same_v<M, Vec2>)
+        f.kind = FieldKind::Vector2;
+    else if constexpr (std::is_same_v<M, Vec3>)
+        f.kind = FieldKind::Vector3;
+    else if constexpr (std::is_same_v<M, Color>)
+        f.kind = FieldKind::Color;
+    else if constexpr (std::is_same_v<M, ObjectRef>)
+        f.kind = FieldKind::Object;
     else if constexpr (IsCompRef<M>::value) {
         f.kind = FieldKind::Component;
         using Target = typename IsCompRef<M>::Target;
         f.componentType = typeid(Target);
         f.acceptsComponent = [](const Component* c) { return dynamic_cast<const Target*>(c) != nullptr; };
-    } else if constexpr (std::is_same_v<M, ClipRef>) f.kind = FieldKind::Clip;
-    else if constexpr (std::is_same_v<M, Bindings>) f.kind = FieldKind::BindingList;
+    } else if constexpr (std::is_same_v<M, ClipRef>)
+        f.kind = FieldKind::Clip;
+    else if constexpr (std::is_same_v<M, Bindings>)
+        f.kind = FieldKind::BindingList;
     else if constexpr (Describable<M>) {
         f.kind = FieldKind::Record;
         f.record = &recordInfo<M>();
-    } else static_assert(sizeof(M) == 0, "field type cannot be described");
+    } else
+        static_assert(sizeof(M) == 0, "field type cannot be described");
 }
 
 // Root is the type the address functions receive: Component for components, the record type otherwise.
@@ -198,20 +225,28 @@ public:
 private:
     template <class A>
     static constexpr ArgKind argKind() {
-        if constexpr (std::is_same_v<A, bool>) return ArgKind::Bool;
-        else if constexpr (std::is_same_v<A, int>) return ArgKind::Int;
-        else if constexpr (std::is_same_v<A, float>) return ArgKind::Float;
+        if constexpr (std::is_same_v<A, bool>)
+            return ArgKind::Bool;
+        else if constexpr (std::is_same_v<A, int>)
+            return ArgKind::Int;
+        else if constexpr (std::is_same_v<A, float>)
+            return ArgKind::Float;
         else if constexpr (std::is_same_v<A, std::string> || std::is_same_v<A, std::string_view>)
             return ArgKind::String;
-        else static_assert(sizeof(A) == 0, "unsupported argument type");
+        else
+            static_assert(sizeof(A) == 0, "unsupported argument type");
     }
     template <class A>
     static decltype(auto) argValue(const OpArg& arg) {
         using B = std::remove_cvref_t<A>;
-        if constexpr (std::is_same_v<B, bool>) return arg.b;
-        else if constexpr (std::is_same_v<B, int>) return arg.i;
-        else if constexpr (std::is_same_v<B, float>) return arg.f;
-        else return (arg.s);
+        if constexpr (std::is_same_v<B, bool>)
+            return arg.b;
+        else if constexpr (std::is_same_v<B, int>)
+            return arg.i;
+        else if constexpr (std::is_same_v<B, float>)
+            return arg.f;
+        else
+            return (arg.s);
     }
 
     std::vector<FieldInfo>& fields_;

@@ -19,7 +19,8 @@ TEST_F(AnalyticsTest, ProgressionEventsCarryTheScoreAndADesignEvent) {
     Analytics::LogLevelFail(2);
     ASSERT_EQ(sdk.events.size(), 6u);
     const char* statuses[] = {"start", "complete", "fail"};
-    const char* ids[] = {"LevelStart:levelNumber:0", "LevelComplete:levelNumber:1", "LevelFail:levelNumber:2"};
+    const char* ids[] = {"LevelStart:levelNumber:0", "LevelComplete:levelNumber:1",
+                         "LevelFail:levelNumber:2"};
     for (int i = 0; i < 3; ++i) {
         const auto& p = sdk.events[static_cast<std::size_t>(2 * i)];
         EXPECT_EQ(p.kind, "progression");
@@ -38,9 +39,10 @@ TEST_F(AnalyticsTest, DesignEventIds) {
     Analytics::LogEvent("a", "b", 2.5f);
     Analytics::LogEvent("a", "b", -3);
     std::vector<std::string> ids;
-    for (const auto& e : sdk.events) ids.push_back(e.id);
-    EXPECT_EQ(ids, (std::vector<std::string>{"screenName:Gameplay0", "screenName:", "Rewarded Failed:reward failed:1",
-                                             "a:b:2.5", "a:b:-3"}));
+    for (const auto& e : sdk.events)
+        ids.push_back(e.id);
+    EXPECT_EQ(ids, (std::vector<std::string>{"screenName:Gameplay0", "screenName:",
+                                             "Rewarded Failed:reward failed:1", "a:b:2.5", "a:b:-3"}));
 }
 
 TEST_F(AnalyticsTest, RewardedVideoEventsNameTheSceneAndPlacement) {

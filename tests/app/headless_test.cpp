@@ -30,7 +30,8 @@ GameRun runGame(const std::string& args) {
     if (!p) return r;
     char buf[4096];
     std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+        r.out.append(buf, n);
     int status = ::pclose(p);
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
@@ -53,7 +54,8 @@ protected:
     std::vector<json> analytics() {
         std::vector<json> out;
         std::ifstream in(dir / "analytics.jsonl");
-        for (std::string line; std::getline(in, line);) out.push_back(json::parse(line));
+        for (std::string line; std::getline(in, line);)
+            out.push_back(json::parse(line));
         return out;
     }
     static const json* object(const json& state, const std::string& path) {
@@ -67,7 +69,7 @@ protected:
 TEST_F(HeadlessRun, IdleNightPastItsTimeFailsOnceAndKeepsTheKeys) {
     // Night 8 has 200 seconds; run past them at a coarse step to keep the test quick.
     GameRun r = runGame(common() + " --scene 3 --level 7 --seconds 215 --dt 0.05 --dump-state '" +
-                    (dir / "state.json").string() + "'");
+                        (dir / "state.json").string() + "'");
     ASSERT_EQ(r.exitCode, 0) << r.out;
     EXPECT_NE(r.out.find("level index 7"), std::string::npos) << r.out;
 
@@ -108,8 +110,10 @@ TEST_F(HeadlessRun, IdleNightPastItsTimeFailsOnceAndKeepsTheKeys) {
 }
 
 TEST_F(HeadlessRun, PressesFollowTheRunClockThroughAPause) {
-    GameRun r = runGame(common() + " --scene 3 --level 2 --seconds 12 --press Canvas/PauseButton@8 --press "
-                               "Canvas/Pause/Resume@11 --dump-state '" + (dir / "state.json").string() + "'");
+    GameRun r = runGame(common() +
+                        " --scene 3 --level 2 --seconds 12 --press Canvas/PauseButton@8 --press "
+                        "Canvas/Pause/Resume@11 --dump-state '" +
+                        (dir / "state.json").string() + "'");
     ASSERT_EQ(r.exitCode, 0) << r.out;
     json state = readState();
     EXPECT_EQ(state["time"]["timeScale"], 1);
@@ -134,7 +138,8 @@ TEST_F(HeadlessRun, BadOptionsAndBrokenScenesExitNonZeroWithAMessage) {
         std::string message;
     };
     fs::create_directories(dir / "scenes");
-    std::ofstream(dir / "scenes" / "build.json") << R"({"scenes": [{"name": "Broken", "file": "broken.json"}]})";
+    std::ofstream(dir / "scenes" / "build.json")
+        << R"({"scenes": [{"name": "Broken", "file": "broken.json"}]})";
     std::ofstream(dir / "scenes" / "broken.json")
         << R"({"objects": [{"name": "Thing", "components": [{"class": "Label", "txet": "x"}]}]})";
     const Case cases[] = {
@@ -144,7 +149,8 @@ TEST_F(HeadlessRun, BadOptionsAndBrokenScenesExitNonZeroWithAMessage) {
         {"--online maybe", "--online"},
         {"--press Canvas/PauseButton", "PATH@SECONDS"},
         {"--scene Nowhere", "Nowhere"},
-        {"--scenes '" + (dir / "scenes").string() + "'", "broken.json: object 'Thing', component 'Label', field 'txet': unknown field"},
+        {"--scenes '" + (dir / "scenes").string() + "'",
+         "broken.json: object 'Thing', component 'Label', field 'txet': unknown field"},
         {"--scenes '" + (dir / "missing").string() + "'", "build.json"},
     };
     for (const Case& c : cases) {

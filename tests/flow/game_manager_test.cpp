@@ -86,7 +86,8 @@ TEST_F(GameplayTest, LaterNightsSkipTheCut) {
     world.tick(1.0);
     EXPECT_EQ(text("Canvas/NightNumber"), "");
     // Only the current night's group is ever switched on.
-    for (int i = 1; i <= 9; ++i) EXPECT_EQ(active("Levels/Night " + std::to_string(i)), i == 6) << i;
+    for (int i = 1; i <= 9; ++i)
+        EXPECT_EQ(active("Levels/Night " + std::to_string(i)), i == 6) << i;
 }
 
 TEST_F(GameplayTest, SceneStartPerLevel) {

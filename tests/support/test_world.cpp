@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include "ads/tarn_ads_network.h"
 #include "analytics/analytics.h"
 #include "app/game_classes.h"
 #include "audio/audio_manager.h"
-#include "ads/tarn_ads_network.h"
 #include "flow/game_manager.h"
 #include "flow/time_count.h"
 
@@ -24,7 +24,7 @@ TestWorld::TestWorld() {
     game::GameManager::hintcounter = 0;
     game::Analytics::attach(&analytics);
     dir_ = (fs::temp_directory_path() / ("nn-world-" + std::to_string(::getpid()) + "-" +
-                                          std::to_string(reinterpret_cast<std::uintptr_t>(this))))
+                                         std::to_string(reinterpret_cast<std::uintptr_t>(this))))
                .string();
     fs::create_directories(dir_);
 }
@@ -56,11 +56,14 @@ void TestWorld::load(int buildIndex) {
     std::vector<std::string> errors;
     bool ok = engine().loadSceneNow(buildIndex, &errors);
     std::string all;
-    for (const auto& e : errors) all += e + "\n";
+    for (const auto& e : errors)
+        all += e + "\n";
     ASSERT_TRUE(ok) << all;
 }
 
-void TestWorld::load(const std::string& name) { load(library.indexOf(name)); }
+void TestWorld::load(const std::string& name) {
+    load(library.indexOf(name));
+}
 
 bool TestWorld::tryLoad(const std::string& json, std::vector<std::string>& errors) {
     return platform::loadSceneText(engine(), library, json, "fixture.json", 0, errors);
@@ -76,13 +79,17 @@ void TestWorld::useGameScenes() {
 
 void TestWorld::tick(double seconds, float dt) {
     double end = engine().time().realTime + seconds - 1e-9;
-    while (engine().time().realTime < end) engine().runFrame(dt);
+    while (engine().time().realTime < end)
+        engine().runFrame(dt);
 }
 
 void TestWorld::frames(int n, float dt) {
-    for (int i = 0; i < n; ++i) engine().runFrame(dt);
+    for (int i = 0; i < n; ++i)
+        engine().runFrame(dt);
 }
 
-platform::SceneObject* TestWorld::at(const std::string& path) { return engine().findByPath(path); }
+platform::SceneObject* TestWorld::at(const std::string& path) {
+    return engine().findByPath(path);
+}
 
 } // namespace nn::testing
