@@ -377,6 +377,7 @@ void Engine::runFrame(float realDelta) {
     scheduler_.setClock(time_.time, time_.realTime, time_.frame);
 
     runHooks(FramePhase::Input);
+    input_.beginFrame();
 
     startScratch_.clear();
     startScratch_.swap(startQueue_);

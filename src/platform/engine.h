@@ -4,7 +4,7 @@
 //
 // Frame order (runFrame):
 //   1. clock: real and game time advance (game time under the time scale);
-//   2. input hooks (window events, scripted presses);
+//   2. input hooks (window events, scripted presses), then the controls' edges for this frame;
 //   3. start(): components that became active since the last frame;
 //   4. update(): every active, enabled, started component, in the order they were made;
 //   5. physics hooks: the step, then trigger and collision notices;
@@ -27,6 +27,7 @@
 
 #include "platform/audio.h"
 #include "platform/component.h"
+#include "platform/input.h"
 #include "platform/reflect.h"
 #include "platform/scene_object.h"
 #include "platform/sequence.h"
@@ -108,6 +109,7 @@ public:
     Scheduler& scheduler() { return scheduler_; }
     Tweens& tweens() { return tweens_; }
     AudioModel& audio() { return audio_; }
+    InputState& input() { return input_; }
 
     // Presses the button at this path; false with a log line when it is missing or cannot take a press.
     bool pressButton(std::string_view path);
@@ -159,6 +161,7 @@ private:
     Scheduler scheduler_;
     Tweens tweens_;
     AudioModel audio_;
+    InputState input_;
 };
 
 } // namespace nn::platform

@@ -3,6 +3,7 @@
 #include "platform/audio.h"
 #include "platform/props.h"
 #include "platform/reflect.h"
+#include "platform/render.h"
 #include "platform/ui.h"
 
 namespace nn::platform {
@@ -19,6 +20,9 @@ void registerEngineClasses(Registry& r) {
     r.add<Light>("Light");
     r.add<ParticleSystem>("ParticleSystem");
     r.add<BoxCollider>("BoxCollider");
+    r.add<MeshRenderer>("MeshRenderer");
+    r.add<SkinnedMeshStandIn>("SkinnedMeshStandIn");
+    r.add<Camera>("Camera");
 }
 
 } // namespace nn::platform

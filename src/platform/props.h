@@ -18,7 +18,10 @@ public:
 
     void setTrigger(const std::string& name) { firedTriggers.push_back(name); }
     void setBool(const std::string& name, bool value) { bools[name] = value; }
-    bool getBool(const std::string& name) const;
+    bool getBool(const std::string& name) const {
+        auto it = bools.find(name);
+        return it != bools.end() && it->second;
+    }
 
     std::vector<std::string> firedTriggers;
     std::map<std::string, bool> bools;
