@@ -20,6 +20,7 @@ struct Services;
 //   update()     every frame while enabled and active;
 //   onEnable() / onDisable() when it starts or stops taking part;
 //   onTriggerEnter/Exit() when a body enters or leaves its object's trigger volume;
+//   onCollisionEnter() when a solid contact begins;
 //   onDestroy()  before it is freed.
 class Component {
 public:
@@ -35,6 +36,8 @@ public:
     virtual void onDisable() {}
     virtual void onTriggerEnter(SceneObject& /*other*/) {}
     virtual void onTriggerExit(SceneObject& /*other*/) {}
+    // A solid contact began; relativeSpeed is the bodies' speed against each other along the contact.
+    virtual void onCollisionEnter(SceneObject& /*other*/, float /*relativeSpeed*/) {}
     virtual void onDestroy() {}
 
     template <class D>

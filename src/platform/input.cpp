@@ -15,15 +15,22 @@ void InputState::beginFrame() {
     lookNext_ = {0, 0};
 }
 
-void InputState::clear() { *this = InputState(); }
+void InputState::clear() {
+    *this = InputState();
+}
 
 std::string_view actionName(Action a) {
     switch (a) {
-    case Action::Interact: return "Interact";
-    case Action::Examine: return "Examine";
-    case Action::Close: return "Close";
-    case Action::Back: return "Back";
-    case Action::Count: break;
+    case Action::Interact:
+        return "Interact";
+    case Action::Examine:
+        return "Examine";
+    case Action::Close:
+        return "Close";
+    case Action::Back:
+        return "Back";
+    case Action::Count:
+        break;
     }
     return "?";
 }

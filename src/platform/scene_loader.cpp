@@ -57,6 +57,21 @@ std::optional<SceneLibrary> SceneLibrary::open(const fs::path& dir, std::string*
         for (const json& s : build->at("scenes")) {
             lib.build_.push_back({s.at("name").get<std::string>(), dir / s.at("file").get<std::string>()});
         }
+        if (build->contains("materials")) {
+            auto color = [](const json& v, Color fallback) {
+                if (!v.is_array() || v.size() < 3) return fallback;
+                return Color{v[0].get<float>(), v[1].get<float>(), v[2].get<float>(), v.size() > 3 ? v[3].get<float>() : 1.0f};
+            };
+            for (auto& [name, m] : build->at("materials").items()) {
+                if (!name.empty() && name[0] == '_') continue;
+                Material mat;
+                mat.color = color(m.value("color", json()), mat.color);
+                mat.emissive = color(m.value("emissive", json()), mat.emissive);
+                mat.texture = m.value("texture", std::string{});
+                mat.textureScale = m.value("textureScale", 1.0f);
+                lib.materials_[name] = mat;
+            }
+        }
         if (build->contains("clips")) {
             fs::path clipsFile = dir / build->at("clips").get<std::string>();
             auto clips = readJson(clipsFile, &err);
@@ -79,6 +94,11 @@ std::optional<SceneLibrary> SceneLibrary::open(const fs::path& dir, std::string*
         return std::nullopt;
     }
     return lib;
+}
+
+const Material* SceneLibrary::material(std::string_view name) const {
+    auto it = materials_.find(name);
+    return it == materials_.end() ? nullptr : &it->second;
 }
 
 int SceneLibrary::indexOf(std::string_view name) const {

@@ -4,6 +4,7 @@
 //
 // build.json:  {"layers": [...], "clips": "clips.json", "scenes": [{"name": "...", "file": "..."}, ...]}
 // clips.json:  {"ClipName": {"duration": 2.5, "synth": "..."}, ...}
+// materials:   "materials": {"Name": {"color": [...], "emissive": [...], "texture": ""}} in build.json
 // a scene:     {"name": "...", "templates": {"Door": {object}}, "objects": [object, ...]}
 // an object:   {"name", "tag", "layer", "active", "position": [x,y,z], "rotation": [euler degrees],
 //               "scale", "components": [{"class": "Label", "enabled": true, "text": "..."}],
@@ -20,11 +21,13 @@
 // file, the object, the component and the field; the scene is then not loaded at all.
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/audio.h"
+#include "platform/render.h"
 
 namespace nn::platform {
 
@@ -46,6 +49,9 @@ public:
     const AudioClipLibrary& clips() const { return clips_; }
     AudioClipLibrary& clips() { return clips_; }
     const std::vector<std::string>& layers() const { return layers_; }
+    // Materials loaded by name at run time (the interactables' highlight overlay, say).
+    const Material* material(std::string_view name) const;
+    void addMaterial(std::string name, Material m) { materials_[std::move(name)] = std::move(m); }
 
     void addScene(BuildEntry entry) { build_.push_back(std::move(entry)); }
 
@@ -54,6 +60,7 @@ private:
     std::vector<BuildEntry> build_;
     AudioClipLibrary clips_;
     std::vector<std::string> layers_;
+    std::map<std::string, Material, std::less<>> materials_;
 };
 
 // Loads the scene at this build position over the current one; false with the errors, nothing changed.

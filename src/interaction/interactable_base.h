@@ -1,0 +1,82 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/component.h"
+#include "platform/render.h"
+
+namespace nn::game {
+
+// The base of every interactable: what the interaction manager does with it, how close the player must
+// be, the label shown while it is targeted, and the highlight overlay.
+class KelInteractableBaseScript : public platform::Component {
+public:
+    enum class eInteractionType { STATIC, PICKUP, ACTIVATE, JOURNAL, AUDIODIARY, INVENTORY };
+
+    eInteractionType interactionType = eInteractionType::STATIC;
+    bool canInteractWithWhileHoldingObject = true;
+    bool highlightOnMouseOver = true;
+    // A material resource by name; empty loads "ObjectHighlightMaterial".
+    std::string objectHighlightMaterial;
+    bool highlightMaterialSet = false;
+    bool hasBeenDiscovered = false;
+    float interactionDistance = 2.0f;
+    std::string interactionString = "<DEFAULT INTERACTION STRING>";
+
+    // The creation step; subclasses run it first and then set their kind.
+    void awake() override;
+    virtual void interact() {}
+    virtual void discoverObject();
+
+    void highlightObject();
+    void unHighlightObject();
+    eInteractionType getInteractionType() const { return interactionType; }
+    bool interactionsAllowedWhenHoldingObject() const { return canInteractWithWhileHoldingObject; }
+    float getInteractionDistance() const { return interactionDistance; }
+
+    template <class D>
+    static void describe(D& d) {
+        using B = KelInteractableBaseScript;
+        d.enumField("interactionType", &B::interactionType,
+                    {"STATIC", "PICKUP", "ACTIVATE", "JOURNAL", "AUDIODIARY", "INVENTORY"})
+            .field("canInteractWithWhileHoldingObject", &B::canInteractWithWhileHoldingObject)
+            .field("highlightOnMouseOver", &B::highlightOnMouseOver)
+            .field("objectHighlightMaterial", &B::objectHighlightMaterial)
+            .field("highlightMaterialSet", &B::highlightMaterialSet)
+            .field("hasBeenDiscovered", &B::hasBeenDiscovered)
+            .field("interactionDistance", &B::interactionDistance)
+            .field("interactionString", &B::interactionString);
+    }
+
+protected:
+    // Mesh renderers of the object and its active children.
+    std::vector<platform::MeshRenderer*> renderers() const;
+    bool hasOverlay_ = false;
+    platform::Material overlay_;
+};
+
+// Shows its label when targeted; nothing more.
+class KelInteractableStaticScript : public KelInteractableBaseScript {
+public:
+    void awake() override;
+
+    template <class D>
+    static void describe(D& d) {
+        d.template inherit<KelInteractableBaseScript>();
+    }
+};
+
+// The base of everything used in place: the interaction manager calls activate().
+class KelInteractableActivateScript : public KelInteractableBaseScript {
+public:
+    void awake() override;
+    virtual void activate() {}
+
+    template <class D>
+    static void describe(D& d) {
+        d.template inherit<KelInteractableBaseScript>();
+    }
+};
+
+} // namespace nn::game

@@ -1,0 +1,119 @@
+#include "interaction/inventory.h"
+
+#include <map>
+#include <string>
+
+#include "flow/game_manager.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/scene_loader.h"
+
+namespace nn::game {
+
+using platform::SoundSource;
+
+namespace {
+std::map<std::string, ItemStoryEffect>& storyEffects() {
+    static std::map<std::string, ItemStoryEffect> effects;
+    return effects;
+}
+} // namespace
+
+void setItemStoryEffect(const char* tag, ItemStoryEffect effect) {
+    storyEffects()[tag] = effect;
+}
+
+void KelInventoryManagerScript::awake() {
+    theInventory.assign(static_cast<std::size_t>(inventoryItemCount < 0 ? 0 : inventoryItemCount), 0);
+}
+
+int* KelInventoryManagerScript::counter(eInventoryItems kind) {
+    auto i = static_cast<std::size_t>(kind);
+    return i < theInventory.size() ? &theInventory[i] : nullptr;
+}
+
+int KelInventoryManagerScript::hasInventoryItem(eInventoryItems itemToCheck) const {
+    auto i = static_cast<std::size_t>(itemToCheck);
+    return i < theInventory.size() ? theInventory[i] : 0;
+}
+
+void KelInventoryManagerScript::giveInventoryItem(eInventoryItems itemToGive, int quantity) {
+    if (int* c = counter(itemToGive))
+        *c += quantity;
+    else
+        services().log.error("KelInventoryManagerScript:: no counter for item kind " +
+                             std::to_string(static_cast<int>(itemToGive)));
+}
+
+bool KelInventoryManagerScript::useInventoryItem(eInventoryItems itemToUse, int quantity) {
+    int* c = counter(itemToUse);
+    if (!c || *c < quantity) return false;
+    *c -= quantity;
+    return true;
+}
+
+void KelInteractableInventoryItemScript::awake() {
+    KelInteractableBaseScript::awake();
+    interactionType = eInteractionType::INVENTORY;
+    if (!enableSounds) return;
+    auto* source = object().get<SoundSource>();
+    if (!source) {
+        services().log.error("KelInteractableInventoryItemScript:: Inventory object '" + object().name() +
+                             "' has sounds enabled but no sound source: add one, or switch enableSounds off");
+    } else {
+        source->loop = false;
+        source->playOnStart = false;
+    }
+    if (!inventoryGetSound) {
+        const platform::SceneLibrary* lib = engine().sceneLibrary();
+        inventoryGetSound.name = "genericInventoryGet";
+        inventoryGetSound.clip = lib ? lib->clips().find(inventoryGetSound.name) : nullptr;
+    }
+}
+
+void KelInteractableInventoryItemScript::consumeInventoryItem() {
+    if (hasBeenConsumed) return;
+    std::vector<platform::MeshRenderer*> shown = renderers();
+
+    const std::string& tag = object().tag();
+    for (const char* storyTag : {"Car", "Horse", "Ball", "Key", "Shampoo", "Soap"}) {
+        if (tag != storyTag) continue;
+        auto it = storyEffects().find(tag);
+        if (it != storyEffects().end()) it->second(*this);
+    }
+
+    for (platform::MeshRenderer* r : shown)
+        r->setEnabled(false);
+    if (enableSounds) {
+        if (auto* source = object().get<SoundSource>()) {
+            source->clip = inventoryGetSound;
+            source->play();
+        }
+    }
+    hasBeenConsumed = true;
+}
+
+void KelInteractableInventoryItemScript::update() {
+    if (!hasBeenConsumed || removed_) return;
+    auto* source = object().get<SoundSource>();
+    // Without a source there is no sound to wait for.
+    if (!enableSounds || !source || !source->isPlaying()) {
+        removed_ = true;
+        engine().destroy(&object());
+    }
+}
+
+platform::Sequence KelInteractableInventoryItemScript::Horse() {
+    co_await wait(4);
+    if (GameManager* gm = GameManager::instance) {
+        if (gm->startPopup) gm->startPopup->setActive(false);
+        if (gm->StartText) gm->StartText->text.clear();
+    }
+}
+
+platform::Sequence KelInteractableInventoryItemScript::Delays() {
+    co_await wait(1.5);
+    if (GameManager* gm = GameManager::instance; gm && gm->Scream) gm->Scream->play();
+}
+
+} // namespace nn::game

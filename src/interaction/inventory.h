@@ -1,0 +1,74 @@
+#pragma once
+
+#include <vector>
+
+#include "interaction/interactable_base.h"
+#include "platform/audio.h"
+
+namespace nn::game {
+
+enum class eInventoryItems { KEYCARD, Ghora, Car, Ball, Shampoo, Soap };
+
+// One counter per item kind, for the life of the scene.
+class KelInventoryManagerScript : public platform::Component {
+public:
+    int inventoryItemCount = 6;
+    std::vector<int> theInventory;
+
+    void awake() override;
+    int hasInventoryItem(eInventoryItems itemToCheck) const;
+    void giveInventoryItem(eInventoryItems itemToGive, int quantity);
+    bool useInventoryItem(eInventoryItems itemToUse, int quantity);
+
+    template <class D>
+    static void describe(D& d) {
+        d.field("inventoryItemCount", &KelInventoryManagerScript::inventoryItemCount)
+            .field("theInventory", &KelInventoryManagerScript::theInventory);
+    }
+
+private:
+    int* counter(eInventoryItems kind);
+};
+
+// A small object the player collects: credited to the inventory, then its story effect runs, it vanishes
+// and is removed once its pick-up sound has played.
+class KelInteractableInventoryItemScript : public KelInteractableBaseScript {
+public:
+    eInventoryItems inventoryItemType = eInventoryItems::KEYCARD;
+    int inventoryQuantity = 1;
+    bool enableSounds = true;
+    platform::ClipRef inventoryGetSound;
+    bool hasBeenConsumed = false;
+
+    void awake() override;
+    void update() override;
+
+    eInventoryItems getInventoryItemType() const { return inventoryItemType; }
+    int getInventoryQuantity() const { return inventoryQuantity; }
+    void consumeInventoryItem();
+
+    // Timed sequences the story effects start.
+    platform::Sequence Horse();
+    platform::Sequence Delays();
+
+    template <class D>
+    static void describe(D& d) {
+        using I = KelInteractableInventoryItemScript;
+        d.template inherit<KelInteractableBaseScript>()
+            .enumField("inventoryItemType", &I::inventoryItemType,
+                       {"KEYCARD", "Ghora", "Car", "Ball", "Shampoo", "Soap"})
+            .field("inventoryQuantity", &I::inventoryQuantity)
+            .field("enableSounds", &I::enableSounds)
+            .field("inventoryGetSound", &I::inventoryGetSound)
+            .field("hasBeenConsumed", &I::hasBeenConsumed);
+    }
+
+private:
+    bool removed_ = false;
+};
+
+// The story effect of a collected item, by its tag; each level that places items adds its own.
+using ItemStoryEffect = void (*)(KelInteractableInventoryItemScript& item);
+void setItemStoryEffect(const char* tag, ItemStoryEffect effect);
+
+} // namespace nn::game
