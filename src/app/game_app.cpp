@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 #include <map>
 #include <ostream>
 
@@ -10,6 +11,7 @@
 
 #include "analytics/analytics.h"
 #include "app/game_classes.h"
+#include "app/play_script.h"
 #include "flow/game_manager.h"
 #include "platform/ads_sdk.h"
 #include "platform/analytics_sdk.h"
@@ -17,7 +19,9 @@
 #include "platform/engine.h"
 #include "platform/key_value_store.h"
 #include "platform/log.h"
+#include "platform/mixer_audio.h"
 #include "platform/paths.h"
+#include "platform/physics.h"
 #include "platform/scene_loader.h"
 #include "platform/settings.h"
 #include "platform/state_dump.h"
@@ -55,8 +59,11 @@ struct GameApp::Impl {
     std::unique_ptr<Services> services;
     Registry registry;
     std::optional<SceneLibrary> library;
+    std::unique_ptr<MixerAudioOutput> sound; // before the engine: its sources report to it as they go
+    bool soundTried = false;
     std::unique_ptr<Engine> engine;
     std::vector<ScheduledPress> pending;
+    std::unique_ptr<PlayScriptRunner> script;
     std::map<std::string, std::string> shownTexts; // for the trace
     std::map<std::string, bool> shownGroups;
     bool traceStarted = false;
@@ -119,6 +126,7 @@ bool GameApp::start(std::string* error) {
     m.engine = std::make_unique<Engine>(*m.services, m.registry);
     m.engine->setSceneLibrary(&*m.library);
     if (!m.library->layers().empty()) m.engine->setLayers(m.library->layers());
+    PhysicsWorld::attach(*m.engine);
     m.engine->addFrameHook(FramePhase::Input, [&m](Engine&) {
         m.ads.pump();
         m.runPresses();
@@ -139,6 +147,22 @@ bool GameApp::start(std::string* error) {
     if (index < 0 || index >= static_cast<int>(m.library->build().size())) {
         *error = "no scene '" + o.scene + "' in the build order";
         return false;
+    }
+    if (!o.playScript.empty()) {
+        std::ifstream in(o.playScript);
+        if (!in) {
+            *error = o.playScript.string() + ": cannot be read";
+            return false;
+        }
+        std::stringstream text;
+        text << in.rdbuf();
+        auto parsed = parsePlayScript(text.str(), &err);
+        if (!parsed) {
+            *error = o.playScript.string() + ": " + err;
+            return false;
+        }
+        m.script = std::make_unique<PlayScriptRunner>(*m.engine, std::move(*parsed));
+        m.script->attach();
     }
     if (o.level) game::GameManager::currentLevel = *o.level;
     m.pending = o.presses;
@@ -212,6 +236,16 @@ void GameApp::frame() {
     impl_->engine->runFrame(static_cast<float>(impl_->options.dt));
 }
 
+void GameApp::enableSound() {
+    Impl& m = *impl_;
+    if (m.soundTried || !m.engine) return;
+    m.soundTried = true;
+    m.sound = MixerAudioOutput::open(m.log, m.settings, m.library->clips());
+    if (!m.sound) return;
+    m.engine->audio().setOutput(m.sound.get());
+    m.engine->addFrameHook(FramePhase::Render, [&m](Engine& e) { m.sound->frame(e.audio()); });
+}
+
 long long GameApp::runHeadless(std::ostream* trace) {
     Impl& m = *impl_;
     m.trace = trace;
@@ -221,6 +255,9 @@ long long GameApp::runHeadless(std::ostream* trace) {
         if (o.frames && frames >= *o.frames) break;
         if (!o.frames && o.seconds && m.runTime() >= *o.seconds - 1e-9) break;
         if (m.device->quitRequested()) break;
+        // A script that fails ends the run; one that is done lets the time limit decide, or ends it.
+        if (m.script && m.script->failed()) break;
+        if (m.script && m.script->finished() && !o.frames && !o.seconds) break;
         frame();
         ++frames;
     }

@@ -34,6 +34,7 @@ struct AppOptions {
     std::string online;              // "", "yes" or "no"
     std::vector<ScheduledPress> presses;
     std::filesystem::path dumpState;
+    std::filesystem::path playScript; // drive the player with a play script
     bool trace = false;   // print what changes on screen as it happens
     bool verbose = false; // info lines on stderr too
 };
@@ -51,9 +52,16 @@ public:
     // Runs fixed frames until the options' limit or a quit; returns the frames run.
     long long runHeadless(std::ostream* trace = nullptr);
     void frame();
+    // Plays the game's sounds on the sound device, after start(); without a device the game stays
+    // silent and the log says so once. Headless runs never call it.
+    void enableSound();
     // Run time: the simulated clock, which keeps going while the game is paused.
     double runTime() const;
     long long framesRun() const;
+
+    // A play script that could not do a step: "line N: what failed"; empty otherwise.
+    std::string playScriptFailure() const;
+    bool playScriptDone() const;
 
     nlohmann::json state() const;
     bool writeState(const std::filesystem::path& file, std::string* error) const;

@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include "app/game_app.h"
+#include "app/windowed.h"
 
 namespace {
 
@@ -23,6 +24,24 @@ bool parsePress(const std::string& text, nn::app::ScheduledPress& out) {
     }
 }
 
+int runHeadless(const nn::app::AppOptions& o) {
+    auto wallStart = std::chrono::steady_clock::now();
+    nn::app::GameApp app(o);
+    std::string error;
+    if (!app.start(&error)) {
+        std::cerr << "ninenights: " << error << "\n";
+        return 1;
+    }
+    app.runHeadless(o.trace ? &std::cout : nullptr);
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    if (!o.dumpState.empty() && !app.writeState(o.dumpState, &error)) {
+        std::cerr << "ninenights: " << error << "\n";
+        return 1;
+    }
+    std::cout << app.summary(wall) << "\n";
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -36,22 +55,28 @@ int main(int argc, char** argv) {
     long long frames = -1;
     std::vector<std::string> presses;
     std::string dataDir, scenesDir, dump;
+    nn::app::WindowedOptions w;
+    std::string screenshot;
+    bool windowed = false, fullscreen = false;
 
     cli.add_flag("--headless", headless,
                  "Run without a window or audio device, at a fixed frame delta, as fast as possible");
-    cli.add_option("--scene", o.scene, "Scene to start in, by name or build position (default 0)");
+    cli.add_option("--scene", o.scene,
+                   "Scene to start in, by name or build position (default 0 with --headless, else 3)");
     cli.add_option("--level", level,
                    "Level index 0-8 to play (sets GameManager.currentLevel before the first load)")
         ->check(CLI::Range(0, 8));
     auto* secondsOpt =
         cli.add_option("--seconds", seconds,
                        "Stop after this many seconds of run time, which keeps going while the game is paused "
-                       "(default 10 when no limit is given; 20 without --headless)")
+                       "(default 10 with --headless; a window stays open until it is closed)")
             ->check(CLI::NonNegativeNumber);
     cli.add_option("--frames", frames, "Stop after this many frames")
         ->check(CLI::NonNegativeNumber)
         ->excludes(secondsOpt);
-    cli.add_option("--dt", o.dt, "Fixed frame delta in seconds (default 1/60)")
+    cli.add_option(
+           "--dt", o.dt,
+           "Fixed frame delta in seconds with --headless (default 1/60); a window times frames by the clock")
         ->check(CLI::Range(0.0001, 1.0));
     cli.add_option("--data-dir", dataDir,
                    "Keep everything of this run (store, settings, analytics, log) in DIR");
@@ -64,6 +89,19 @@ int main(int argc, char** argv) {
                    "At exit, write the scene, the store and the clocks as JSON to FILE");
     cli.add_flag("--trace", o.trace, "Print on-screen texts as they change");
     cli.add_flag("--verbose", o.verbose, "Print info lines of the log too");
+    auto* shotOpt = cli.add_option("--screenshot", screenshot,
+                                   "Write the window to FILE as a PNG at --screenshot-at, then exit")
+                        ->type_name("FILE");
+    cli.add_option("--screenshot-at", w.screenshotAt, "Run time in seconds of the screenshot (default 1)")
+        ->check(CLI::NonNegativeNumber)
+        ->needs(shotOpt);
+    cli.add_option("--width", w.width, "Window width in pixels (default 1280)")
+        ->check(CLI::Range(320, 16384));
+    cli.add_option("--height", w.height, "Window height in pixels (default 720)")
+        ->check(CLI::Range(180, 16384));
+    auto* windowedOpt = cli.add_flag("--windowed", windowed, "Open a window, whatever the settings say");
+    cli.add_flag("--fullscreen", fullscreen, "Fill the screen, whatever the settings say")
+        ->excludes(windowedOpt);
 
     try {
         cli.parse(argc, argv);
@@ -86,29 +124,21 @@ int main(int argc, char** argv) {
     o.scenesDir = scenesDir;
     o.dumpState = dump;
 
-    if (!headless) {
-        // No window backend yet: play the gameplay scene headless and show what happens on screen.
-        std::cout << "No window yet: playing headless and printing what appears on screen.\n";
-        if (cli.count("--scene") == 0) o.scene = "3";
-        if (!o.seconds && !o.frames) o.seconds = 20;
-        o.trace = true;
-    } else if (!o.seconds && !o.frames) {
-        o.seconds = 10;
+    if (headless) {
+        if (!o.seconds && !o.frames) o.seconds = 10;
+        return runHeadless(o);
     }
 
-    auto wallStart = std::chrono::steady_clock::now();
-    nn::app::GameApp app(o);
-    std::string error;
-    if (!app.start(&error)) {
-        std::cerr << "ninenights: " << error << "\n";
-        return 1;
-    }
-    app.runHeadless(o.trace ? &std::cout : nullptr);
-    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    if (!o.dumpState.empty() && !app.writeState(o.dumpState, &error)) {
-        std::cerr << "ninenights: " << error << "\n";
-        return 1;
-    }
-    std::cout << app.summary(wall) << "\n";
-    return 0;
+    // The menu is not playable yet: a window opens on the house unless a scene is asked for.
+    if (cli.count("--scene") == 0) o.scene = "3";
+    w.screenshot = screenshot;
+    if (windowed) w.fullscreen = false;
+    if (fullscreen) w.fullscreen = true;
+    return nn::app::runWindowed(o, w, [](const nn::app::AppOptions& windowless) {
+        std::cout << "No window: playing headless and printing what appears on screen.\n";
+        nn::app::AppOptions traced = windowless;
+        if (!traced.seconds && !traced.frames) traced.seconds = 20;
+        traced.trace = true;
+        return runHeadless(traced);
+    });
 }

@@ -29,6 +29,7 @@ private:
 };
 
 class SoundSource;
+class AudioModel;
 
 // What an output backend gets told; the null backend ignores it all.
 class AudioOutput {
@@ -36,6 +37,8 @@ public:
     virtual ~AudioOutput() = default;
     virtual void started(const SoundSource&) {}
     virtual void stopped(const SoundSource&) {}
+    // Once a frame, after the model has advanced: bring the output in line with it.
+    virtual void frame(const AudioModel&) {}
 };
 
 class AudioModel {

@@ -28,9 +28,10 @@ bool Component::isActiveAndEnabled() const { return enabled_ && object_ && objec
 SequenceId Component::startSequence(Sequence seq) {
     Scheduler& s = engine().scheduler();
     std::erase_if(sequences_, [&](SequenceId id) { return !s.running(id); });
-    if (destroyed_ || !object_->activeInHierarchy()) return {}; // like the sequence ending at once
-    SequenceId id = s.start(this, std::move(seq));
-    if (s.running(id)) sequences_.push_back(id);
+    if (destroyed_ || !object_->activeInHierarchy() || object_->pendingDestroy())
+        return {}; // like the sequence ending at once
+    SequenceId id = s.start(this, std::move(seq), &sequences_);
+    if (!s.running(id)) std::erase(sequences_, id);
     return id;
 }
 

@@ -135,9 +135,11 @@ void Engine::destroy(SceneObject* object) {
         SceneObject* o = stack.back();
         stack.pop_back();
         o->pendingDestroy_ = true;
+        // Its updates stop at once; so do its sequences, rather than running steps until the frame ends.
+        for (auto& c : o->components_) c->stopAllSequences();
         for (SceneObject* c : o->children_) stack.push_back(c);
     }
-    destroyQueue_.push_back(object);
+    destroyQueue_.push_back(object->id_);
 }
 
 void Engine::freeTree(SceneObject& root) {
@@ -197,11 +199,9 @@ void Engine::freeTree(SceneObject& root) {
 
 void Engine::flushDestroyed() {
     while (!destroyQueue_.empty()) {
-        std::vector<SceneObject*> batch;
-        batch.swap(destroyQueue_);
-        std::vector<ObjectId> ids;
-        for (SceneObject* o : batch) ids.push_back(o->id_);
-        for (ObjectId id : ids) {
+        destroyBatch_.clear();
+        destroyBatch_.swap(destroyQueue_);
+        for (ObjectId id : destroyBatch_) {
             // An earlier entry may have freed it already, with its parent.
             if (SceneObject* o = resolve(id)) freeTree(*o);
         }
@@ -443,7 +443,7 @@ void Engine::notifyTriggerEnter(SceneObject& volume, SceneObject& other) {
 }
 
 void Engine::notifyTriggerExit(SceneObject& volume, SceneObject& other) {
-    if (!volume.activeInHierarchy() || volume.pendingDestroy()) return;
+    if (!volumeArmed(volume)) return;
     ObjectRef guard(&other);
     for (std::size_t i = 0; i < volume.components_.size() && guard; ++i) {
         Component& c = *volume.components_[i];

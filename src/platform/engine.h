@@ -147,7 +147,8 @@ private:
     std::vector<Slot> slots_;
     std::vector<std::uint32_t> freeSlots_;
     std::vector<SceneObject*> roots_;
-    std::vector<SceneObject*> destroyQueue_;
+    // Ids, not pointers: an onDestroy during a scene load may queue an object the load then frees itself.
+    std::vector<ObjectId> destroyQueue_, destroyBatch_;
     std::vector<Component*> startQueue_, startScratch_;
     std::vector<Component*> updaters_, updateScratch_;
     bool updatersDirty_ = false;

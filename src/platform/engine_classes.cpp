@@ -1,6 +1,8 @@
 #include "platform/engine_classes.h"
 
 #include "platform/audio.h"
+#include "platform/character.h"
+#include "platform/physics.h"
 #include "platform/props.h"
 #include "platform/reflect.h"
 #include "platform/render.h"
@@ -20,6 +22,11 @@ void registerEngineClasses(Registry& r) {
     r.add<Light>("Light");
     r.add<ParticleSystem>("ParticleSystem");
     r.add<BoxCollider>("BoxCollider");
+    r.add<SphereCollider>("SphereCollider");
+    r.add<CapsuleCollider>("CapsuleCollider");
+    r.add<MeshCollider>("MeshCollider");
+    r.add<Rigidbody>("Rigidbody");
+    r.add<FirstPersonController>("FirstPersonController");
     r.add<MeshRenderer>("MeshRenderer");
     r.add<SkinnedMeshStandIn>("SkinnedMeshStandIn");
     r.add<Camera>("Camera");

@@ -31,6 +31,14 @@ std::optional<json> readJson(const fs::path& file, std::string* error) {
     }
 }
 
+// A string member of an entry, or fallback when the entry is not an object or lacks it: a malformed entry
+// must come out as a load error, not as an exception from json::value().
+std::string stringMember(const json& entry, const char* key, const std::string& fallback) {
+    if (!entry.is_object()) return fallback;
+    auto it = entry.find(key);
+    return it != entry.end() && it->is_string() ? it->get<std::string>() : fallback;
+}
+
 std::string describeType(const json& v) {
     if (v.is_null()) return "null";
     if (v.is_boolean()) return "a boolean";
@@ -184,7 +192,7 @@ void applyOverride(json& target, const json& patch) {
             for (auto& [cls, fields] : value.items()) {
                 bool found = false;
                 for (json& c : target["components"]) {
-                    if (c.value("class", std::string{}) == cls) {
+                    if (stringMember(c, "class", "") == cls) {
                         for (auto& [f, v] : fields.items()) c[f] = v;
                         found = true;
                         break;
@@ -213,7 +221,7 @@ json* childByPath(json& root, std::string_view path) {
         json* next = nullptr;
         if (at->contains("children")) {
             for (json& c : (*at)["children"]) {
-                if (c.value("name", std::string{}) == part) {
+                if (stringMember(c, "name", "") == part) {
                     next = &c;
                     break;
                 }
@@ -267,7 +275,8 @@ json SceneBuilder::expand(const json& obj, const std::string& where, int depth) 
     }
     if (out.contains("children") && out["children"].is_array()) {
         json kids = json::array();
-        for (const json& c : out["children"]) kids.push_back(expand(c, where + "/" + c.value("name", "?"), depth));
+        for (const json& c : out["children"])
+            kids.push_back(expand(c, where + "/" + stringMember(c, "name", "?"), depth));
         out["children"] = kids;
     }
     return out;
@@ -618,7 +627,7 @@ bool SceneBuilder::build(const json& doc, int buildIndex, std::vector<std::strin
             errors_.push_back(file_ + ": unknown top-level key '" + key + "'");
     }
     std::vector<json> expanded;
-    for (const json& o : doc["objects"]) expanded.push_back(expand(o, o.value("name", "?"), 0));
+    for (const json& o : doc["objects"]) expanded.push_back(expand(o, stringMember(o, "name", "?"), 0));
     for (const json& o : expanded) stage(o, nullptr, "");
     // Every path is indexed before fields are read, so references may point forward.
     for (PendingComponent& p : components_) readFields(p);
@@ -649,6 +658,21 @@ bool SceneBuilder::build(const json& doc, int buildIndex, std::vector<std::strin
     return true;
 }
 
+namespace {
+// Any structure the builder did not expect (a component list that is an object, say) fails the load; the
+// engine is only touched once everything has been read, so the current scene stays.
+bool buildScene(Engine& engine, const SceneLibrary& library, const json& doc, const std::string& fileName,
+                int buildIndex, std::vector<std::string>& errors) {
+    try {
+        SceneBuilder builder(engine, library, fileName);
+        return builder.build(doc, buildIndex, errors);
+    } catch (const json::exception& e) {
+        errors.push_back(fileName + ": malformed scene: " + e.what());
+        return false;
+    }
+}
+} // namespace
+
 bool loadSceneText(Engine& engine, const SceneLibrary& library, std::string_view text, const std::string& fileName,
                    int buildIndex, std::vector<std::string>& errors) {
     json doc;
@@ -658,8 +682,7 @@ bool loadSceneText(Engine& engine, const SceneLibrary& library, std::string_view
         errors.push_back(fileName + ": not valid JSON: " + e.what());
         return false;
     }
-    SceneBuilder builder(engine, library, fileName);
-    return builder.build(doc, buildIndex, errors);
+    return buildScene(engine, library, doc, fileName, buildIndex, errors);
 }
 
 bool loadSceneFile(Engine& engine, const SceneLibrary& library, int buildIndex, std::vector<std::string>& errors) {
@@ -670,8 +693,7 @@ bool loadSceneFile(Engine& engine, const SceneLibrary& library, int buildIndex, 
         errors.push_back(err);
         return false;
     }
-    SceneBuilder builder(engine, library, entry.file.filename().string());
-    return builder.build(*doc, buildIndex, errors);
+    return buildScene(engine, library, *doc, entry.file.filename().string(), buildIndex, errors);
 }
 
 } // namespace nn::platform

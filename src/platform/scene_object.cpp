@@ -1,5 +1,6 @@
 #include "platform/scene_object.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -25,9 +26,19 @@ SceneObject::~SceneObject() = default;
 const std::string& SceneObject::layerName() const { return engine_->layerName(layer_); }
 
 void SceneObject::setActive(bool active) {
-    if (activeSelf_ == active) return;
-    activeSelf_ = active;
-    if (inScene_) refreshActive(false);
+    if (activeSelf_ != active) {
+        activeSelf_ = active;
+        if (inScene_) refreshActive(false);
+    }
+    if (!active && inScene_) endHeldSequences();
+}
+
+void SceneObject::endHeldSequences() {
+    // A paused part of the tree was already hidden, so refreshActive did not reach it: hiding it for good
+    // must still end the sequences the pause was keeping.
+    if (activeInHierarchy_) return;
+    for (auto& c : components_) c->stopAllSequences();
+    for (SceneObject* c : children_) c->endHeldSequences();
 }
 
 void SceneObject::hideKeepingSequences() {
@@ -79,6 +90,7 @@ void SceneObject::setParent(SceneObject* parent, bool keepWorldTransform) {
         std::erase(engine_->roots_, this);
     }
     parent_ = parent;
+    touchTransform();
     if (parent_) {
         parent_->children_.push_back(this);
     } else if (inScene_) {
@@ -106,20 +118,22 @@ Quat SceneObject::fromEuler(Vec3 d) {
 }
 
 Vec3 SceneObject::toEuler(Quat q) {
-    glm::mat3 m = glm::mat3_cast(glm::normalize(q));
+    // In double: near the poles Y and Z come from tiny entries, where float rounding turns into whole degrees.
+    glm::dmat3 m = glm::mat3_cast(glm::normalize(glm::dquat(q.w, q.x, q.y, q.z)));
     // m[col][row]; the rotation is Ry * Rx * Rz.
-    float sx = -m[2][1];
-    sx = std::clamp(sx, -1.0f, 1.0f);
-    float x = std::asin(sx);
-    float y, z;
-    if (std::abs(sx) < 0.9999f) {
+    double sx = std::clamp(-m[2][1], -1.0, 1.0);
+    double cx = std::sqrt(m[2][0] * m[2][0] + m[2][2] * m[2][2]);
+    double x = std::atan2(sx, cx);
+    double y, z;
+    if (cx > 1e-7) {
         y = std::atan2(m[2][0], m[2][2]);
         z = std::atan2(m[0][1], m[1][1]);
     } else {
+        // At a pole Y and Z turn about the same axis: all of it goes to Y.
         y = std::atan2(-m[0][2], m[0][0]);
         z = 0;
     }
-    Vec3 deg = glm::degrees(Vec3(x, y, z));
+    Vec3 deg = Vec3(glm::degrees(glm::dvec3(x, y, z)));
     for (int i = 0; i < 3; ++i) {
         deg[i] = std::fmod(deg[i], 360.0f);
         if (deg[i] < 0) deg[i] += 360.0f;
@@ -130,7 +144,10 @@ Vec3 SceneObject::toEuler(Quat q) {
 }
 
 Vec3 SceneObject::localEulerAngles() const { return toEuler(localRotation_); }
-void SceneObject::setLocalEulerAngles(Vec3 degrees) { localRotation_ = fromEuler(degrees); }
+void SceneObject::setLocalEulerAngles(Vec3 degrees) {
+    localRotation_ = fromEuler(degrees);
+    touchTransform();
+}
 
 glm::mat4 SceneObject::localToWorld() const {
     glm::mat4 m = glm::translate(glm::mat4(1), localPosition_) * glm::mat4_cast(localRotation_) *
@@ -144,6 +161,7 @@ Vec3 SceneObject::position() const {
 }
 
 void SceneObject::setPosition(Vec3 world) {
+    touchTransform();
     if (!parent_) {
         localPosition_ = world;
         return;
@@ -155,6 +173,13 @@ Quat SceneObject::rotation() const { return parent_ ? parent_->rotation() * loca
 
 void SceneObject::setRotation(Quat world) {
     localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * world : world);
+    touchTransform();
+}
+
+std::uint64_t SceneObject::transformVersion() const {
+    std::uint64_t v = transformStamp_;
+    for (const SceneObject* a = parent_; a; a = a->parent_) v = std::max(v, a->transformStamp_);
+    return v;
 }
 
 Vec3 SceneObject::eulerAngles() const { return toEuler(rotation()); }

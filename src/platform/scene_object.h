@@ -51,11 +51,20 @@ public:
 
     // Transform. Rotation is a quaternion; Euler helpers take degrees (applied Z, then X, then Y).
     Vec3 localPosition() const { return localPosition_; }
-    void setLocalPosition(Vec3 p) { localPosition_ = p; }
+    void setLocalPosition(Vec3 p) {
+        localPosition_ = p;
+        touchTransform();
+    }
     Quat localRotation() const { return localRotation_; }
-    void setLocalRotation(Quat q) { localRotation_ = glm::normalize(q); }
+    void setLocalRotation(Quat q) {
+        localRotation_ = glm::normalize(q);
+        touchTransform();
+    }
     Vec3 localScale() const { return localScale_; }
-    void setLocalScale(Vec3 s) { localScale_ = s; }
+    void setLocalScale(Vec3 s) {
+        localScale_ = s;
+        touchTransform();
+    }
     Vec3 localEulerAngles() const;
     void setLocalEulerAngles(Vec3 degrees);
 
@@ -66,6 +75,9 @@ public:
     Vec3 eulerAngles() const;
     void setEulerAngles(Vec3 degrees);
     glm::mat4 localToWorld() const;
+    // Changes whenever this object's or an ancestor's transform or parent changes, and only then: lets
+    // physics skip objects that did not move without recomputing their world transforms.
+    std::uint64_t transformVersion() const;
 
     // Components, in the order they were added.
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
@@ -89,6 +101,9 @@ private:
     friend class Engine;
     friend class SceneBuilder;
     void refreshActive(bool holdSequences);
+    // Stamps from one clock shared by all objects, so a new parent never looks older than the old one.
+    void touchTransform() { transformStamp_ = ++transformClock_; }
+    void endHeldSequences();
 
     Engine* engine_;
     ObjectId id_;
@@ -106,6 +121,8 @@ private:
     Vec3 localPosition_{0};
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1};
+    std::uint64_t transformStamp_ = 0;
+    static inline std::uint64_t transformClock_ = 0;
     std::vector<std::unique_ptr<Component>> components_;
 };
 

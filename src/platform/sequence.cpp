@@ -1,13 +1,16 @@
 #include "platform/sequence.h"
 
+#include <algorithm>
+
 #include "platform/log.h"
 
 namespace nn::platform {
 
 namespace {
-// Game time is summed frame by frame; without a little slack a 4 s wait at 1/60 s frames could fall one
-// frame late.
-constexpr double kDueSlack = 1e-7;
+// The clocks are sums of float frame deltas, each off by up to one part in 2^24, so they can fall just short
+// of a wait's end (500 frames of 1/50 s sum to 9.9999998 s) and the wait would resume a frame late. The
+// slack grows with the wait and stays far below a frame.
+double dueSlack(double seconds) { return 1e-6 * std::max(1.0, seconds); }
 } // namespace
 
 void WaitAwaiter::await_suspend(Sequence::Handle h) const {
@@ -16,7 +19,7 @@ void WaitAwaiter::await_suspend(Sequence::Handle h) const {
 
 Scheduler::~Scheduler() { cancelAll(); }
 
-SequenceId Scheduler::start(Component* owner, Sequence seq) {
+SequenceId Scheduler::start(Component* owner, Sequence seq, std::vector<SequenceId>* track) {
     Sequence::Handle h = seq.release();
     if (!h) return {};
     std::uint32_t slot;
@@ -39,6 +42,7 @@ SequenceId Scheduler::start(Component* owner, Sequence seq) {
     h.promise().scheduler = this;
     h.promise().slot = slot;
     SequenceId id{slot, s.generation};
+    if (track) track->push_back(id);
     resume(slot);
     return id;
 }
@@ -119,19 +123,19 @@ void Scheduler::suspend(std::uint32_t slot, WaitKind kind, double seconds) {
     ++s.token;
     switch (kind) {
     case WaitKind::GameTime:
-        if (seconds <= 0) {
+    case WaitKind::RealTime: {
+        const bool game = kind == WaitKind::GameTime;
+        const double now = game ? gameTime_ : realTime_;
+        const double due = now + seconds - dueSlack(seconds);
+        // A wait inside the slack (or zero, or negative) would fall due in the frame it was made, even
+        // again and again within one drain: it waits for the next frame instead.
+        if (!(due > now)) {
             nextFrame_.push_back({slot, s.token, frame_});
         } else {
-            gameQueue_.push({gameTime_ + seconds, order_++, slot, s.token});
+            (game ? gameQueue_ : realQueue_).push({due, order_++, slot, s.token});
         }
         break;
-    case WaitKind::RealTime:
-        if (seconds <= 0) {
-            nextFrame_.push_back({slot, s.token, frame_});
-        } else {
-            realQueue_.push({realTime_ + seconds, order_++, slot, s.token});
-        }
-        break;
+    }
     case WaitKind::NextFrame:
         nextFrame_.push_back({slot, s.token, frame_});
         break;
@@ -147,7 +151,7 @@ bool Scheduler::ready(std::uint32_t slot, std::uint32_t token) const {
 }
 
 void Scheduler::drainTimed(TimedQueue& q, double now) {
-    while (!q.empty() && q.top().due <= now + kDueSlack) {
+    while (!q.empty() && q.top().due <= now) {
         Timed t = q.top();
         q.pop();
         if (!ready(t.slot, t.token)) continue;

@@ -94,8 +94,9 @@ public:
     Scheduler(const Scheduler&) = delete;
     Scheduler& operator=(const Scheduler&) = delete;
 
-    // Runs the sequence's first step at once, up to its first wait.
-    SequenceId start(Component* owner, Sequence seq);
+    // Runs the sequence's first step at once, up to its first wait. The id goes into track (the owner's
+    // list) before that step runs, so a step that hides or pauses its own object already reaches it.
+    SequenceId start(Component* owner, Sequence seq, std::vector<SequenceId>* track = nullptr);
     void cancel(SequenceId id);
     bool running(SequenceId id) const;
     void setHeld(SequenceId id, bool held);

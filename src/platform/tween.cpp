@@ -1,5 +1,6 @@
 #include "platform/tween.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -21,6 +22,10 @@ float eased(Ease e, float t) {
 }
 
 int axisIndex(Axis a) { return a == Axis::X ? 0 : a == Axis::Y ? 1 : 2; }
+
+// Frame deltas are floats, each off by up to one part in 2^24, so elapsed time can fall just short of the
+// duration (50 frames of 1/50 s sum to 0.99999998 s): without slack the tween would finish a frame late.
+double finishSlack(double duration) { return 1e-6 * std::max(1.0, duration); }
 } // namespace
 
 TweenHandle& TweenHandle::loopBackAndForth() {
@@ -198,17 +203,17 @@ void Tweens::advance(float gameDelta) {
         }
         if (t.loop) {
             // Back and forth: even legs go out, odd legs come back.
-            float legs = t.elapsed / t.duration;
+            double legs = t.elapsed / t.duration;
             auto leg = static_cast<long long>(std::floor(legs));
-            float within = legs - static_cast<float>(leg);
+            auto within = static_cast<float>(legs - static_cast<double>(leg));
             apply(t, (leg % 2 == 0) ? within : 1 - within);
             continue;
         }
-        if (t.elapsed >= t.duration) {
+        if (t.elapsed >= t.duration - finishSlack(t.duration)) {
             apply(t, 1);
             TweenHandle(this, i, t.generation).kill();
         } else {
-            apply(t, t.elapsed / t.duration);
+            apply(t, static_cast<float>(t.elapsed / t.duration));
         }
     }
 }

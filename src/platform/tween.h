@@ -65,7 +65,8 @@ private:
         Color fromColor, toColor;
         float height = 0;
         int jumps = 1;
-        float duration = 0, elapsed = 0;
+        float duration = 0;
+        double elapsed = 0; // a float sum of frame deltas drifts a frame late over a second
         bool loop = false;
         bool live = false;
         std::uint32_t generation = 0;

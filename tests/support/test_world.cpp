@@ -12,6 +12,7 @@
 #include "audio/audio_manager.h"
 #include "flow/game_manager.h"
 #include "flow/time_count.h"
+#include "platform/physics.h"
 
 namespace nn::testing {
 
@@ -41,6 +42,7 @@ platform::Engine& TestWorld::engine() {
         engine_ = std::make_unique<platform::Engine>(services, registry);
         engine_->setSceneLibrary(&library);
         if (!library.layers().empty()) engine_->setLayers(library.layers());
+        platform::PhysicsWorld::attach(*engine_);
     }
     return *engine_;
 }

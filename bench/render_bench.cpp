@@ -1,0 +1,232 @@
+// Frames drawn by the scene renderer at 1280x720 in an offscreen window (SDL's offscreen driver; with
+// Mesa, set LP_NUM_THREADS to pin the rasteriser threads). Counters: draw_calls and instances of one
+// frame, draw_ms the time spent inside draw() (which waits where the driver needs earlier passes
+// done), and for the _CpuSide runs, a 16x16 viewport that leaves only the CPU side of a frame.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <SDL2/SDL.h>
+#include <unistd.h>
+
+#include "app/game_app.h"
+#include "platform/ads_sdk.h"
+#include "platform/analytics_sdk.h"
+#include "platform/device.h"
+#include "platform/engine.h"
+#include "platform/engine_classes.h"
+#include "platform/gl_scene_renderer.h"
+#include "platform/gl_screenshot.h"
+#include "platform/key_value_store.h"
+#include "platform/log.h"
+#include "platform/props.h"
+#include "platform/render.h"
+#include "platform/settings.h"
+
+namespace nn::platform {
+namespace {
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+
+class OffscreenGl {
+public:
+    OffscreenGl() {
+        ::setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return;
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        window_ = SDL_CreateWindow("render bench", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (window_) context_ = SDL_GL_CreateContext(window_);
+    }
+    ~OffscreenGl() {
+        if (context_) SDL_GL_DeleteContext(context_);
+        if (window_) SDL_DestroyWindow(window_);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    bool ok() const { return context_ != nullptr; }
+
+private:
+    SDL_Window* window_ = nullptr;
+    SDL_GLContext context_ = nullptr;
+};
+
+OffscreenGl& gl() {
+    static OffscreenGl instance;
+    return instance;
+}
+
+// Waits for the frame: a read of one pixel cannot return before everything drawn is done.
+void finishFrame(std::vector<std::uint8_t>& scratch) { readFramebufferRgba(1, 1, scratch, nullptr); }
+
+void runFrames(benchmark::State& state, Engine& engine, GlSceneRenderer& renderer, int width, int height,
+               const std::function<void()>& step) {
+    GlSceneRenderer::Options options;
+    std::vector<std::uint8_t> scratch;
+    double drawSeconds = 0;
+    for (auto _ : state) {
+        step();
+        options.time = static_cast<float>(engine.time().realTime);
+        auto start = std::chrono::steady_clock::now();
+        renderer.draw(engine, width, height, options);
+        drawSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        finishFrame(scratch);
+    }
+    const auto& stats = renderer.stats();
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+    state.counters["draw_calls"] = stats.drawCalls;
+    state.counters["instances"] = stats.instances;
+    state.counters["lights"] = stats.lights;
+    state.counters["draw_ms"] = 1000.0 * drawSeconds / static_cast<double>(std::max<std::int64_t>(1, state.iterations()));
+}
+
+// The real gameplay scene through the game, with a camera added where the scene has none yet.
+void gameplayScene(benchmark::State& state, int width, int height) {
+    if (!gl().ok()) {
+        state.SkipWithError("no OpenGL 3.3 core context");
+        return;
+    }
+    std::string pattern = (std::filesystem::temp_directory_path() / "nn-render-bench-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    {
+        app::AppOptions options;
+        options.scene = "3";
+        options.dataDir = pattern;
+        app::GameApp game(options);
+        std::string error;
+        if (!game.start(&error)) {
+            state.SkipWithError(error.c_str());
+        } else {
+            Engine& engine = game.engine();
+            bool hasCamera = false;
+            engine.forEachObject([&](SceneObject& o) { hasCamera = hasCamera || o.get<Camera>() != nullptr; });
+            if (!hasCamera) {
+                SceneObject* eye = engine.createObject("Bench camera");
+                eye->setLocalPosition({0, 1.6f, 0});
+                eye->add<Camera>();
+            }
+            GlSceneRenderer renderer(game.log());
+            if (!renderer.init()) {
+                state.SkipWithError("renderer init failed");
+            } else {
+                runFrames(state, engine, renderer, width, height, [&] { game.frame(); });
+            }
+        }
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(pattern, ec);
+}
+
+// Two storeys of 10x10 m: floor slabs, walls with gaps for doors, furniture; 400 static boxes in all,
+// eight lamps (one flickering), a fire and a dripping tap.
+struct SyntheticHouse {
+    Log log;
+    MemoryKeyValueStore store;
+    FakeDevice device;
+    RecordingAnalyticsSdk analytics;
+    NullAdsSdk ads;
+    Settings settings;
+    Services services{log, store, device, analytics, ads, settings};
+    Registry registry;
+    std::unique_ptr<Engine> engine;
+    Light* flicker = nullptr;
+    int boxes = 0;
+
+    SyntheticHouse() {
+        registerEngineClasses(registry);
+        engine = std::make_unique<Engine>(services, registry);
+        const char* textures[] = {"wood", "tiles", "wallpaper", "carpet", ""};
+        auto box = [&](Vec3 pos, Vec3 scale, int material) {
+            SceneObject* o = engine->createObject("Box" + std::to_string(boxes++));
+            o->setLocalPosition(pos);
+            o->setLocalScale(scale);
+            auto* r = o->add<MeshRenderer>();
+            r->isStatic = true;
+            r->materials[0].texture = textures[material % 5];
+            r->materials[0].color = {0.5f + 0.08f * static_cast<float>(material % 6), 0.5f, 0.45f, 1};
+        };
+        for (int storey = 0; storey < 2; ++storey) {
+            float y = 3.0f * static_cast<float>(storey);
+            for (int i = 0; i < 100; ++i)
+                box({static_cast<float>(i % 10) - 4.5f, y - 0.05f, static_cast<float>(i / 10) - 4.5f}, {1, 0.1f, 1},
+                    storey * 2 + (i % 3 == 0));
+            for (int i = 0; i < 50; ++i) {
+                int line = i / 10, seg = i % 10;
+                if (seg == 4 && line > 0) continue; // doorways
+                float along = static_cast<float>(seg) - 4.5f;
+                float across = static_cast<float>(line) * 2.5f - 5.0f;
+                if (line % 2 == 0)
+                    box({along, y + 1.4f, across}, {1, 2.8f, 0.1f}, 2);
+                else
+                    box({across, y + 1.4f, along}, {0.1f, 2.8f, 1}, 2);
+            }
+        }
+        for (int i = 0; boxes < 400; ++i) {
+            float x = static_cast<float>(i * 37 % 90) / 10.0f - 4.5f;
+            float z = static_cast<float>(i * 53 % 90) / 10.0f - 4.5f;
+            float y = (i % 2) * 3.0f;
+            box({x, y + 0.3f, z}, {0.4f + 0.1f * static_cast<float>(i % 4), 0.6f, 0.4f}, i);
+        }
+        for (int i = 0; i < 8; ++i) {
+            SceneObject* o = engine->createObject("Lamp" + std::to_string(i));
+            o->setLocalPosition({static_cast<float>(i % 4) * 2.8f - 4.2f, 2.5f + 3.0f * static_cast<float>(i / 4),
+                                 (i % 2) * 4.0f - 2.0f});
+            auto* l = o->add<Light>();
+            l->range = 5;
+            l->intensity = 1.2f;
+            l->color = {1, 0.85f, 0.65f, 1};
+            if (i == 0) flicker = l;
+        }
+        for (const char* effect : {"fire", "water_drops"}) {
+            SceneObject* o = engine->createObject(effect);
+            o->setLocalPosition({1, 0.2f, 2});
+            o->add<ParticleSystem>()->play();
+        }
+        SceneObject* eye = engine->createObject("Eye");
+        eye->setLocalPosition({-4, 1.6f, -4});
+        eye->setLocalEulerAngles({8, 45, 0});
+        eye->add<Camera>();
+        engine->runFrame(1.0f / 60);
+    }
+};
+
+void syntheticHouse(benchmark::State& state, int width, int height) {
+    if (!gl().ok()) {
+        state.SkipWithError("no OpenGL 3.3 core context");
+        return;
+    }
+    SyntheticHouse house;
+    GlSceneRenderer renderer(house.log);
+    if (!renderer.init()) {
+        state.SkipWithError("renderer init failed");
+        return;
+    }
+    int frame = 0;
+    runFrames(state, *house.engine, renderer, width, height, [&] {
+        house.engine->runFrame(1.0f / 60);
+        house.flicker->intensity = (++frame % 7 < 2) ? 0.2f : 1.2f;
+    });
+}
+
+void BM_RenderGameplayScene(benchmark::State& state) { gameplayScene(state, kWidth, kHeight); }
+void BM_RenderGameplayScene_CpuSide(benchmark::State& state) { gameplayScene(state, 16, 16); }
+void BM_RenderSyntheticHouse(benchmark::State& state) { syntheticHouse(state, kWidth, kHeight); }
+void BM_RenderSyntheticHouse_CpuSide(benchmark::State& state) { syntheticHouse(state, 16, 16); }
+
+BENCHMARK(BM_RenderGameplayScene)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderGameplayScene_CpuSide)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderSyntheticHouse)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderSyntheticHouse_CpuSide)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+} // namespace nn::platform

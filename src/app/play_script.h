@@ -1,0 +1,62 @@
+#pragma once
+
+// Play scripts drive the player through the same controls a person uses: one command a line.
+//
+//   walk-to X Z              steer there along the ground; fails after a timeout
+//   look-at PATH | X Y Z     turn the view until it faces the object or point
+//   press interact|examine|close|back
+//   hold examine SECONDS
+//   wait SECONDS
+//   press-ui PATH            press the button at that path
+//   expect PATH active|inactive|text "..."
+//
+// Blank lines and lines starting with # are skipped.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/types.h"
+
+namespace nn::platform {
+class Engine;
+}
+
+namespace nn::app {
+
+struct PlayCommand {
+    enum class Kind { WalkTo, LookAtPath, LookAtPoint, Press, Hold, Wait, PressUi, ExpectActive, ExpectInactive, ExpectText };
+    Kind kind = Kind::Wait;
+    int line = 0;
+    std::string text; // path, action name or expected text
+    std::string path;
+    platform::Vec3 point{0};
+    double seconds = 0;
+};
+
+struct PlayScript {
+    std::vector<PlayCommand> commands;
+};
+
+// Parses a script; on failure returns nothing and a message with the line number.
+std::optional<PlayScript> parsePlayScript(const std::string& text, std::string* error);
+
+// Runs a script one frame at a time from the engine's input step.
+class PlayScriptRunner {
+public:
+    PlayScriptRunner(platform::Engine& engine, PlayScript script);
+    ~PlayScriptRunner();
+    // Hooks itself into the engine's input phase.
+    void attach();
+    bool finished() const;
+    bool failed() const;
+    // "line N: what failed"
+    const std::string& failure() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+} // namespace nn::app

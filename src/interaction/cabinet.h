@@ -1,0 +1,65 @@
+#pragma once
+
+#include "interaction/interactable_base.h"
+#include "platform/audio.h"
+
+namespace nn::game {
+
+// An animated cabinet, wardrobe or hinged door. Which way the next use goes follows cabinetOpen, which the
+// cabinet's animations set through setCabinetOpen / setCabinetClosed.
+class DemoCabinetScript : public platform::Component {
+public:
+    bool cabinetOpen = false;
+    platform::ObjectRef doorOpenerLeft;
+
+    void openCabinet();
+    void closeCabinet();
+    void setCabinetOpen() { cabinetOpen = true; }
+    void setCabinetClosed() { cabinetOpen = false; }
+    bool isCabinetOpen() const { return cabinetOpen; }
+
+    platform::Sequence Bats();
+
+    template <class D>
+    static void describe(D& d) {
+        using C = DemoCabinetScript;
+        d.field("cabinetOpen", &C::cabinetOpen)
+            .field("doorOpenerLeft", &C::doorOpenerLeft)
+            .op("openCabinet", &C::openCabinet)
+            .op("closeCabinet", &C::closeCabinet)
+            .op("setCabinetOpen", &C::setCabinetOpen)
+            .op("setCabinetClosed", &C::setCabinetClosed);
+    }
+
+private:
+    void setOpenerLabel(const char* text);
+    void fire(const char* first, const char* second);
+    void almariScare();
+};
+
+// The handle the player uses to open or close a DemoCabinetScript.
+class DemoCabinetInteractionScript : public KelInteractableActivateScript {
+public:
+    platform::ClipRef cabinetOpen;
+    platform::ClipRef cabinetClose;
+    platform::ObjectRef cabinet;
+
+    void awake() override;
+    void activate() override;
+
+    platform::Sequence Delay();
+
+    template <class D>
+    static void describe(D& d) {
+        using H = DemoCabinetInteractionScript;
+        d.template inherit<KelInteractableActivateScript>()
+            .field("cabinetOpen", &H::cabinetOpen)
+            .field("cabinetClose", &H::cabinetClose)
+            .field("cabinet", &H::cabinet);
+    }
+
+private:
+    void playOwn(const platform::ClipRef& clip);
+};
+
+} // namespace nn::game

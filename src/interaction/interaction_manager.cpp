@@ -1,0 +1,708 @@
+#include "interaction/interaction_manager.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/quaternion.hpp>
+
+#include "flow/game_manager.h"
+#include "interaction/inventory.h"
+#include "interaction/journal.h"
+#include "interaction/pickup.h"
+#include "platform/character.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/physics.h"
+#include "platform/props.h"
+#include "platform/render.h"
+#include "platform/ui.h"
+
+namespace nn::game {
+
+using platform::Action;
+using platform::InputAxis;
+using platform::Quat;
+using platform::SceneObject;
+using platform::Vec2;
+using platform::Vec3;
+using Type = KelInteractableBaseScript::eInteractionType;
+
+namespace {
+
+KelInteractableBaseScript* interactableOn(SceneObject* o) {
+    return o ? o->get<KelInteractableBaseScript>() : nullptr;
+}
+
+void showImage(const platform::ObjectRef& o, bool on) {
+    if (!o) return;
+    if (auto* image = o->get<platform::Image>()) image->setEnabled(on);
+}
+
+void setText(const platform::ObjectRef& o, const std::string& text) {
+    if (!o) return;
+    if (auto* label = o->get<platform::Label>()) label->text = text;
+}
+
+void pickButtonPulse(bool on) {
+    GameManager* gm = GameManager::instance;
+    if (!gm || !gm->PickButtonsprite) return;
+    if (auto* anim = gm->PickButtonsprite->get<platform::AnimationController>()) anim->setEnabled(on);
+}
+
+Vec3 lerp(Vec3 a, Vec3 b, float t) {
+    return a + (b - a) * t;
+}
+
+bool isIdentity(Quat q) {
+    return std::abs(std::abs(q.w) - 1.0f) < 1e-6f;
+}
+
+} // namespace
+
+platform::Camera* KelInteractionManagerScript::mainCamera() const {
+    platform::Camera* best = nullptr;
+    engine().forEachObject([&](SceneObject& o) {
+        if (!o.activeInHierarchy()) return;
+        auto* cam = o.get<platform::Camera>();
+        if (!cam || !cam->enabled()) return;
+        if (!best || (o.tag() == "MainCamera" && best->object().tag() != "MainCamera") ||
+            (o.tag() == best->object().tag() && cam->priority > best->priority))
+            best = cam;
+    });
+    return best;
+}
+
+platform::FirstPersonController* KelInteractionManagerScript::controller() const {
+    return thePlayer ? thePlayer->get<platform::FirstPersonController>() : nullptr;
+}
+
+bool KelInteractionManagerScript::castView(const std::vector<std::string>& layers, SceneObject*& hitObject,
+                                           float& distance) const {
+    hitObject = nullptr;
+    platform::Camera* cam = mainCamera();
+    platform::PhysicsWorld* physics = platform::PhysicsWorld::find(engine());
+    if (!cam || !physics) return false;
+    std::uint32_t mask = 0;
+    for (const std::string& l : layers) {
+        int i = engine().layerIndex(l);
+        if (i >= 0) mask |= 1u << i;
+    }
+    platform::RaycastHit hit;
+    // Put-back places are trigger volumes; the things the player uses are solid.
+    platform::QueryOptions options;
+    options.hitTriggers = &layers == &putbackLayerMask;
+    if (!physics->raycastFromCamera(cam->object(), interactionRange, mask, hit, options)) return false;
+    hitObject = hit.object;
+    distance = hit.distance;
+    return hitObject != nullptr;
+}
+
+SceneObject* KelInteractionManagerScript::findPart(const char* name, bool report) {
+    SceneObject* found = nullptr;
+    std::vector<SceneObject*> stack{&object()};
+    while (!stack.empty() && !found) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
+        if (o != &object() && o->name() == name) found = o;
+        for (SceneObject* c : o->children())
+            stack.push_back(c);
+    }
+    if (!found && report)
+        services().log.error(std::string("KelInteractionManagerScript:: cannot find the UI part \"") + name +
+                             "\"");
+    return found;
+}
+
+void KelInteractionManagerScript::start() {
+    auto part = [&](Object& field, const char* name) {
+        if (!field) field = Object(findPart(name, true));
+    };
+    part(reticle, "Reticle");
+    part(interactionLabel, "InteractionTextLabel");
+    part(journalCloseButton, "CloseButton");
+    part(journalPreviousButton, "PreviousButton");
+    part(journalNextButton, "NextButton");
+    part(journalBackground, "JournalBackground");
+    part(journalPage, "JournalPage");
+    part(audioDiaryLabel, "AudioDiaryTitleLabel");
+    part(mouseLMBHelperIcon, "MouseLMBHelperIcon");
+    part(mouseLMBHelperText, "MouseLMBHelperText");
+    part(mouseRMBHelperIcon, "MouseRMBHelperIcon");
+    part(mouseRMBHelperText, "MouseRMBHelperText");
+    if (!reticleEnabled) showImage(reticle, false);
+    if (!interactionTextEnabled) setLabelText("");
+
+    auto find = [&](Object& field, const char* name) {
+        field = Object(engine().find(name));
+        if (!field)
+            services().log.error(std::string("KelInteractionManagerScript:: cannot find \"") + name + "\"");
+    };
+    find(interactionObjectPickupLocation, "ObjectPickupLocation");
+    find(interactionObjectExamineLocation, "ObjectExamineLocation");
+    find(interactionObjectTossLocation, "ObjectTossLocation");
+    thePlayer = Object(engine().findWithTag("Player"));
+    if (!thePlayer)
+        services().log.error("KelInteractionManagerScript:: cannot find the object tagged \"Player\"");
+    find(audioDiaryPlayer, "KelAudioDiaryPlayer");
+    find(journalSFXPlayer, "KelJournalSFX");
+    for (const Object* marker : {&interactionObjectPickupLocation, &interactionObjectExamineLocation,
+                                 &interactionObjectTossLocation}) {
+        if (*marker) {
+            if (auto* r = (*marker)->get<platform::MeshRenderer>()) r->setEnabled(false);
+        }
+    }
+    rememberStartingMouseSensitivity();
+    interactionLabelLargestScale = Vec3(1);
+    interactionLabelSmallestScale = Vec3(0);
+    interactionLabelTargetScale = interactionLabelSmallestScale;
+    audioDiaryLabelLargestScale = Vec3(1.1f);
+    audioDiaryLabelSmallestScale = Vec3(0.9f);
+    diaryFadeColor = defaultDiaryColor;
+    diaryFadeColor.a = 0;
+    if (platform::Camera* cam = mainCamera()) unZoomedFOV = cam->fieldOfView;
+    closeJournal(false);
+    currentAudioDiary = {};
+    playingAudioDiary = false;
+    fadingDiaryText = false;
+    fadingDiaryAudio = false;
+    setText(audioDiaryLabel, "");
+    setMouseHints("", "");
+}
+
+void KelInteractionManagerScript::setLabelText(const std::string& text) {
+    if (!interactionLabel) return;
+    // The label's text sits on the label itself or on its child.
+    if (auto* label = interactionLabel->get<platform::Label>()) {
+        label->text = text;
+        return;
+    }
+    for (SceneObject* c : interactionLabel->children()) {
+        if (auto* label = c->get<platform::Label>()) {
+            label->text = text;
+            return;
+        }
+    }
+}
+
+void KelInteractionManagerScript::setReticleSprite(const std::string& sprite) {
+    if (!reticle) return;
+    if (auto* image = reticle->get<platform::Image>()) image->sprite = sprite;
+}
+
+void KelInteractionManagerScript::activateReticle(const std::string& interactionString) {
+    if (reticleEnabled) setReticleSprite(activeReticle);
+    if (interactionTextEnabled) {
+        setLabelText(interactionString);
+        pickButtonPulse(true);
+        interactionLabelTargetScale = interactionLabelLargestScale;
+    }
+}
+
+void KelInteractionManagerScript::deactivateReticle() {
+    if (reticleEnabled) {
+        setReticleSprite(inactiveReticle);
+        pickButtonPulse(false);
+    }
+    if (interactionTextEnabled) {
+        setLabelText("");
+        interactionLabelTargetScale = interactionLabelSmallestScale;
+    }
+}
+
+void KelInteractionManagerScript::hideReticleAndInteractionLabel() {
+    showImage(reticle, false);
+    setLabelText("");
+    pickButtonPulse(false);
+}
+
+void KelInteractionManagerScript::showReticleAndInteractionLabel() {
+    showImage(reticle, true);
+    setLabelText("");
+}
+
+void KelInteractionManagerScript::setMouseHints(const std::string& LMBHintText,
+                                                const std::string& RMBHintText) {
+    auto pair = [](const Object& icon, const Object& caption, const std::string& text) {
+        bool on = !text.empty();
+        if (icon) icon->setActive(on);
+        if (caption) {
+            caption->setActive(on);
+            setText(caption, text);
+        }
+    };
+    pair(mouseLMBHelperIcon, mouseLMBHelperText, LMBHintText);
+    pair(mouseRMBHelperIcon, mouseRMBHelperText, RMBHintText);
+}
+
+void KelInteractionManagerScript::setCursorVisibility(bool visible) {
+    engine().input().lookCaptured = !visible;
+}
+
+void KelInteractionManagerScript::rememberStartingMouseSensitivity() {
+    if (auto* c = controller()) startingMouseSensitivity = Vec2(c->lookSensitivityX, c->lookSensitivityY);
+    targetMouseSensitivity = startingMouseSensitivity;
+}
+
+void KelInteractionManagerScript::setMouseSensitivity(Vec2 sensitivity) {
+    if (auto* c = controller()) {
+        c->lookSensitivityX = sensitivity.x;
+        c->lookSensitivityY = sensitivity.y;
+    }
+    smoothMouseChange = false;
+}
+
+void KelInteractionManagerScript::restorePreviousMouseSensitivity(bool smoothTransition) {
+    if (smoothTransition) {
+        targetMouseSensitivity = startingMouseSensitivity;
+        smoothMouseChange = true;
+    } else {
+        setMouseSensitivity(startingMouseSensitivity);
+    }
+}
+
+void KelInteractionManagerScript::disableMouseLook() {
+    if (auto* c = controller()) c->lookEnabled = false;
+    mouseLookEnabled = false;
+}
+
+void KelInteractionManagerScript::enableMouseLook() {
+    if (auto* c = controller()) c->lookEnabled = true;
+    mouseLookEnabled = true;
+}
+
+void KelInteractionManagerScript::disableMovement() {
+    if (auto* c = controller()) c->movementEnabled = false;
+}
+
+void KelInteractionManagerScript::enableMovement() {
+    if (auto* c = controller()) c->movementEnabled = true;
+}
+
+void KelInteractionManagerScript::target() {
+    SceneObject* hitObject = nullptr;
+    float distance = 0;
+    bool hit = castView(interactionLayerMask, hitObject, distance);
+    KelInteractableBaseScript* found = hit ? interactableOn(hitObject) : nullptr;
+    if (!found || distance >= found->getInteractionDistance()) {
+        if (auto* current = interactableOn(currentInteractableObject.get())) current->unHighlightObject();
+        currentInteractableObject = {};
+        if (!hit) currentPutbackObject = {};
+        deactivateReticle();
+        if (showMouseControlHints) {
+            if (currentJournal)
+                setMouseHints("", "");
+            else
+                setMouseHints("", mouseHintZoomText);
+        }
+        if (!cameraZoomedIn) restorePreviousMouseSensitivity(true);
+        return;
+    }
+    if (currentInteractableObject.get() != &found->object()) {
+        if (auto* previous = interactableOn(currentInteractableObject.get())) previous->unHighlightObject();
+    }
+    currentInteractableObject = Object(&found->object());
+    if (currentHeldObject && !found->interactionsAllowedWhenHoldingObject()) return;
+    activateReticle(found->interactionString);
+    found->highlightObject();
+    if (slowMouseOnInteractableObjectHighlight) setMouseSensitivity(highlightedMouseSensitivity);
+    if (!showMouseControlHints) return;
+    if (!currentHeldObject) {
+        switch (found->getInteractionType()) {
+        case Type::PICKUP:
+            setMouseHints(mouseHintPickUpText, mouseHintZoomText);
+            break;
+        case Type::JOURNAL:
+            setMouseHints(mouseHintJournalText, mouseHintZoomText);
+            break;
+        case Type::ACTIVATE:
+            setMouseHints(mouseHintActivateText, mouseHintZoomText);
+            break;
+        default:
+            setMouseHints("", mouseHintZoomText);
+            break;
+        }
+    } else {
+        setMouseHints(mouseHintDropText, mouseHintExamineText);
+    }
+}
+
+void KelInteractionManagerScript::carry() {
+    SceneObject* held = currentHeldObject.get();
+    SceneObject* location = interactionObjectPickupLocation.get();
+    if (!held || !location) return;
+    held->setPosition(location->position());
+    Quat goal = location->rotation() * lastObjectHeldRotation;
+    held->setRotation(glm::slerp(held->rotation(), goal, 0.2f));
+
+    SceneObject* hitObject = nullptr;
+    float distance = 0;
+    auto* place =
+        castView(putbackLayerMask, hitObject, distance) ? hitObject->get<KelPutBackScript>() : nullptr;
+    if (place && place->getPickupObjectID() == static_cast<int>(held->instanceId())) {
+        currentPutbackObject = Object(hitObject);
+        if (auto* pickup = held->get<KelInteractablePickupScript>()) activateReticle(pickup->putBackString);
+        if (showMouseControlHints) setMouseHints(mouseHintPutBackText, mouseHintExamineText);
+        return;
+    }
+    currentPutbackObject = {};
+    if (!currentInteractableObject) {
+        deactivateReticle();
+        if (showMouseControlHints) setMouseHints(mouseHintDropText, mouseHintExamineText);
+        if (!cameraZoomedIn) restorePreviousMouseSensitivity(true);
+    }
+}
+
+void KelInteractionManagerScript::examineMotion() {
+    SceneObject* held = currentHeldObject.get();
+    SceneObject* location = interactionObjectExamineLocation.get();
+    if (!held || !location) return;
+    auto* pickup = held->get<KelInteractablePickupScript>();
+    Vec3 up(0, 1, 0);
+    Vec3 forward = location->rotation() * Vec3(0, 0, 1);
+    Vec3 right = location->rotation() * Vec3(1, 0, 0);
+    Vec3 locationUp = location->rotation() * up;
+    float offsetUp = pickup ? pickup->examinationOffsetUp : 0;
+    float offsetForward = pickup ? pickup->examinationOffsetForward : 0;
+    held->setPosition(location->position() + up * offsetUp + forward * offsetForward);
+
+    const platform::InputState& in = engine().input();
+    float x = in.axis(InputAxis::LookX);
+    float y = in.axis(InputAxis::LookY);
+    if (std::abs(x) <= examinationDeadzone) x = 0;
+    if (std::abs(y) <= examinationDeadzone) y = 0;
+    float yaw = -x * examineRotationSpeed;
+    float pitch = y * examineRotationSpeed;
+    auto lock = pickup ? pickup->rotationLockType : KelInteractablePickupScript::eRotationType::FREE;
+    using R = KelInteractablePickupScript::eRotationType;
+    Quat q = held->rotation();
+    if (lock == R::FREE || lock == R::HORIZONTAL) q = glm::angleAxis(glm::radians(yaw), locationUp) * q;
+    if (lock == R::FREE || lock == R::VERTICAL) q = glm::angleAxis(glm::radians(pitch), right) * q;
+    held->setRotation(q);
+    if (showMouseControlHints) setMouseHints("", "");
+}
+
+void KelInteractionManagerScript::collect(KelInteractableBaseScript& target) {
+    auto* item = dynamic_cast<KelInteractableInventoryItemScript*>(&target);
+    auto* inventory = object().get<KelInventoryManagerScript>();
+    if (!item) return;
+    if (inventory)
+        inventory->giveInventoryItem(item->getInventoryItemType(), item->getInventoryQuantity());
+    else
+        services().log.error(
+            "KelInteractionManagerScript:: no KelInventoryManagerScript next to the manager");
+    item->consumeInventoryItem();
+}
+
+void KelInteractionManagerScript::pickUp(KelInteractablePickupScript& pickup) {
+    SceneObject& o = pickup.object();
+    pickup.doPickupPutdown(false);
+    pickup.unHighlightObject();
+    if (auto* body = o.get<platform::Rigidbody>()) body->isKinematic = true;
+    if (auto* collider = o.get<platform::Collider>()) collider->isTrigger = true;
+    if (SceneObject* location = interactionObjectPickupLocation.get()) o.setPosition(location->position());
+    currentHeldObject = Object(&o);
+    currentInteractableObject = {};
+    if (interactionLabel) interactionLabel->setLocalScale(interactionLabelSmallestScale);
+    interactionLabelTargetScale = interactionLabelSmallestScale;
+    setLayerRecursively(o, engine().layerIndex("KelObjectExamination"));
+    cameraZoomedIn = false;
+    restorePreviousMouseSensitivity(false);
+}
+
+void KelInteractionManagerScript::putBack() {
+    SceneObject* held = currentHeldObject.get();
+    SceneObject* place = currentPutbackObject.get();
+    if (!held || !place) return;
+    if (auto* pickup = held->get<KelInteractablePickupScript>()) pickup->doPickupPutdown(true);
+    held->setParent(nullptr, true);
+    held->setPosition(place->position());
+    held->setRotation(place->rotation());
+    if (auto* collider = held->get<platform::Collider>()) collider->isTrigger = false;
+    if (auto* body = held->get<platform::Rigidbody>()) {
+        body->isKinematic = false;
+        body->velocity = Vec3(0);
+        body->angularVelocity = Vec3(0);
+    }
+    setLayerRecursively(*held, engine().layerIndex("KelPickupObjects"));
+    currentHeldObject = {};
+    if (interactionLabel) interactionLabel->setLocalScale(interactionLabelSmallestScale);
+    interactionLabelTargetScale = interactionLabelSmallestScale;
+}
+
+void KelInteractionManagerScript::interactPressed() {
+    KelInteractableBaseScript* target = interactableOn(currentInteractableObject.get());
+    if (!currentHeldObject) {
+        if (!target) return;
+        lastObjectHeldRotation = Quat(1, 0, 0, 0);
+        switch (target->getInteractionType()) {
+        case Type::PICKUP:
+            if (auto* pickup = dynamic_cast<KelInteractablePickupScript*>(target)) pickUp(*pickup);
+            break;
+        case Type::STATIC:
+            target->interact();
+            break;
+        case Type::JOURNAL:
+            if (auto* journal = dynamic_cast<KelInteractableJournalScript*>(target)) {
+                journal->activateJournal();
+                cameraZoomedIn = false;
+                currentJournal = Object(&journal->object());
+                restorePreviousMouseSensitivity(false);
+                openJournal();
+            }
+            break;
+        case Type::ACTIVATE:
+            if (auto* prop = dynamic_cast<KelInteractableActivateScript*>(target))
+                prop->activate();
+            else
+                target->interact();
+            break;
+        case Type::INVENTORY:
+            collect(*target);
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    if (currentPutbackObject) {
+        putBack();
+        return;
+    }
+    if (!target || !target->interactionsAllowedWhenHoldingObject()) return;
+    switch (target->getInteractionType()) {
+    case Type::STATIC:
+        target->interact();
+        break;
+    case Type::ACTIVATE:
+        if (auto* prop = dynamic_cast<KelInteractableActivateScript*>(target)) prop->activate();
+        break;
+    case Type::INVENTORY:
+        collect(*target);
+        break;
+    default:
+        break;
+    }
+}
+
+void KelInteractionManagerScript::beginExamine() {
+    SceneObject* held = currentHeldObject.get();
+    hideReticleAndInteractionLabel();
+    examiningObject = true;
+    disableMouseLook();
+    disableMovement();
+    auto* pickup = held->get<KelInteractablePickupScript>();
+    if (pickup && !pickup->postExaminationInteractionString.empty())
+        pickup->interactionString = pickup->postExaminationInteractionString;
+    SceneObject* location = interactionObjectExamineLocation.get();
+    if (location) held->setPosition(location->position());
+    bool free = !pickup || pickup->rotationLockType == KelInteractablePickupScript::eRotationType::FREE;
+    if (free && !isIdentity(lastObjectHeldRotation)) {
+        held->setRotation(lastObjectHeldRotation);
+    } else if (platform::Camera* cam = mainCamera()) {
+        Vec3 toCamera = cam->object().position() - held->position();
+        if (glm::length(toCamera) > 1e-4f)
+            held->setRotation(glm::quatLookAtLH(glm::normalize(toCamera), Vec3(0, 1, 0)));
+    }
+}
+
+void KelInteractionManagerScript::endExamine() {
+    if (SceneObject* held = currentHeldObject.get()) lastObjectHeldRotation = held->rotation();
+    showReticleAndInteractionLabel();
+    examiningObject = false;
+    enableMouseLook();
+    enableMovement();
+}
+
+void KelInteractionManagerScript::update() {
+    const platform::InputState& in = engine().input();
+    float dt = engine().time().deltaTime;
+    target();
+    if (currentHeldObject && !examiningObject) carry();
+    if (currentHeldObject && examiningObject) examineMotion();
+    if (in.pressed(Action::Interact) && !examiningObject && !currentJournal) interactPressed();
+    if (currentHeldObject && in.pressed(Action::Examine) && !examiningObject)
+        beginExamine();
+    else if (currentHeldObject && in.released(Action::Examine) && examiningObject)
+        endExamine();
+    if (in.pressed(Action::Close) && currentAudioDiary) {
+        if (auto* diary = currentAudioDiary->get<KelInteractableAudioDiaryScript>()) diary->stopAudioDiary();
+        fadingDiaryText = true;
+        fadingDiaryAudio = true;
+    }
+    if (!currentHeldObject && !currentJournal) {
+        if (in.pressed(Action::Examine))
+            setMouseSensitivity(zoomedMouseSensitivity);
+        else if (in.released(Action::Examine))
+            restorePreviousMouseSensitivity(true);
+        cameraZoomedIn = in.held(Action::Examine);
+    }
+    if (platform::Camera* cam = mainCamera()) {
+        float goal = cameraZoomedIn ? zoomedFOV : unZoomedFOV;
+        cam->fieldOfView += (goal - cam->fieldOfView) * cameraZoomChangeRate;
+    }
+    if (interactionLabel)
+        interactionLabel->setLocalScale(
+            lerp(interactionLabel->localScale(), interactionLabelTargetScale, 0.25f));
+    diaryStep(dt);
+    if (smoothMouseChange) {
+        if (auto* c = controller()) {
+            c->lookSensitivityX += (targetMouseSensitivity.x - c->lookSensitivityX) * smoothMouseChangeRate;
+            c->lookSensitivityY += (targetMouseSensitivity.y - c->lookSensitivityY) * smoothMouseChangeRate;
+        }
+    }
+}
+
+void KelInteractionManagerScript::playJournalSound(const platform::ClipRef& clip) {
+    if (!journalSFXPlayer || !clip) return;
+    if (auto* source = journalSFXPlayer->get<platform::SoundSource>()) {
+        source->stop();
+        source->clip = clip;
+        source->play();
+    }
+}
+
+void KelInteractionManagerScript::showJournalImages(bool on) {
+    for (const Object* o :
+         {&journalCloseButton, &journalPreviousButton, &journalNextButton, &journalBackground, &journalPage})
+        showImage(*o, on);
+}
+
+void KelInteractionManagerScript::showJournalPage() {
+    if (currentJournalPages.empty() || !journalPage) return;
+    auto i = static_cast<std::size_t>(
+        std::clamp(currentJournalPageIndex, 0, static_cast<int>(currentJournalPages.size()) - 1));
+    if (auto* image = journalPage->get<platform::Image>()) image->sprite = currentJournalPages[i];
+}
+
+void KelInteractionManagerScript::openJournal() {
+    disableMovement();
+    disableMouseLook();
+    setCursorVisibility(true);
+    playJournalSound(journalOpen);
+    showJournalImages(true);
+    auto* journal = currentJournal ? currentJournal->get<KelInteractableJournalScript>() : nullptr;
+    currentJournalPages = journal ? journal->journalPages : std::vector<std::string>{};
+    if (!currentJournalPages.empty())
+        showJournalPage();
+    else
+        services().log.error("KelInteractionManagerScript:: the journal '" +
+                             (currentJournal ? currentJournal->name() : std::string("?")) + "' has no pages");
+}
+
+void KelInteractionManagerScript::nextJournalPage() {
+    if (currentJournalPages.empty()) return;
+    if (currentJournalPageIndex + 1 >= static_cast<int>(currentJournalPages.size())) {
+        currentJournalPageIndex = static_cast<int>(currentJournalPages.size()) - 1;
+        return;
+    }
+    ++currentJournalPageIndex;
+    playJournalSound(journalPageTurn);
+    showJournalPage();
+}
+
+void KelInteractionManagerScript::previousJournalPage() {
+    if (currentJournalPageIndex - 1 < 0) {
+        currentJournalPageIndex = 0;
+        return;
+    }
+    --currentJournalPageIndex;
+    playJournalSound(journalPageTurn);
+    showJournalPage();
+}
+
+void KelInteractionManagerScript::closeJournal(bool playSound) {
+    if (playSound) playJournalSound(journalClose);
+    showJournalImages(false);
+    if (currentJournal) {
+        if (auto* journal = currentJournal->get<KelInteractableJournalScript>()) journal->deactivateJournal();
+    }
+    currentJournal = {};
+    currentJournalPages.clear();
+    currentJournalPageIndex = 0;
+    setCursorVisibility(false);
+    enableMouseLook();
+    enableMovement();
+}
+
+void KelInteractionManagerScript::playNewAudioDiary(SceneObject& diary) {
+    if (currentAudioDiary && currentAudioDiary.get() != &diary) {
+        if (auto* other = currentAudioDiary->get<KelInteractableAudioDiaryScript>()) other->stopAudioDiary();
+        setText(audioDiaryLabel, "");
+    }
+    auto* script = diary.get<KelInteractableAudioDiaryScript>();
+    currentAudioDiary = Object(&diary);
+    if (audioDiaryLabel) {
+        if (auto* label = audioDiaryLabel->get<platform::Label>()) {
+            label->text =
+                "Playing '" + (script ? script->audioDiaryTitle : std::string()) + "' - Press 'X' to Skip";
+            label->color = defaultDiaryColor;
+        }
+    }
+    playingAudioDiary = true;
+    fadingDiaryText = false;
+    fadingDiaryAudio = false;
+    audioDiaryLabelTargetScale = audioDiaryLabelLargestScale;
+    if (audioDiaryPlayer && script) {
+        if (auto* source = audioDiaryPlayer->get<platform::SoundSource>()) {
+            source->stop();
+            source->clip = script->audioDiaryClip;
+            source->volume = 1;
+            source->play();
+        }
+    }
+}
+
+void KelInteractionManagerScript::hideAudioDiaryTitle() {
+    currentAudioDiary = {};
+    fadingDiaryText = true;
+    playingAudioDiary = false;
+}
+
+void KelInteractionManagerScript::diaryStep(float dt) {
+    platform::SoundSource* source =
+        audioDiaryPlayer ? audioDiaryPlayer->get<platform::SoundSource>() : nullptr;
+    platform::Label* label = audioDiaryLabel ? audioDiaryLabel->get<platform::Label>() : nullptr;
+    if (playingAudioDiary && audioDiaryLabel) {
+        Vec3 scale = lerp(audioDiaryLabel->localScale(), audioDiaryLabelTargetScale, 0.01f);
+        audioDiaryLabel->setLocalScale(scale);
+        if (glm::length(scale - audioDiaryLabelTargetScale) < 0.1f) {
+            audioDiaryLabelTargetScale = audioDiaryLabelTargetScale == audioDiaryLabelLargestScale
+                                             ? audioDiaryLabelSmallestScale
+                                             : audioDiaryLabelLargestScale;
+        }
+    }
+    if (fadingDiaryText && label) {
+        auto toward = [](float a, float b) { return a + (b - a) * 0.1f; };
+        label->color = {toward(label->color.r, diaryFadeColor.r), toward(label->color.g, diaryFadeColor.g),
+                        toward(label->color.b, diaryFadeColor.b), toward(label->color.a, diaryFadeColor.a)};
+        if (label->color.a <= 0.1f) {
+            label->text.clear();
+            label->color = defaultDiaryColor;
+            fadingDiaryText = false;
+        }
+    }
+    if (playingAudioDiary && !fadingDiaryAudio && source && !source->isPlaying()) {
+        if (currentAudioDiary) {
+            if (auto* diary = currentAudioDiary->get<KelInteractableAudioDiaryScript>())
+                diary->stopAudioDiary();
+        }
+        currentAudioDiary = {};
+        fadingDiaryText = true;
+        playingAudioDiary = false;
+    }
+    if (fadingDiaryAudio && source) {
+        fadeCounter += dt;
+        while (fadeCounter >= 0.1f) {
+            fadeCounter -= 0.1f;
+            source->volume -= fadeAmountPerTenthSecond;
+        }
+        if (source->volume <= 0) {
+            source->stop();
+            source->volume = 1;
+            fadingDiaryAudio = false;
+            fadeCounter = 0;
+        }
+    }
+}
+
+} // namespace nn::game

@@ -1,0 +1,196 @@
+#include "interaction/pickup.h"
+
+#include <algorithm>
+
+#include "flow/game_manager.h"
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/physics.h"
+#include "platform/props.h"
+#include "platform/scene_loader.h"
+
+namespace nn::game {
+
+using platform::SceneObject;
+using platform::SoundSource;
+
+KelInteractablePickupScript* KelInteractablePickupScript::instance = nullptr;
+
+void setLayerRecursively(SceneObject& object, int layer) {
+    if (layer < 0) return;
+    object.setLayer(layer);
+    for (SceneObject* c : object.children())
+        setLayerRecursively(*c, layer);
+}
+
+namespace {
+
+void show(const platform::ObjectRef& o, bool on) {
+    if (o) o->setActive(on);
+}
+
+void pickButtonPulse(bool on) {
+    GameManager* gm = GameManager::instance;
+    if (!gm || !gm->PickButtonsprite) return;
+    if (auto* anim = gm->PickButtonsprite->get<platform::AnimationController>()) anim->setEnabled(on);
+}
+
+platform::ClipRef genericClip(platform::Engine& engine, const char* name) {
+    platform::ClipRef ref;
+    ref.name = name;
+    if (const platform::SceneLibrary* lib = engine.sceneLibrary()) ref.clip = lib->clips().find(name);
+    return ref;
+}
+
+} // namespace
+
+void KelInteractablePickupScript::awake() {
+    instance = this;
+    KelInteractableBaseScript::awake();
+    canInteractWithWhileHoldingObject = true;
+    interactionType = eInteractionType::PICKUP;
+    if (int layer = engine().layerIndex("KelPickupObjects"); layer >= 0) object().setLayer(layer);
+    if (enableSounds) {
+        auto* source = object().get<SoundSource>();
+        if (!source) {
+            services().log.error(
+                "KelInteractablePickupScript:: Pickup object '" + object().name() +
+                "' has sounds enabled but no sound source: add one, or switch enableSounds off");
+        } else {
+            source->loop = false;
+            source->playOnStart = false;
+        }
+        if (pickupSounds.empty()) pickupSounds.push_back(genericClip(engine(), "genericPickup"));
+        if (putBackSounds.empty()) putBackSounds.push_back(genericClip(engine(), "genericPutBack"));
+        if (impactSounds.empty()) impactSounds.push_back(genericClip(engine(), "genericPhysicsImpact"));
+    }
+    if (autoGeneratePutBackObject) createPutBackPlace();
+}
+
+void KelInteractablePickupScript::onDestroy() {
+    if (instance == this) instance = nullptr;
+}
+
+void KelInteractablePickupScript::createPutBackPlace() {
+    SceneObject& me = object();
+    SceneObject* place = engine().createObject(me.name() + "PutBackObject");
+    place->setPosition(me.position());
+    place->setRotation(me.rotation());
+    place->setLocalScale(me.localScale());
+    // The place copies the pickup's own collider shape, as a trigger.
+    if (auto* mesh = me.get<platform::MeshCollider>()) {
+        auto* c = place->add<platform::MeshCollider>();
+        c->isTrigger = true;
+        (void)mesh;
+    } else if (auto* sphere = me.get<platform::SphereCollider>()) {
+        auto* c = place->add<platform::SphereCollider>();
+        c->center = sphere->center;
+        c->radius = sphere->radius;
+        c->isTrigger = true;
+    } else if (auto* capsule = me.get<platform::CapsuleCollider>()) {
+        auto* c = place->add<platform::CapsuleCollider>();
+        c->center = capsule->center;
+        c->radius = capsule->radius;
+        c->height = capsule->height;
+        c->isTrigger = true;
+    } else if (auto* box = me.get<platform::BoxCollider>()) {
+        auto* c = place->add<platform::BoxCollider>();
+        c->center = box->center;
+        c->size = box->size;
+        c->isTrigger = true;
+    } else {
+        services().log.warning("KelInteractablePickupScript:: '" + me.name() +
+                               "' tries to create a put-back place for a collider kind that is not handled");
+    }
+    auto* putBack = place->add<KelPutBackScript>();
+    putBack->pickupObjectID = static_cast<int>(me.instanceId());
+}
+
+void KelInteractablePickupScript::playRandom(const std::vector<platform::ClipRef>& clips, float volume) {
+    auto* source = object().get<SoundSource>();
+    if (!source || clips.empty()) return;
+    source->stop();
+    source->volume = volume;
+    std::uniform_int_distribution<std::size_t> pick(0, clips.size() - 1);
+    source->clip = clips[pick(random_)];
+    source->play();
+}
+
+void KelInteractablePickupScript::update() {
+    if (!enableSounds) return;
+    if (!playImpactSounds) {
+        impactSoundCountdown -= engine().time().deltaTime;
+        if (impactSoundCountdown <= 0) playImpactSounds = true;
+    }
+    if (beingPutBack) {
+        auto* source = object().get<SoundSource>();
+        if (!source || !source->isPlaying()) beingPutBack = false;
+    }
+}
+
+void KelInteractablePickupScript::onCollisionEnter(SceneObject& /*other*/, float relativeSpeed) {
+    auto* body = object().get<platform::Rigidbody>();
+    if (body && body->isKinematic) return;
+    if (!playImpactSounds || beingPutBack || !enableSounds) return;
+    float volume = std::max(minImpactSoundVolume, std::min(1.0f, relativeSpeed / 5.0f));
+    playRandom(impactSounds, volume);
+}
+
+void KelInteractablePickupScript::doPickupPutdown(bool putback) {
+    GameManager* gm = GameManager::instance;
+    const bool baby = object().tag() == "Baby";
+    auto* anim = object().get<platform::AnimationController>();
+    SceneObject* dummyObj = object().child("DummyObj");
+
+    if (!pickedUp) {
+        pickButtonPulse(false);
+        PlacedBack = false;
+        if (MeshObj) {
+            if (GameManager::currentLevel == 3 && gm) show(gm->indicationl4, true);
+            if (auto* skin = MeshObj->get<platform::SkinnedMeshStandIn>()) skin->setEnabled(true);
+        }
+        show(DummyBaby, false);
+        beingPutBack = false;
+        pickedUp = true;
+        if (baby) {
+            if (gm) {
+                for (const platform::ObjectRef* o :
+                     {&gm->indicationl7, &gm->indicationl3, &gm->indicationl5, &gm->indicationl1})
+                    show(*o, true);
+            }
+            if (anim) anim->setBool("isDrop", false);
+            if (dummyObj) dummyObj->setLocalEulerAngles({16, 180, 0});
+            for (const platform::ObjectRef* o : {&Dummy4, &Dummy5, &Dummy6, &dummy9, &dummy9m})
+                show(*o, false);
+        }
+        if (enableSounds) playRandom(pickupSounds, 1);
+        return;
+    }
+
+    pickButtonPulse(false);
+    if (baby) {
+        int level = GameManager::currentLevel;
+        if (gm && (level == 2 || level == 6)) {
+            show(gm->indicationl3, false);
+            show(gm->indicationl7, false);
+        }
+        if (anim) anim->setBool("isDrop", true);
+        if (dummyObj) dummyObj->setLocalEulerAngles({0, 180, 0});
+        if (gm) show(gm->indicationl5, false);
+        if (gm && (level == 3 || level == 4 || level == 5)) show(gm->feeder, true);
+    }
+    pickedUp = false;
+    PlacedBack = true;
+    if (putback && enableSounds) {
+        beingPutBack = true;
+        playRandom(putBackSounds, 1);
+    }
+}
+
+void KelPutBackScript::awake() {
+    if (auto* collider = object().get<platform::Collider>()) collider->isTrigger = true;
+    if (int layer = engine().layerIndex("KelPutBackObjects"); layer >= 0) object().setLayer(layer);
+    if (myPickupObject) pickupObjectID = static_cast<int>(myPickupObject->instanceId());
+}
+
+} // namespace nn::game

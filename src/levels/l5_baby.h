@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/component.h"
+
+namespace nn::game {
+
+// The level 5 changing-room step's scene references; the cabinet tagged "Almari" hides dummy5.
+class L5Baby : public platform::Component {
+public:
+    using Object = platform::ObjectRef;
+
+    inline static L5Baby* instance = nullptr;
+
+    Object Next;
+    Object baby;
+    Object babygas;
+    Object dummy;
+    Object dummyreal;
+    Object dummy5;
+    Object REALALMARI;
+    Object FAKEALMARI;
+
+    void awake() override { instance = this; }
+    void onDestroy() override {
+        if (instance == this) instance = nullptr;
+    }
+
+    template <class D>
+    static void describe(D& d) {
+        using L = L5Baby;
+        d.field("Next", &L::Next)
+            .field("baby", &L::baby)
+            .field("babygas", &L::babygas)
+            .field("dummy", &L::dummy)
+            .field("dummyreal", &L::dummyreal)
+            .field("dummy5", &L::dummy5)
+            .field("REALALMARI", &L::REALALMARI)
+            .field("FAKEALMARI", &L::FAKEALMARI);
+    }
+};
+
+} // namespace nn::game

@@ -1,0 +1,1993 @@
+#include "platform/gl_scene_renderer.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <cstdlib>
+#include <chrono>
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <epoxy/gl.h>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "platform/engine.h"
+#include "platform/log.h"
+#include "platform/props.h"
+#include "platform/render.h"
+#include "platform/scene_object.h"
+
+namespace nn::platform {
+namespace {
+
+constexpr int kMaxLights = 16; // point and spot lights nearest the camera; 4 bits per index below
+constexpr int kMaxDirectional = 4;
+constexpr int kLightsPerInstance = 8;
+constexpr int kMaxParticlesPerSystem = 256;
+constexpr int kMaxParticles = 4096;
+constexpr int kTextureSize = 256;
+constexpr float kOutlineWidth = 0.005f; // of the distance to the camera
+
+enum ShapeIndex { kBox, kPlane, kSphere, kCylinder, kCapsule, kShapeCount };
+
+// Buckets: shape x transparent x mirrored (a negative-determinant transform flips the winding).
+constexpr int kBucketCount = kShapeCount * 4;
+constexpr int bucketOf(int shape, bool transparent, bool mirrored) {
+    return shape * 4 + (transparent ? 2 : 0) + (mirrored ? 1 : 0);
+}
+constexpr int shapeOfBucket(int bucket) { return bucket / 4; }
+constexpr bool bucketTransparent(int bucket) { return (bucket & 2) != 0; }
+constexpr bool bucketMirrored(int bucket) { return (bucket & 1) != 0; }
+
+struct Vertex {
+    glm::vec3 pos;
+    glm::vec3 normal;
+    glm::vec2 uv;
+    float cap; // capsule: +1 top cap, -1 bottom cap, moved apart in the vertex shader
+};
+
+struct Instance {
+    glm::mat4 model;
+    glm::vec4 color;     // linear rgb, alpha
+    glm::vec4 emissive;  // linear rgb, w: texture layer
+    glm::vec4 highlight; // linear rgb (zero when not highlighted), w: texture scale
+};
+static_assert(sizeof(Instance) == 28 * sizeof(float));
+
+// Up to eight 4-bit indices into the frame's light table, and how many.
+struct LightList {
+    std::uint32_t indices = 0;
+    std::uint32_t count = 0;
+};
+
+struct Bounds {
+    glm::vec3 center;
+    float radius;
+};
+
+struct InstanceSet {
+    std::array<std::vector<Instance>, kBucketCount> buckets;
+    std::array<std::vector<Bounds>, kBucketCount> bounds;
+    std::array<int, kBucketCount> first{}; // offset of each bucket in the uploaded buffer
+
+    void clear() {
+        for (auto& b : buckets)
+            b.clear();
+        for (auto& b : bounds)
+            b.clear();
+    }
+    int count() const {
+        int n = 0;
+        for (const auto& b : buckets)
+            n += static_cast<int>(b.size());
+        return n;
+    }
+};
+
+struct MeshRange {
+    GLint baseVertex = 0;
+    GLsizei firstIndex = 0;
+    GLsizei indexCount = 0;
+};
+
+struct PropPiece {
+    ShapeIndex shape;
+    glm::mat4 local;
+    int slot;
+};
+
+struct PropDef {
+    std::string_view name;
+    std::vector<PropPiece> pieces;
+};
+
+enum class Effect { Milk, Fire, Gas, Bats, WaterDrops, Dust };
+
+struct Particle {
+    glm::vec3 pos;
+    glm::vec3 vel;
+    float age;
+    float life;
+    float size;
+    float phase;
+};
+
+struct Emitter {
+    const ParticleSystem* system = nullptr;
+    std::uint64_t serial = 0;
+    std::vector<Particle> particles;
+    float spawnCarry = 0;
+    std::uint32_t rng = 1;
+    double lastTime = 0;
+    std::uint64_t seenFrame = 0;
+};
+
+struct ParticleVertex {
+    glm::vec3 pos;
+    glm::vec2 uv;
+    glm::vec4 color;
+    float kind; // 0 soft round, 1 drop, 2 bat
+};
+
+struct MeshItem {
+    const MeshRenderer* renderer;
+    glm::mat4 world;
+};
+
+struct StandInItem {
+    const SkinnedMeshStandIn* standIn;
+    glm::mat4 world;
+};
+
+struct EmitterItem {
+    const ParticleSystem* system;
+    glm::vec3 position;
+};
+
+struct LightItem {
+    const Light* light;
+    glm::vec3 position;
+    glm::vec3 direction;
+    float score;
+};
+
+struct StaticKey {
+    const MeshRenderer* renderer;
+    std::uint64_t serial;
+    std::uint64_t hash;
+    bool operator==(const StaticKey&) const = default;
+};
+
+// sRGB-authored colours to linear light; values above one are intensities and stay as they are.
+float toLinear(float c) { return c <= 0 ? 0 : (c <= 1 ? std::pow(c, 2.2f) : c); }
+glm::vec3 toLinear(const Color& c) { return {toLinear(c.r), toLinear(c.g), toLinear(c.b)}; }
+
+std::uint32_t nextRandom(std::uint32_t& state) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
+}
+float random01(std::uint32_t& state) { return static_cast<float>(nextRandom(state) >> 8) * (1.0f / 16777216.0f); }
+float randomRange(std::uint32_t& state, float lo, float hi) { return lo + (hi - lo) * random01(state); }
+
+std::uint64_t fnv(std::uint64_t h, const void* data, std::size_t size) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < size; ++i) {
+        h ^= p[i];
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+std::uint64_t hashRenderer(const MeshRenderer& r) {
+    std::uint64_t h = 1469598103934665603ull;
+    h = fnv(h, &r.shape, sizeof r.shape);
+    h = fnv(h, r.prop.data(), r.prop.size());
+    for (const Material& m : r.materials) {
+        h = fnv(h, &m.color, sizeof m.color);
+        h = fnv(h, &m.emissive, sizeof m.emissive);
+        h = fnv(h, m.texture.data(), m.texture.size());
+        h = fnv(h, &m.textureScale, sizeof m.textureScale);
+    }
+    return h;
+}
+
+glm::mat4 localMatrix(const SceneObject& o) {
+    return glm::translate(glm::mat4(1), o.localPosition()) * glm::mat4_cast(o.localRotation()) *
+           glm::scale(glm::mat4(1), o.localScale());
+}
+
+// Meshes, generated once into one vertex and index buffer.
+
+class MeshBuilder {
+public:
+    std::vector<Vertex> vertices;
+    std::vector<std::uint32_t> indices;
+
+    MeshRange begin() const {
+        return {static_cast<GLint>(vertices.size()), static_cast<GLsizei>(indices.size()), 0};
+    }
+    void end(MeshRange& range) const {
+        range.indexCount = static_cast<GLsizei>(indices.size()) - range.firstIndex;
+    }
+    std::uint32_t add(glm::vec3 p, glm::vec3 n, glm::vec2 uv, float cap = 0) {
+        vertices.push_back({p, n, uv, cap});
+        return static_cast<std::uint32_t>(vertices.size()) - 1 - base_;
+    }
+    void setBase() { base_ = static_cast<std::uint32_t>(vertices.size()); }
+    // Counter-clockwise seen from outside, whatever order the generator used: the outward direction is
+    // the vertices' normals, and capsule caps are checked where the vertex shader will put them.
+    void triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+        auto at = [&](std::uint32_t i) {
+            const Vertex& v = vertices[base_ + i];
+            return v.pos + glm::vec3(0, v.cap * 0.5f, 0);
+        };
+        glm::vec3 n = vertices[base_ + a].normal + vertices[base_ + b].normal + vertices[base_ + c].normal;
+        glm::vec3 face = glm::cross(at(b) - at(a), at(c) - at(a));
+        if (glm::dot(face, n) < 0) std::swap(b, c);
+        indices.insert(indices.end(), {a, b, c});
+    }
+    void quad(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
+        triangle(a, b, c);
+        triangle(a, c, d);
+    }
+
+private:
+    std::uint32_t base_ = 0;
+};
+
+void buildBox(MeshBuilder& m) {
+    const glm::vec3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    for (int axis = 0; axis < 3; ++axis) {
+        for (float sign : {1.0f, -1.0f}) {
+            glm::vec3 n = axes[axis] * sign;
+            glm::vec3 u = axes[(axis + 1) % 3];
+            glm::vec3 v = axes[(axis + 2) % 3];
+            std::uint32_t i0 = m.add(0.5f * (n - u - v), n, {0, 0});
+            std::uint32_t i1 = m.add(0.5f * (n + u - v), n, {1, 0});
+            std::uint32_t i2 = m.add(0.5f * (n + u + v), n, {1, 1});
+            std::uint32_t i3 = m.add(0.5f * (n - u + v), n, {0, 1});
+            m.quad(i0, i1, i2, i3);
+        }
+    }
+}
+
+void buildPlane(MeshBuilder& m) {
+    glm::vec3 n(0, 1, 0);
+    std::uint32_t i0 = m.add({-0.5f, 0, -0.5f}, n, {0, 0});
+    std::uint32_t i1 = m.add({0.5f, 0, -0.5f}, n, {1, 0});
+    std::uint32_t i2 = m.add({0.5f, 0, 0.5f}, n, {1, 1});
+    std::uint32_t i3 = m.add({-0.5f, 0, 0.5f}, n, {0, 1});
+    m.quad(i0, i1, i2, i3);
+}
+
+constexpr int kSlices = 24;
+constexpr int kStacks = 16;
+constexpr float kPi = 3.14159265358979f;
+
+// A ring of the unit-diameter sphere at polar angle phi; returns the first vertex index.
+std::uint32_t sphereRing(MeshBuilder& m, float phi, float cap) {
+    std::uint32_t first = 0;
+    for (int j = 0; j <= kSlices; ++j) {
+        float theta = 2 * kPi * static_cast<float>(j) / kSlices;
+        glm::vec3 n(std::sin(phi) * std::cos(theta), std::cos(phi), std::sin(phi) * std::sin(theta));
+        std::uint32_t i = m.add(0.5f * n, n, {static_cast<float>(j) / kSlices, 1 - phi / kPi}, cap);
+        if (j == 0) first = i;
+    }
+    return first;
+}
+
+void connectRings(MeshBuilder& m, std::uint32_t a, std::uint32_t b) {
+    for (std::uint32_t j = 0; j < kSlices; ++j)
+        m.quad(a + j, a + j + 1, b + j + 1, b + j);
+}
+
+void buildSphere(MeshBuilder& m) {
+    std::uint32_t prev = sphereRing(m, 0, 0);
+    for (int i = 1; i <= kStacks; ++i) {
+        std::uint32_t ring = sphereRing(m, kPi * static_cast<float>(i) / kStacks, 0);
+        connectRings(m, prev, ring);
+        prev = ring;
+    }
+}
+
+void buildCapsule(MeshBuilder& m) {
+    std::uint32_t prev = sphereRing(m, 0, 1);
+    for (int i = 1; i <= kStacks / 2; ++i) {
+        std::uint32_t ring = sphereRing(m, kPi * static_cast<float>(i) / kStacks, 1);
+        connectRings(m, prev, ring);
+        prev = ring;
+    }
+    for (int i = kStacks / 2; i <= kStacks; ++i) {
+        std::uint32_t ring = sphereRing(m, kPi * static_cast<float>(i) / kStacks, -1);
+        connectRings(m, prev, ring);
+        prev = ring;
+    }
+}
+
+void buildCylinder(MeshBuilder& m) {
+    std::uint32_t rings[2] = {0, 0};
+    for (int side = 0; side < 2; ++side) {
+        float y = side == 0 ? 0.5f : -0.5f;
+        for (int j = 0; j <= kSlices; ++j) {
+            float theta = 2 * kPi * static_cast<float>(j) / kSlices;
+            glm::vec3 n(std::cos(theta), 0, std::sin(theta));
+            std::uint32_t i = m.add(glm::vec3(0.5f * n.x, y, 0.5f * n.z), n,
+                                    {static_cast<float>(j) / kSlices, y + 0.5f});
+            if (j == 0) rings[side] = i;
+        }
+    }
+    connectRings(m, rings[0], rings[1]);
+    for (float y : {0.5f, -0.5f}) {
+        glm::vec3 n(0, y > 0 ? 1 : -1, 0);
+        std::uint32_t centre = m.add({0, y, 0}, n, {0.5f, 0.5f});
+        for (int j = 0; j <= kSlices; ++j) {
+            float theta = 2 * kPi * static_cast<float>(j) / kSlices;
+            float c = std::cos(theta), s = std::sin(theta);
+            m.add({0.5f * c, y, 0.5f * s}, n, {0.5f + 0.5f * c, 0.5f + 0.5f * s});
+        }
+        for (std::uint32_t j = 0; j < kSlices; ++j)
+            m.triangle(centre, centre + 1 + j, centre + 2 + j);
+    }
+}
+
+// Props, composed of shapes in the unit box.
+
+glm::mat4 piece(float cx, float cy, float cz, float sx, float sy, float sz) {
+    return glm::scale(glm::translate(glm::mat4(1), {cx, cy, cz}), {sx, sy, sz});
+}
+
+std::vector<PropDef> buildProps() {
+    std::vector<PropDef> props;
+    auto add = [&](std::string_view name) -> std::vector<PropPiece>& {
+        props.push_back({name, {}});
+        return props.back().pieces;
+    };
+    {
+        auto& p = add("crib");
+        for (float x : {-0.47f, 0.47f})
+            for (float z : {-0.47f, 0.47f})
+                p.push_back({kBox, piece(x, 0, z, 0.06f, 1, 0.06f), 0});
+        for (float y : {0.47f, -0.12f}) {
+            for (float z : {-0.47f, 0.47f})
+                p.push_back({kBox, piece(0, y, z, 0.94f, 0.05f, 0.05f), 0});
+            for (float x : {-0.47f, 0.47f})
+                p.push_back({kBox, piece(x, y, 0, 0.05f, 0.05f, 0.94f), 0});
+        }
+        p.push_back({kBox, piece(0, -0.05f, 0, 0.88f, 0.1f, 0.88f), 1});
+        for (int i = 0; i < 7; ++i) {
+            float x = -0.36f + 0.12f * static_cast<float>(i);
+            for (float z : {-0.47f, 0.47f})
+                p.push_back({kCylinder, piece(x, 0.18f, z, 0.025f, 0.58f, 0.025f), 0});
+        }
+        for (int i = 0; i < 5; ++i) {
+            float z = -0.36f + 0.18f * static_cast<float>(i);
+            for (float x : {-0.47f, 0.47f})
+                p.push_back({kCylinder, piece(x, 0.18f, z, 0.025f, 0.58f, 0.025f), 0});
+        }
+    }
+    {
+        auto& p = add("sofa");
+        p.push_back({kBox, piece(0, -0.25f, 0.05f, 1, 0.3f, 0.9f), 0});
+        p.push_back({kBox, piece(0, 0.2f, -0.38f, 1, 0.6f, 0.24f), 0});
+        for (float x : {-0.45f, 0.45f})
+            p.push_back({kBox, piece(x, -0.05f, 0.05f, 0.12f, 0.5f, 0.9f), 0});
+        for (float x : {-0.2f, 0.2f}) {
+            p.push_back({kBox, piece(x, -0.03f, 0.1f, 0.39f, 0.14f, 0.75f), 1});
+            p.push_back({kBox, piece(x, 0.15f, -0.22f, 0.38f, 0.4f, 0.12f), 1});
+        }
+        for (float x : {-0.44f, 0.44f})
+            for (float z : {-0.38f, 0.44f})
+                p.push_back({kCylinder, piece(x, -0.45f, z, 0.06f, 0.1f, 0.06f), 2});
+    }
+    {
+        auto& p = add("fridge");
+        p.push_back({kBox, piece(0, 0, -0.02f, 1, 1, 0.96f), 0});
+        p.push_back({kBox, piece(0, 0.31f, 0.48f, 0.98f, 0.36f, 0.04f), 0});
+        p.push_back({kBox, piece(0, -0.19f, 0.48f, 0.98f, 0.6f, 0.04f), 0});
+        p.push_back({kBox, piece(0.4f, 0.2f, 0.52f, 0.04f, 0.16f, 0.03f), 2});
+        p.push_back({kBox, piece(0.4f, -0.05f, 0.52f, 0.04f, 0.3f, 0.03f), 2});
+        p.push_back({kBox, piece(0, -0.48f, 0.46f, 0.9f, 0.04f, 0.02f), 2});
+    }
+    {
+        auto& p = add("bed");
+        p.push_back({kBox, piece(0, -0.3f, 0, 1, 0.2f, 1), 0});
+        p.push_back({kBox, piece(0, -0.1f, 0.02f, 0.96f, 0.2f, 0.94f), 1});
+        p.push_back({kBox, piece(0, -0.02f, 0.12f, 0.98f, 0.06f, 0.72f), 2});
+        p.push_back({kBox, piece(0, 0.04f, -0.36f, 0.6f, 0.08f, 0.16f), 1});
+        p.push_back({kBox, piece(0, 0, -0.48f, 1, 1, 0.04f), 0});
+        for (float x : {-0.46f, 0.46f})
+            for (float z : {-0.46f, 0.46f})
+                p.push_back({kBox, piece(x, -0.45f, z, 0.06f, 0.1f, 0.06f), 0});
+    }
+    {
+        auto& p = add("table");
+        p.push_back({kBox, piece(0, 0.46f, 0, 1, 0.08f, 1), 0});
+        for (float x : {-0.44f, 0.44f})
+            for (float z : {-0.44f, 0.44f})
+                p.push_back({kBox, piece(x, -0.04f, z, 0.07f, 0.92f, 0.07f), 0});
+    }
+    {
+        auto& p = add("chair");
+        p.push_back({kBox, piece(0, -0.02f, 0.05f, 1, 0.06f, 0.9f), 0});
+        p.push_back({kBox, piece(0, 0.27f, -0.44f, 1, 0.5f, 0.06f), 0});
+        for (float x : {-0.44f, 0.44f})
+            for (float z : {-0.36f, 0.44f})
+                p.push_back({kBox, piece(x, -0.27f, z, 0.08f, 0.46f, 0.08f), 0});
+    }
+    {
+        auto& p = add("door");
+        p.push_back({kBox, piece(0, 0, 0, 1, 1, 1), 0});
+        for (float y : {0.23f, -0.23f})
+            for (float z : {-0.5f, 0.5f})
+                p.push_back({kBox, piece(0, y, z, 0.66f, 0.36f, 0.2f), 1});
+        for (float z : {-0.6f, 0.6f})
+            p.push_back({kSphere, piece(0.38f, -0.02f, z, 0.08f, 0.04f, 0.8f), 2});
+    }
+    {
+        auto& p = add("lamp");
+        p.push_back({kCylinder, piece(0, -0.47f, 0, 0.5f, 0.06f, 0.5f), 0});
+        p.push_back({kCylinder, piece(0, -0.05f, 0, 0.06f, 0.8f, 0.06f), 0});
+        p.push_back({kSphere, piece(0, 0.26f, 0, 0.2f, 0.2f, 0.2f), 2});
+        p.push_back({kCylinder, piece(0, 0.33f, 0, 0.7f, 0.34f, 0.7f), 1});
+    }
+    {
+        auto& p = add("tub");
+        p.push_back({kBox, piece(0, -0.4f, 0, 1, 0.2f, 1), 0});
+        for (float x : {-0.46f, 0.46f})
+            p.push_back({kBox, piece(x, 0.05f, 0, 0.08f, 0.7f, 1), 0});
+        for (float z : {-0.46f, 0.46f})
+            p.push_back({kBox, piece(0, 0.05f, z, 0.84f, 0.7f, 0.08f), 0});
+        for (float x : {-0.4f, 0.4f})
+            for (float z : {-0.4f, 0.4f})
+                p.push_back({kSphere, piece(x, -0.47f, z, 0.12f, 0.1f, 0.12f), 2});
+        p.push_back({kCylinder, piece(0, 0.45f, -0.44f, 0.05f, 0.15f, 0.05f), 2});
+    }
+    {
+        auto& p = add("tv");
+        p.push_back({kBox, piece(0, 0.05f, 0, 1, 0.9f, 0.6f), 0});
+        p.push_back({kBox, piece(0, 0.07f, 0.31f, 0.86f, 0.74f, 0.02f), 2});
+        p.push_back({kBox, piece(0, -0.47f, 0, 0.5f, 0.06f, 0.4f), 0});
+    }
+    {
+        auto& p = add("wardrobe");
+        p.push_back({kBox, piece(0, 0, 0, 1, 1, 1), 0});
+        for (float x : {-0.25f, 0.25f})
+            p.push_back({kBox, piece(x, 0.02f, 0.5f, 0.48f, 0.92f, 0.02f), 1});
+        for (float x : {-0.04f, 0.04f})
+            p.push_back({kBox, piece(x, 0.05f, 0.52f, 0.02f, 0.12f, 0.03f), 2});
+    }
+    return props;
+}
+
+// Procedural textures: tileable, made once at init.
+
+float lattice(int x, int y, int seed) {
+    std::uint32_t h = static_cast<std::uint32_t>(x) * 374761393u + static_cast<std::uint32_t>(y) * 668265263u +
+                      static_cast<std::uint32_t>(seed) * 2246822519u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return static_cast<float>((h ^ (h >> 16)) & 0xffffff) / 16777215.0f;
+}
+
+// Value noise with periods px x py lattice cells, so it tiles.
+float valueNoise(float x, float y, int px, int py, int seed) {
+    int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
+    float fx = x - static_cast<float>(x0), fy = y - static_cast<float>(y0);
+    fx = fx * fx * (3 - 2 * fx);
+    fy = fy * fy * (3 - 2 * fy);
+    auto at = [&](int ix, int iy) { return lattice(((ix % px) + px) % px, ((iy % py) + py) % py, seed); };
+    float a = at(x0, y0), b = at(x0 + 1, y0), c = at(x0, y0 + 1), d = at(x0 + 1, y0 + 1);
+    return (a + (b - a) * fx) + ((c + (d - c) * fx) - (a + (b - a) * fx)) * fy;
+}
+
+// Fractal noise over u, v in [0,1): octaves doubling from px x py cells.
+float fbm(float u, float v, int px, int py, int octaves, int seed) {
+    float sum = 0, amp = 0.5f, norm = 0;
+    for (int o = 0; o < octaves; ++o) {
+        sum += amp * valueNoise(u * static_cast<float>(px), v * static_cast<float>(py), px, py, seed + o);
+        norm += amp;
+        amp *= 0.5f;
+        px *= 2;
+        py *= 2;
+    }
+    return sum / norm;
+}
+
+float fractf(float x) { return x - std::floor(x); }
+float smoothstepf(float e0, float e1, float x) {
+    float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
+    return t * t * (3 - 2 * t);
+}
+
+using TextureFn = glm::vec3 (*)(float u, float v);
+
+glm::vec3 plainTexel(float, float) { return glm::vec3(1); }
+
+glm::vec3 woodTexel(float u, float v) {
+    float plank = std::floor(u * 4);
+    float fu = fractf(u * 4);
+    int p = static_cast<int>(plank);
+    float tone = 0.82f + 0.18f * lattice(p, 0, 7);
+    float warp = fbm(u, v, 16, 2, 3, 11) * 3.0f;
+    float rings = 0.5f + 0.5f * std::sin((fu * 5.0f + warp + plank * 1.7f) * 2 * kPi);
+    float streak = fbm(u, v, 64, 4, 2, 13);
+    glm::vec3 dark(0.42f, 0.26f, 0.14f), light(0.68f, 0.47f, 0.28f);
+    glm::vec3 c = glm::mix(dark, light, 0.35f + 0.4f * rings * rings + 0.25f * streak) * tone;
+    float joint = lattice(p, 1, 7);
+    float gap = std::min(std::min(fu, 1 - fu) * 4 * 40, 1.0f);
+    float dv = std::abs(fractf(v - joint + 0.5f) - 0.5f);
+    gap = std::min(gap, std::clamp(dv * 150.0f, 0.0f, 1.0f));
+    return c * (0.35f + 0.65f * gap);
+}
+
+glm::vec3 tilesTexel(float u, float v) {
+    float tu = u * 4, tv = v * 4;
+    int ti = static_cast<int>(std::floor(tu)), tj = static_cast<int>(std::floor(tv));
+    float fu = fractf(tu), fv = fractf(tv);
+    float edge = std::min(std::min(fu, 1 - fu), std::min(fv, 1 - fv));
+    float grout = smoothstepf(0.015f, 0.035f, edge);
+    float tone = 0.92f + 0.08f * lattice(ti, tj, 21);
+    float dirt = 0.85f + 0.15f * fbm(u, v, 8, 8, 4, 23);
+    glm::vec3 tile = glm::vec3(0.9f, 0.91f, 0.88f) * tone;
+    glm::vec3 groutColour(0.5f, 0.49f, 0.45f);
+    return glm::mix(groutColour, tile, grout) * dirt;
+}
+
+glm::vec3 wallpaperTexel(float u, float v) {
+    float stripe = fractf(u * 8) < 0.5f ? 0.93f : 1.0f;
+    float mu = fractf(u * 4) - 0.5f, mv = fractf(v * 4 + (fractf(u * 2) < 0.5f ? 0 : 0.5f)) - 0.5f;
+    float diamond = std::abs(mu) * 1.6f + std::abs(mv);
+    float motif = 1 - 0.18f * (1 - smoothstepf(0.16f, 0.2f, diamond)) * smoothstepf(0.05f, 0.09f, diamond);
+    float stain = 0.78f + 0.22f * smoothstepf(0.25f, 0.7f, fbm(u, v, 4, 4, 5, 31));
+    float streaks = 0.95f + 0.05f * fbm(u, v, 32, 2, 2, 37);
+    return glm::vec3(0.82f, 0.76f, 0.64f) * stripe * motif * stain * streaks;
+}
+
+glm::vec3 carpetTexel(float u, float v) {
+    float fibre = 0.86f + 0.14f * fbm(u, v, 128, 128, 2, 41);
+    float du = std::abs(fractf(u * 4) - 0.5f), dv = std::abs(fractf(v * 4) - 0.5f);
+    float diamond = du + dv;
+    float pattern = (diamond > 0.3f && diamond < 0.38f) ? 0.72f : 1.0f;
+    float wear = 0.88f + 0.12f * fbm(u, v, 4, 4, 3, 43);
+    return glm::vec3(0.85f, 0.8f, 0.76f) * fibre * pattern * wear;
+}
+
+glm::vec3 checkerTexel(float u, float v) {
+    int cell = static_cast<int>(std::floor(u * 8)) + static_cast<int>(std::floor(v * 8));
+    return glm::vec3((cell & 1) ? 0.22f : 0.9f);
+}
+
+glm::vec3 noiseTexel(float u, float v) { return glm::vec3(0.45f + 0.55f * fbm(u, v, 8, 8, 5, 51)); }
+
+struct TextureDef {
+    std::string_view name;
+    TextureFn fn;
+};
+constexpr TextureDef kTextures[] = {{"", plainTexel},          {"wood", woodTexel},       {"tiles", tilesTexel},
+                                    {"wallpaper", wallpaperTexel}, {"carpet", carpetTexel}, {"checker", checkerTexel},
+                                    {"noise", noiseTexel}};
+constexpr int kTextureCount = static_cast<int>(std::size(kTextures));
+
+// Shaders.
+
+constexpr const char* kInstanceInputs = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in float aCap;
+layout(location = 4) in vec4 iModel0;
+layout(location = 5) in vec4 iModel1;
+layout(location = 6) in vec4 iModel2;
+layout(location = 7) in vec4 iModel3;
+layout(location = 8) in vec4 iColor;
+layout(location = 9) in vec4 iEmissive;
+layout(location = 10) in vec4 iHighlight;
+uniform mat4 uViewProj;
+uniform int uShape; // 0: box-mapped uv, 1: mesh uv, 2: capsule
+
+// The capsule keeps round caps: the unit sphere's halves move apart along y so that, after the model
+// scale, the caps have the radius of the body.
+void shapeVertex(mat4 model, out vec3 p, out vec3 n) {
+    p = aPos;
+    n = aNormal;
+    if (uShape == 2) {
+        vec3 s = vec3(length(model[0].xyz), length(model[1].xyz), length(model[2].xyz));
+        float k = s.y > 0.0 ? clamp(max(s.x, s.z) / s.y, 1e-3, 1.0) : 1.0;
+        p.y = aPos.y * k + aCap * 0.5 * (1.0 - k);
+        n.y = aNormal.y / k;
+    }
+}
+)";
+
+constexpr const char* kSceneVertex = R"(
+layout(location = 11) in uvec2 iLights;
+invariant gl_Position;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUv;
+flat out vec4 vColor;
+flat out vec3 vEmissive;
+flat out float vLayer;
+flat out vec3 vHighlight;
+flat out uvec2 vLights;
+#ifdef FLATK
+uniform vec4 uLightPos[17];
+uniform vec4 uLightColor[17];
+uniform vec4 uLightDir[17];
+flat out vec4 vLA[FLATK];
+flat out vec4 vLB[FLATK];
+flat out vec4 vLC[FLATK];
+#endif
+void main() {
+#ifdef FLATK
+    for (uint k = 0u; k < uint(FLATK); ++k) {
+        uint li = k < iLights.y ? (iLights.x >> (4u * k)) & 15u : 16u;
+        vLA[k] = uLightPos[li]; vLB[k] = uLightColor[li]; vLC[k] = uLightDir[li];
+    }
+#endif
+    mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
+    vec3 p, n;
+    shapeVertex(model, p, n);
+    vec4 world = model * vec4(p, 1.0);
+    vec3 a = model[0].xyz, b = model[1].xyz, c = model[2].xyz;
+    // Cofactor matrix: the inverse transpose up to the determinant, whose sign keeps mirrored normals out.
+    mat3 cof = mat3(cross(b, c), cross(c, a), cross(a, b));
+    float det = dot(a, cross(b, c));
+    vNormal = cof * n * (det < 0.0 ? -1.0 : 1.0);
+    vWorld = world.xyz;
+    float scale = iHighlight.w;
+    if (uShape == 0) {
+        vec3 m = p * vec3(length(a), length(b), length(c)) * scale;
+        vec3 an = abs(aNormal);
+        vUv = an.x > 0.5 ? vec2(-m.z * sign(aNormal.x), m.y)
+                         : (an.y > 0.5 ? vec2(m.x, -m.z * sign(aNormal.y)) : vec2(m.x * sign(aNormal.z), m.y));
+    } else {
+        vUv = aUv * scale;
+    }
+    vColor = iColor;
+    vEmissive = iEmissive.rgb;
+    vLayer = iEmissive.w;
+    vHighlight = iHighlight.rgb;
+    vLights = iLights;
+    gl_Position = uViewProj * (model * vec4(p, 1.0));
+}
+)";
+
+constexpr const char* kSceneFragment = R"(
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUv;
+flat in vec4 vColor;
+flat in vec3 vEmissive;
+flat in float vLayer;
+flat in vec3 vHighlight;
+flat in uvec2 vLights;
+uniform sampler2DArray uTextures;
+uniform vec3 uCameraPos;
+uniform vec3 uAmbient;
+uniform vec3 uFogColor;
+uniform float uFogDensity;
+uniform int uTwoSided;
+uniform float uPulse;
+uniform vec4 uLightPos[17];   // xyz, w: 1 / range^2
+uniform vec4 uLightColor[17]; // linear rgb * intensity, w: cos of the spot's outer angle, -2 for a point
+uniform vec4 uLightDir[17];   // xyz: where a spot faces, w: 1 / (cos inner - cos outer)
+uniform int uDirCount;
+uniform int uLightCount;
+uniform vec4 uDirDir[4];
+uniform vec4 uDirColor[4];
+layout(location = 0) out vec4 oColor;
+void main() {
+#ifdef TRIV
+    oColor = vec4(vColor.rgb, 1.0); return;
+#endif
+#ifdef TRIV2
+    oColor = vec4(vColor.rgb * normalize(vNormal) * vWorld.x * vUv.x, 1.0); return;
+#endif
+    vec3 n = normalize(vNormal);
+    vec3 toEye = uCameraPos - vWorld;
+    float dist = length(toEye);
+    vec3 v = toEye / max(dist, 1e-4);
+    if (uTwoSided == 1 && dot(n, v) < 0.0) n = -n;
+#ifdef NOTEX
+    vec3 albedo = vColor.rgb;
+#else
+    vec3 albedo = vColor.rgb * texture(uTextures, vec3(vUv, vLayer)).rgb;
+#endif
+    vec3 diffuse = uAmbient * (0.75 + 0.25 * n.y);
+    vec3 spec = vec3(0.0);
+#ifdef FLATK
+    for (int i = 0; i < FLATK; ++i) {
+        vec3 toLight = vLA[i].xyz - vWorld;
+        float d2 = dot(toLight, toLight);
+        vec3 l = toLight * inversesqrt(max(d2, 1e-6));
+        float x = d2 * vLA[i].w;
+        float window = clamp(1.0 - x * x, 0.0, 1.0);
+        float att = window * window / (1.0 + 25.0 * x);
+        if (vLB[i].w > -1.5)
+            att *= clamp((dot(-l, vLC[i].xyz) - vLB[i].w) * vLC[i].w, 0.0, 1.0);
+        float ndl = max(dot(n, l), 0.0);
+        vec3 lc = vLB[i].rgb * (att * ndl);
+        diffuse += lc;
+#ifndef NOSPEC
+        spec += lc * pow(max(dot(n, normalize(l + v)), 0.0), 32.0);
+#endif
+    }
+    for (uint i = 0u; i < 0u; ++i) {
+#elif defined(NOPOINT)
+    for (uint i = 0u; i < 0u; ++i) {
+#elif defined(ALLL)
+    for (int i = 0; i < uLightCount; ++i) {
+#elif defined(CONSTK)
+    for (uint i = 0u; i < uint(CONSTK); ++i) {
+#elif defined(MAXL)
+    for (uint i = 0u; i < min(vLights.y, uint(MAXL)); ++i) {
+#else
+    for (uint i = 0u; i < vLights.y; ++i) {
+#endif
+#ifdef ALLL
+        int li = i;
+#else
+        uint li = (vLights.x >> (4u * i)) & 15u;
+#endif
+        vec3 toLight = uLightPos[li].xyz - vWorld;
+        float d2 = dot(toLight, toLight);
+        vec3 l = toLight * inversesqrt(max(d2, 1e-6));
+        float x = d2 * uLightPos[li].w;
+        float window = clamp(1.0 - x * x, 0.0, 1.0);
+        float att = window * window / (1.0 + 25.0 * x);
+        if (uLightColor[li].w > -1.5)
+            att *= clamp((dot(-l, uLightDir[li].xyz) - uLightColor[li].w) * uLightDir[li].w, 0.0, 1.0);
+        float ndl = max(dot(n, l), 0.0);
+#ifdef BRANCH
+        if (x < 1.0 && ndl > 0.0) {
+#endif
+        vec3 lc = uLightColor[li].rgb * (att * ndl);
+        diffuse += lc;
+#ifndef NOSPEC
+        spec += lc * pow(max(dot(n, normalize(l + v)), 0.0), 32.0);
+#endif
+#ifdef BRANCH
+        }
+#endif
+    }
+#ifndef NODIR
+    for (int i = 0; i < uDirCount; ++i) {
+        vec3 l = -uDirDir[i].xyz;
+        float ndl = max(dot(n, l), 0.0);
+        diffuse += uDirColor[i].rgb * ndl;
+        spec += uDirColor[i].rgb * ndl * pow(max(dot(n, normalize(l + v)), 0.0), 32.0);
+    }
+#endif
+    vec3 colour = albedo * diffuse + spec * 0.15 + vEmissive;
+    colour = mix(uFogColor, colour, exp(-uFogDensity * dist));
+    // After the fog, so an interactable reads even across a dark room.
+    float rim = 1.0 - max(dot(n, v), 0.0);
+    colour += vHighlight * (0.3 + 1.6 * rim * rim) * uPulse;
+    oColor = vec4(colour, vColor.a);
+}
+)";
+
+constexpr const char* kDepthVertex = R"(
+invariant gl_Position;
+void main() {
+    mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
+    vec3 p, n;
+    shapeVertex(model, p, n);
+    gl_Position = uViewProj * (model * vec4(p, 1.0));
+}
+)";
+
+constexpr const char* kDepthFragment = R"(
+void main() {}
+)";
+
+constexpr const char* kOutlineVertex = R"(
+uniform vec3 uCameraPos;
+uniform float uOutline;
+uniform float uPulse;
+flat out vec3 vColour;
+void main() {
+    mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
+    vec3 p, n;
+    shapeVertex(model, p, n);
+    vec3 world = (model * vec4(p, 1.0)).xyz;
+    // Out from the centre in the object's unscaled frame: every face moves out, and shared corners stay shared.
+    mat3 rot = mat3(normalize(model[0].xyz), normalize(model[1].xyz), normalize(model[2].xyz));
+    vec3 dir = length(p) > 1e-5 ? normalize(rot * normalize(p)) : vec3(0.0, 1.0, 0.0);
+    world += dir * uOutline * distance(uCameraPos, world);
+    vColour = iHighlight.rgb * (1.4 + 0.6 * uPulse);
+    gl_Position = uViewProj * vec4(world, 1.0);
+}
+)";
+
+constexpr const char* kOutlineFragment = R"(
+flat in vec3 vColour;
+layout(location = 0) out vec4 oColor;
+void main() { oColor = vec4(vColour, 1.0); }
+)";
+
+constexpr const char* kParticleVertex = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in float aKind;
+uniform mat4 uViewProj;
+uniform vec3 uCameraPos;
+out vec2 vUv;
+out vec4 vColor;
+out float vDist;
+flat out float vKind;
+void main() {
+    vUv = aUv * 2.0 - 1.0;
+    vColor = aColor;
+    vKind = aKind;
+    vDist = distance(uCameraPos, aPos);
+    gl_Position = uViewProj * vec4(aPos, 1.0);
+}
+)";
+
+constexpr const char* kParticleFragment = R"(
+in vec2 vUv;
+in vec4 vColor;
+in float vDist;
+flat in float vKind;
+uniform vec3 uFogColor;
+uniform float uFogDensity;
+uniform int uAdditive;
+layout(location = 0) out vec4 oColor;
+float coverage() {
+    vec2 p = vUv;
+    if (vKind < 0.5) {
+        float r2 = min(dot(p, p), 1.0);
+        return (1.0 - r2) * (1.0 - r2);
+    }
+    if (vKind < 1.5) return 1.0 - smoothstep(0.55, 0.9, length(vec2(p.x * 1.8, p.y + 0.25 * p.y * p.y)));
+    float ax = abs(p.x);
+    float body = step(length(vec2(p.x * 4.0, p.y * 1.8)), 1.0);
+    float top = 0.3 - 0.25 * ax;
+    float bottom = -0.1 - 0.3 * ax + 0.22 * abs(sin(ax * 9.4));
+    float wing = step(ax, 1.0) * step(bottom, p.y) * step(p.y, top);
+    float ears = step(ax, 0.14) * step(0.05, ax) * step(0.3, p.y) * step(p.y, 0.5);
+    return max(max(body, wing), ears);
+}
+void main() {
+    float a = coverage() * vColor.a;
+    if (a < 0.004) discard;
+    float fog = exp(-uFogDensity * vDist);
+    vec3 c = uAdditive == 1 ? vColor.rgb * fog : mix(uFogColor, vColor.rgb, fog);
+    oColor = vec4(c, a);
+}
+)";
+
+constexpr const char* kFullscreenVertex = R"(
+out vec2 vUv;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    vUv = p;
+    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+constexpr const char* kBrightFragment = R"(
+in vec2 vUv;
+uniform sampler2D uSource;
+uniform vec2 uTexel; // of the source
+layout(location = 0) out vec4 oColor;
+void main() {
+    vec3 c = vec3(0.0);
+    for (int i = 0; i < 4; ++i) {
+        vec2 o = vec2(float(i & 1) * 2.0 - 1.0, float(i >> 1) * 2.0 - 1.0) * uTexel;
+        c += texture(uSource, vUv + o).rgb;
+    }
+    c *= 0.25;
+    float lum = max(max(c.r, c.g), c.b);
+    float knee = clamp(lum - 0.55, 0.0, 0.5);
+    float weight = max(lum - 0.8, knee * knee) / max(lum, 1e-4);
+    oColor = vec4(c * weight, 1.0);
+}
+)";
+
+constexpr const char* kBlurFragment = R"(
+in vec2 vUv;
+uniform sampler2D uSource;
+uniform vec2 uStep;
+layout(location = 0) out vec4 oColor;
+void main() {
+    vec3 c = texture(uSource, vUv).rgb * 0.227;
+    c += (texture(uSource, vUv + uStep * 1.385).rgb + texture(uSource, vUv - uStep * 1.385).rgb) * 0.316;
+    c += (texture(uSource, vUv + uStep * 3.231).rgb + texture(uSource, vUv - uStep * 3.231).rgb) * 0.070;
+    oColor = vec4(c, 1.0);
+}
+)";
+
+constexpr const char* kCompositeFragment = R"(
+in vec2 vUv;
+uniform sampler2D uScene;
+uniform sampler2D uBloom;
+uniform float uBrightness;
+uniform float uAspect;
+uniform int uVignette;
+uniform int uGrain;
+uniform uint uGrainSeed;
+uniform int uDbg;
+layout(location = 0) out vec4 oColor;
+vec3 tonemap(vec3 c) {
+    // Linear in the darks where this game lives, a soft shoulder above.
+    const float a = 0.6;
+    vec3 over = max(c - a, 0.0);
+    return min(c, vec3(a)) + (1.0 - a) * (1.0 - exp(-over / (1.0 - a)));
+}
+float grain(uvec2 p) {
+    uint h = p.x * 1973u + p.y * 9277u + uGrainSeed * 26699u;
+    h = (h ^ (h >> 15)) * 2246822519u;
+    h = (h ^ (h >> 13)) * 3266489917u;
+    h ^= h >> 16;
+    return float(h & 65535u) / 65535.0 - 0.5;
+}
+void main() {
+#ifdef TRIVIAL
+    oColor = vec4(vUv, 0, 1); return;
+#endif
+#ifdef PASS
+    oColor = texture(uScene, vUv); return;
+#endif
+#ifdef FETCH
+    oColor = texelFetch(uScene, ivec2(gl_FragCoord.xy), 0); return;
+#endif
+#ifdef FETCH2
+    oColor = texelFetch(uScene, ivec2(gl_FragCoord.xy), 0) + texture(uBloom, vUv); return;
+#endif
+#ifdef FETCHPOW
+    oColor = pow(texelFetch(uScene, ivec2(gl_FragCoord.xy), 0) + texture(uBloom, vUv), vec4(1.0/uBrightness)); return;
+#endif
+    if (uDbg == 4) { oColor = texture(uScene, vUv); return; }
+    if (uDbg == 64) { oColor = vec4(vUv, 0, 1); return; }
+    vec3 c = texture(uScene, vUv).rgb + texture(uBloom, vUv).rgb * 0.8;
+    if (uDbg == 128) { oColor = vec4(c, 1); return; }
+    c = tonemap(max(c, 0.0));
+    if (uDbg == 256) { oColor = vec4(c, 1); return; }
+    c = pow(c, vec3(1.0 / 2.2));
+    c = pow(c, vec3(1.0 / uBrightness));
+    if (uVignette == 1) {
+        float r = length((vUv - 0.5) * vec2(uAspect, 1.0)) / length(vec2(uAspect, 1.0) * 0.5);
+        c *= 1.0 - 0.6 * smoothstep(0.35, 1.0, r);
+    }
+    if (uGrain == 1) c += grain(uvec2(gl_FragCoord.xy)) * 0.05;
+    oColor = vec4(clamp(c, 0.0, 1.0), 1.0);
+}
+)";
+
+GLuint compile(Log& log, GLenum type, std::initializer_list<const char*> parts, std::string_view what) {
+    std::vector<const char*> sources{"#version 330 core\n"};
+    sources.insert(sources.end(), parts.begin(), parts.end());
+    GLuint s = glCreateShader(type);
+    glShaderSource(s, static_cast<GLsizei>(sources.size()), sources.data(), nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char info[2048] = {};
+        glGetShaderInfoLog(s, sizeof info, nullptr, info);
+        log.error("scene renderer: the " + std::string(what) + " shader does not compile: " + info);
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+GLuint link(Log& log, GLuint vs, GLuint fs, std::string_view what) {
+    if (!vs || !fs) {
+        if (vs) glDeleteShader(vs);
+        if (fs) glDeleteShader(fs);
+        return 0;
+    }
+    GLuint p = glCreateProgram();
+    glAttachShader(p, vs);
+    glAttachShader(p, fs);
+    glLinkProgram(p);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char info[2048] = {};
+        glGetProgramInfoLog(p, sizeof info, nullptr, info);
+        log.error("scene renderer: the " + std::string(what) + " program does not link: " + info);
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+struct Program {
+    GLuint id = 0;
+    GLint loc(const char* name) const { return glGetUniformLocation(id, name); }
+};
+
+struct Stream {
+    GLuint vbo = 0;
+    std::size_t capacity = 0;
+
+    // Binds a fresh store of at least bytes: orphaning it means the driver need not wait for the
+    // previous frame's draws.
+    void reserve(std::size_t bytes) {
+        glBindBuffer(GL_ARRAY_BUFFER, vbo);
+        if (bytes > capacity) capacity = std::max<std::size_t>({bytes, capacity * 2, 4096});
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity), nullptr, GL_DYNAMIC_DRAW);
+    }
+    void upload(const void* data, std::size_t bytes) {
+        reserve(bytes);
+        if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
+    }
+};
+
+struct RenderTarget {
+    GLuint fbo = 0;
+    GLuint colour = 0;
+    GLuint depth = 0;
+    int width = 0;
+    int height = 0;
+};
+
+} // namespace
+
+static double gt[8]; static int gframes = 0; static int gcur = -1; static std::chrono::steady_clock::time_point gstart;
+static void tq(int i) { if (!getenv("NN_TQ")) return; glFinish(); auto now = std::chrono::steady_clock::now(); if (gcur >= 0) gt[gcur] += std::chrono::duration<double>(now - gstart).count() * 1000; gcur = i; gstart = now; }
+static void tqCollect() { if (!getenv("NN_TQ")) return; tq(-1); if (++gframes % 20 == 0) { for (int i = 0; i < 8; ++i) fprintf(stderr, "%d:%.2f ", i, gt[i] / gframes); fprintf(stderr, "\n"); } }
+static int dbg() { static int v = getenv("NN_DBG") ? atoi(getenv("NN_DBG")) : 0; return v; }
+struct GlSceneRenderer::Impl {
+    explicit Impl(Log& l) : log(l) {}
+
+    Log& log;
+    bool ready = false;
+    Stats stats;
+
+    // GL objects
+    GLuint meshVao = 0, meshVbo = 0, meshIbo = 0;
+    GLuint particleVao = 0, particleIbo = 0;
+    GLuint emptyVao = 0;
+    GLuint textures = 0;
+    Stream staticInstances, staticLights, dynamicInstances, dynamicLights, outlineInstances, particleVerts;
+    RenderTarget scene, bloomA, bloomB, finalT;
+    Program sceneProgram, depthProgram, outlineProgram, particleProgram, brightProgram, blurProgram, compositeProgram;
+    std::array<MeshRange, kShapeCount> meshes{};
+
+    struct SceneUniforms {
+        GLint viewProj, shape, cameraPos, ambient, fogColor, fogDensity, twoSided, pulse, lightPos, lightColor,
+            lightDir, dirCount, dirDir, dirColor, textures;
+    } su{};
+    struct DepthUniforms {
+        GLint viewProj, shape;
+    } du{};
+    struct OutlineUniforms {
+        GLint viewProj, shape, cameraPos, outline, pulse;
+    } ou{};
+    struct ParticleUniforms {
+        GLint viewProj, cameraPos, fogColor, fogDensity, additive;
+    } pu{};
+    GLint brightSource = -1, brightTexel = -1, blurSource = -1, blurStep = -1;
+    struct CompositeUniforms {
+        GLint scene, bloom, brightness, aspect, vignette, grain, grainSeed;
+    } cu{};
+
+    // Scene data, reused frame to frame.
+    std::vector<PropDef> props;
+    std::vector<MeshItem> dynamicItems, staticItems;
+    std::vector<StandInItem> standIns;
+    std::vector<EmitterItem> emitterItems;
+    std::vector<LightItem> pointLights, directionalLights;
+    std::vector<StaticKey> staticKeys, cachedStaticKeys;
+    bool staticCacheValid = false;
+    InstanceSet staticSet, dynamicSet, outlineSet;
+    std::vector<LightList> staticLightLists, dynamicLightLists;
+    std::array<glm::vec4, kMaxLights + 1> lightPos{}, lightColour{}, lightDir{};
+    std::array<glm::vec4, kMaxDirectional> dirDir{}, dirColour{};
+    int lightCount = 0, dirCount = 0;
+    std::vector<Emitter> emitters;
+    std::vector<ParticleVertex> alphaVerts, additiveVerts;
+    std::vector<std::string> warned;
+    std::uint64_t frameCounter = 0;
+
+    const Camera* camera = nullptr;
+    const SceneObject* cameraObject = nullptr;
+    glm::mat4 cameraWorld{1};
+
+    bool init();
+    void release();
+    bool ensureTarget(RenderTarget& t, int w, int h, bool withDepth);
+    void draw(Engine& engine, int width, int height, const Options& options);
+
+    void gather(Engine& engine);
+    void visit(const SceneObject& o, const glm::mat4& parentWorld);
+    void selectLights(const glm::vec3& eye);
+    void addRenderer(const MeshRenderer& r, const glm::mat4& world, InstanceSet& out, bool outline);
+    void addShape(ShapeIndex shape, const glm::mat4& model, const Material& m, const glm::vec3& highlight,
+                  InstanceSet& out, bool outline);
+    void buildLightLists(InstanceSet& set, std::vector<LightList>& out) const;
+    void uploadSet(InstanceSet& set, Stream& stream);
+    void simulateParticles(Engine& engine, const glm::vec3& right, const glm::vec3& up);
+    void bindInstances(GLuint instanceVbo, int firstInstance, GLuint lightVbo);
+    void drawMesh(int shape, int count);
+    // Without a two-sided uniform (the depth pass), no light lists are bound.
+    void drawBuckets(bool transparent, GLint shapeLoc, GLint twoSidedLoc);
+    void warnOnce(std::string_view what, const std::string& name);
+    int textureLayer(const std::string& name);
+};
+
+GlSceneRenderer::GlSceneRenderer(Log& log) : impl_(std::make_unique<Impl>(log)) {}
+GlSceneRenderer::~GlSceneRenderer() { impl_->release(); }
+bool GlSceneRenderer::init() { return impl_->init(); }
+const GlSceneRenderer::Stats& GlSceneRenderer::stats() const { return impl_->stats; }
+void GlSceneRenderer::draw(Engine& engine, int width, int height, const Options& options) {
+    impl_->draw(engine, width, height, options);
+}
+
+bool GlSceneRenderer::Impl::init() {
+    release();
+    if (!epoxy_is_desktop_gl() || epoxy_gl_version() < 33) {
+        log.error("scene renderer: needs OpenGL 3.3, the context has " + std::to_string(epoxy_gl_version()));
+        return false;
+    }
+    auto build = [&](Program& p, const char* vsCommon, const char* vs, const char* fs, std::string_view what) {
+        GLuint v = vsCommon ? compile(log, GL_VERTEX_SHADER, {vsCommon, vs}, what)
+                            : compile(log, GL_VERTEX_SHADER, {vs}, what);
+        p.id = link(log, v, compile(log, GL_FRAGMENT_SHADER, {fs}, what), what);
+        return p.id != 0;
+    };
+    std::string sfs = std::string(getenv("NN_SFS") ? getenv("NN_SFS") : "") + kSceneFragment;
+    std::string svs = std::string(getenv("NN_SFS") ? getenv("NN_SFS") : "") + kSceneVertex;
+    if (!build(sceneProgram, kInstanceInputs, svs.c_str(), sfs.c_str(), "scene") ||
+        !build(depthProgram, kInstanceInputs, kDepthVertex, kDepthFragment, "depth") ||
+        !build(outlineProgram, kInstanceInputs, kOutlineVertex, kOutlineFragment, "outline") ||
+        !build(particleProgram, nullptr, kParticleVertex, kParticleFragment, "particle") ||
+        !build(brightProgram, nullptr, kFullscreenVertex, kBrightFragment, "bloom") ||
+        !build(blurProgram, nullptr, kFullscreenVertex, kBlurFragment, "blur") ||
+        !build(compositeProgram, nullptr, kFullscreenVertex, getenv("NN_FS") ? (std::string("#define ") + getenv("NN_FS") + "\n" + kCompositeFragment).c_str() : kCompositeFragment, "composite")) {
+        release();
+        return false;
+    }
+    const Program& s = sceneProgram;
+    su = {s.loc("uViewProj"),   s.loc("uShape"),      s.loc("uCameraPos"), s.loc("uAmbient"),
+          s.loc("uFogColor"),   s.loc("uFogDensity"), s.loc("uTwoSided"),  s.loc("uPulse"),
+          s.loc("uLightPos"),   s.loc("uLightColor"), s.loc("uLightDir"),  s.loc("uDirCount"),
+          s.loc("uDirDir"),     s.loc("uDirColor"),   s.loc("uTextures")};
+    du = {depthProgram.loc("uViewProj"), depthProgram.loc("uShape")};
+    const Program& o = outlineProgram;
+    ou = {o.loc("uViewProj"), o.loc("uShape"), o.loc("uCameraPos"), o.loc("uOutline"), o.loc("uPulse")};
+    const Program& p = particleProgram;
+    pu = {p.loc("uViewProj"), p.loc("uCameraPos"), p.loc("uFogColor"), p.loc("uFogDensity"), p.loc("uAdditive")};
+    brightSource = brightProgram.loc("uSource");
+    brightTexel = brightProgram.loc("uTexel");
+    blurSource = blurProgram.loc("uSource");
+    blurStep = blurProgram.loc("uStep");
+    const Program& c = compositeProgram;
+    cu = {c.loc("uScene"),    c.loc("uBloom"), c.loc("uBrightness"), c.loc("uAspect"),
+          c.loc("uVignette"), c.loc("uGrain"), c.loc("uGrainSeed")};
+
+    MeshBuilder mb;
+    auto shape = [&](ShapeIndex i, void (*fn)(MeshBuilder&)) {
+        mb.setBase();
+        meshes[i] = mb.begin();
+        fn(mb);
+        mb.end(meshes[i]);
+    };
+    shape(kBox, buildBox);
+    shape(kPlane, buildPlane);
+    shape(kSphere, buildSphere);
+    shape(kCylinder, buildCylinder);
+    shape(kCapsule, buildCapsule);
+
+    glGenVertexArrays(1, &meshVao);
+    glBindVertexArray(meshVao);
+    glGenBuffers(1, &meshVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, meshVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mb.vertices.size() * sizeof(Vertex)), mb.vertices.data(),
+                 GL_STATIC_DRAW);
+    glGenBuffers(1, &meshIbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, meshIbo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mb.indices.size() * sizeof(std::uint32_t)),
+                 mb.indices.data(), GL_STATIC_DRAW);
+    auto vattr = [](GLuint index, GLint size, std::size_t offset) {
+        glEnableVertexAttribArray(index);
+        glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offset));
+    };
+    vattr(0, 3, offsetof(Vertex, pos));
+    vattr(1, 3, offsetof(Vertex, normal));
+    vattr(2, 2, offsetof(Vertex, uv));
+    vattr(3, 1, offsetof(Vertex, cap));
+    for (GLuint i = 4; i <= 11; ++i) {
+        glEnableVertexAttribArray(i);
+        glVertexAttribDivisor(i, 1);
+    }
+
+    for (Stream* st :
+         {&staticInstances, &staticLights, &dynamicInstances, &dynamicLights, &outlineInstances, &particleVerts})
+        glGenBuffers(1, &st->vbo);
+
+    glGenVertexArrays(1, &particleVao);
+    glBindVertexArray(particleVao);
+    glBindBuffer(GL_ARRAY_BUFFER, particleVerts.vbo);
+    auto pattr = [](GLuint index, GLint size, std::size_t offset) {
+        glEnableVertexAttribArray(index);
+        glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex),
+                              reinterpret_cast<void*>(offset));
+    };
+    pattr(0, 3, offsetof(ParticleVertex, pos));
+    pattr(1, 2, offsetof(ParticleVertex, uv));
+    pattr(2, 4, offsetof(ParticleVertex, color));
+    pattr(3, 1, offsetof(ParticleVertex, kind));
+    std::vector<std::uint32_t> quadIndices;
+    quadIndices.reserve(kMaxParticles * 6);
+    for (std::uint32_t q = 0; q < kMaxParticles; ++q)
+        quadIndices.insert(quadIndices.end(), {4 * q, 4 * q + 1, 4 * q + 2, 4 * q, 4 * q + 2, 4 * q + 3});
+    glGenBuffers(1, &particleIbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, particleIbo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(quadIndices.size() * sizeof(std::uint32_t)),
+                 quadIndices.data(), GL_STATIC_DRAW);
+    glGenVertexArrays(1, &emptyVao);
+    glBindVertexArray(0);
+
+    std::vector<std::uint8_t> texels(static_cast<std::size_t>(kTextureSize) * kTextureSize * 4);
+    glGenTextures(1, &textures);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, textures);
+    glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_SRGB8_ALPHA8, kTextureSize, kTextureSize, kTextureCount, 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, nullptr);
+    for (int layer = 0; layer < kTextureCount; ++layer) {
+        std::size_t i = 0;
+        for (int y = 0; y < kTextureSize; ++y) {
+            for (int x = 0; x < kTextureSize; ++x) {
+                glm::vec3 texel = kTextures[layer].fn((static_cast<float>(x) + 0.5f) / kTextureSize,
+                                                      (static_cast<float>(y) + 0.5f) / kTextureSize);
+                for (int k = 0; k < 3; ++k)
+                    texels[i++] = static_cast<std::uint8_t>(std::clamp(texel[k], 0.0f, 1.0f) * 255.0f + 0.5f);
+                texels[i++] = 255;
+            }
+        }
+        glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, layer, kTextureSize, kTextureSize, 1, GL_RGBA,
+                        GL_UNSIGNED_BYTE, texels.data());
+    }
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glGenerateMipmap(GL_TEXTURE_2D_ARRAY);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
+
+    props = buildProps();
+    GLenum err = glGetError();
+    if (err != GL_NO_ERROR) {
+        log.error("scene renderer: OpenGL error " + std::to_string(err) + " while setting up");
+        release();
+        return false;
+    }
+    ready = true;
+    return true;
+}
+
+void GlSceneRenderer::Impl::release() {
+    if (!sceneProgram.id && !meshVao && !textures) return;
+    for (Program* p : {&sceneProgram, &depthProgram, &outlineProgram, &particleProgram, &brightProgram, &blurProgram,
+                       &compositeProgram}) {
+        if (p->id) glDeleteProgram(p->id);
+        p->id = 0;
+    }
+    for (GLuint* vao : {&meshVao, &particleVao, &emptyVao}) {
+        if (*vao) glDeleteVertexArrays(1, vao);
+        *vao = 0;
+    }
+    for (GLuint* b : {&meshVbo, &meshIbo, &particleIbo}) {
+        if (*b) glDeleteBuffers(1, b);
+        *b = 0;
+    }
+    for (Stream* st :
+         {&staticInstances, &staticLights, &dynamicInstances, &dynamicLights, &outlineInstances, &particleVerts}) {
+        if (st->vbo) glDeleteBuffers(1, &st->vbo);
+        *st = {};
+    }
+    for (RenderTarget* t : {&scene, &bloomA, &bloomB}) {
+        if (t->fbo) glDeleteFramebuffers(1, &t->fbo);
+        if (t->colour) glDeleteTextures(1, &t->colour);
+        if (t->depth) glDeleteRenderbuffers(1, &t->depth);
+        *t = {};
+    }
+    if (textures) glDeleteTextures(1, &textures);
+    textures = 0;
+    staticCacheValid = false;
+    ready = false;
+}
+
+bool GlSceneRenderer::Impl::ensureTarget(RenderTarget& t, int w, int h, bool withDepth) {
+    if (t.fbo && t.width == w && t.height == h) return true;
+    if (!t.fbo) {
+        glGenFramebuffers(1, &t.fbo);
+        glGenTextures(1, &t.colour);
+        if (withDepth) glGenRenderbuffers(1, &t.depth);
+    }
+    t.width = w;
+    t.height = h;
+    glBindTexture(GL_TEXTURE_2D, t.colour);
+    glTexImage2D(GL_TEXTURE_2D, 0, (dbg()&8 || (&t == &finalT)) ? GL_RGBA8 : (dbg()&32) ? GL_R11F_G11F_B10F : GL_RGBA16F, w, h, 0, GL_RGBA, GL_HALF_FLOAT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.colour, 0);
+    if (withDepth) {
+        glBindRenderbuffer(GL_RENDERBUFFER, t.depth);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, t.depth);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    }
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        log.error("scene renderer: the offscreen target is incomplete");
+        return false;
+    }
+    return true;
+}
+
+void GlSceneRenderer::Impl::warnOnce(std::string_view what, const std::string& name) {
+    for (const std::string& w : warned)
+        if (w == name) return;
+    warned.push_back(name);
+    log.warning("scene renderer: no " + std::string(what) + " '" + name + "', drawing a plain one");
+}
+
+int GlSceneRenderer::Impl::textureLayer(const std::string& name) {
+    for (int i = 0; i < kTextureCount; ++i)
+        if (kTextures[i].name == name) return i;
+    warnOnce("texture", name);
+    return 0;
+}
+
+void GlSceneRenderer::Impl::visit(const SceneObject& o, const glm::mat4& parentWorld) {
+    if (!o.activeInHierarchy()) return;
+    const glm::mat4 world = parentWorld * localMatrix(o);
+    for (const auto& c : o.components()) {
+        if (!c->enabled()) continue;
+        const Component* comp = c.get();
+        if (const auto* mr = dynamic_cast<const MeshRenderer*>(comp)) {
+            (mr->isStatic && !mr->highlighted ? staticItems : dynamicItems).push_back({mr, world});
+        } else if (const auto* light = dynamic_cast<const Light*>(comp)) {
+            if (light->intensity <= 0) continue;
+            glm::vec3 dir(world[2]);
+            float len = glm::length(dir);
+            dir = len > 1e-6f ? dir / len : glm::vec3(0, 0, 1);
+            (light->kind == LightKind::Directional ? directionalLights : pointLights)
+                .push_back({light, glm::vec3(world[3]), dir, 0});
+        } else if (const auto* ps = dynamic_cast<const ParticleSystem*>(comp)) {
+            emitterItems.push_back({ps, glm::vec3(world[3])});
+        } else if (const auto* sk = dynamic_cast<const SkinnedMeshStandIn*>(comp)) {
+            standIns.push_back({sk, world});
+        } else if (const auto* cam = dynamic_cast<const Camera*>(comp)) {
+            if (!camera || cam->priority > camera->priority) {
+                camera = cam;
+                cameraObject = &o;
+                cameraWorld = world;
+            }
+        }
+    }
+    for (const SceneObject* child : o.children())
+        visit(*child, world);
+}
+
+void GlSceneRenderer::Impl::gather(Engine& engine) {
+    dynamicItems.clear();
+    staticItems.clear();
+    standIns.clear();
+    emitterItems.clear();
+    pointLights.clear();
+    directionalLights.clear();
+    camera = nullptr;
+    cameraObject = nullptr;
+    for (const SceneObject* root : engine.roots())
+        visit(*root, glm::mat4(1));
+}
+
+void GlSceneRenderer::Impl::selectLights(const glm::vec3& eye) {
+    // Those whose reach comes nearest the camera.
+    for (LightItem& l : pointLights)
+        l.score = std::max(0.0f, glm::distance(eye, l.position) - l.light->range);
+    auto byScore = [](const LightItem& a, const LightItem& b) { return a.score < b.score; };
+    int n = std::min<int>(kMaxLights, static_cast<int>(pointLights.size()));
+    std::partial_sort(pointLights.begin(), pointLights.begin() + n, pointLights.end(), byScore);
+    lightCount = n;
+    for (int i = 0; i < n; ++i) {
+        const LightItem& item = pointLights[static_cast<std::size_t>(i)];
+        const Light& l = *item.light;
+        float range = std::max(l.range, 1e-3f);
+        lightPos[i] = glm::vec4(item.position, 1.0f / (range * range));
+        bool spot = l.kind == LightKind::Spot;
+        float half = glm::radians(std::clamp(l.spotAngle, 1.0f, 179.0f) * 0.5f);
+        float cosOuter = std::cos(half), cosInner = std::cos(half * 0.8f);
+        lightColour[i] = glm::vec4(toLinear(l.color) * l.intensity, spot ? cosOuter : -2.0f);
+        lightDir[i] = glm::vec4(item.direction, 1.0f / std::max(cosInner - cosOuter, 1e-4f));
+    }
+    dirCount = std::min<int>(kMaxDirectional, static_cast<int>(directionalLights.size()));
+    for (int i = 0; i < dirCount; ++i) {
+        const LightItem& item = directionalLights[static_cast<std::size_t>(i)];
+        dirDir[i] = glm::vec4(item.direction, 0);
+        dirColour[i] = glm::vec4(toLinear(item.light->color) * item.light->intensity, 0);
+    }
+}
+
+void GlSceneRenderer::Impl::addShape(ShapeIndex shape, const glm::mat4& model, const Material& m,
+                                     const glm::vec3& highlight, InstanceSet& out, bool outline) {
+    glm::vec3 a(model[0]), b(model[1]), c(model[2]);
+    float det = glm::dot(a, glm::cross(b, c));
+    bool transparent = m.color.a < 0.999f;
+    int bucket = bucketOf(shape, transparent, det < 0);
+    Instance inst{model, glm::vec4(toLinear(m.color), std::clamp(m.color.a, 0.0f, 1.0f)),
+                  glm::vec4(toLinear(m.emissive), static_cast<float>(textureLayer(m.texture))),
+                  glm::vec4(highlight, m.textureScale)};
+    Bounds bounds{glm::vec3(model[3]), 0.5f * std::sqrt(glm::dot(a, a) + glm::dot(b, b) + glm::dot(c, c))};
+    out.buckets[static_cast<std::size_t>(bucket)].push_back(inst);
+    out.bounds[static_cast<std::size_t>(bucket)].push_back(bounds);
+    if (outline && shape != kPlane) {
+        int ob = bucketOf(shape, false, det < 0);
+        outlineSet.buckets[static_cast<std::size_t>(ob)].push_back(inst);
+        outlineSet.bounds[static_cast<std::size_t>(ob)].push_back(bounds);
+    }
+}
+
+void GlSceneRenderer::Impl::addRenderer(const MeshRenderer& r, const glm::mat4& world, InstanceSet& out,
+                                        bool outline) {
+    static const Material kDefault{};
+    auto material = [&](int slot) -> const Material& {
+        if (r.materials.empty()) return kDefault;
+        return slot < static_cast<int>(r.materials.size()) ? r.materials[static_cast<std::size_t>(slot)]
+                                                           : r.materials[0];
+    };
+    glm::vec3 highlight = r.highlighted ? toLinear(r.highlightColor) : glm::vec3(0);
+    bool withOutline = outline && r.highlighted;
+    switch (r.shape) {
+    case MeshShape::Box: addShape(kBox, world, material(0), highlight, out, withOutline); return;
+    case MeshShape::Plane: addShape(kPlane, world, material(0), highlight, out, withOutline); return;
+    case MeshShape::Sphere: addShape(kSphere, world, material(0), highlight, out, withOutline); return;
+    case MeshShape::Cylinder: addShape(kCylinder, world, material(0), highlight, out, withOutline); return;
+    case MeshShape::Capsule: addShape(kCapsule, world, material(0), highlight, out, withOutline); return;
+    case MeshShape::Prop: break;
+    }
+    for (const PropDef& def : props) {
+        if (def.name != r.prop) continue;
+        for (const PropPiece& p : def.pieces)
+            addShape(p.shape, world * p.local, material(p.slot), highlight, out, withOutline);
+        return;
+    }
+    warnOnce("prop", r.prop);
+    addShape(kBox, world, material(0), highlight, out, withOutline);
+}
+
+void GlSceneRenderer::Impl::buildLightLists(InstanceSet& set, std::vector<LightList>& out) const {
+    out.clear();
+    for (const auto& bucket : set.bounds) {
+        for (const Bounds& b : bucket) {
+            // Candidates touching the bounds; past eight, the strongest at the centre win.
+            std::array<std::pair<float, int>, kMaxLights> found;
+            int n = 0;
+            for (int i = 0; i < lightCount; ++i) {
+                glm::vec3 d = glm::vec3(lightPos[i]) - b.center;
+                float reach = b.radius + 1.0f / std::sqrt(lightPos[i].w);
+                float d2 = glm::dot(d, d);
+                if (d2 >= reach * reach) continue;
+                const glm::vec4& c = lightColour[i];
+                found[static_cast<std::size_t>(n++)] = {-(c.r + c.g + c.b) / (1.0f + d2), i};
+            }
+            if (n > kLightsPerInstance) {
+                std::partial_sort(found.begin(), found.begin() + kLightsPerInstance, found.begin() + n);
+                n = kLightsPerInstance;
+            }
+            LightList list;
+            list.count = static_cast<std::uint32_t>(n);
+            for (int k = 0; k < n; ++k)
+                list.indices |= static_cast<std::uint32_t>(found[static_cast<std::size_t>(k)].second) << (4 * k);
+            out.push_back(list);
+        }
+    }
+}
+
+void GlSceneRenderer::Impl::uploadSet(InstanceSet& set, Stream& stream) {
+    stream.reserve(static_cast<std::size_t>(set.count()) * sizeof(Instance));
+    int first = 0;
+    for (int b = 0; b < kBucketCount; ++b) {
+        const auto& v = set.buckets[static_cast<std::size_t>(b)];
+        set.first[static_cast<std::size_t>(b)] = first;
+        if (!v.empty())
+            glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(first * sizeof(Instance)),
+                            static_cast<GLsizeiptr>(v.size() * sizeof(Instance)), v.data());
+        first += static_cast<int>(v.size());
+    }
+}
+
+void GlSceneRenderer::Impl::bindInstances(GLuint instanceVbo, int firstInstance, GLuint lightVbo) {
+    glBindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+    auto at = [&](std::size_t offset) {
+        return reinterpret_cast<void*>(static_cast<std::size_t>(firstInstance) * sizeof(Instance) + offset);
+    };
+    for (GLuint col = 0; col < 4; ++col)
+        glVertexAttribPointer(4 + col, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), at(col * sizeof(glm::vec4)));
+    glVertexAttribPointer(8, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), at(offsetof(Instance, color)));
+    glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), at(offsetof(Instance, emissive)));
+    glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), at(offsetof(Instance, highlight)));
+    if (lightVbo) {
+        glEnableVertexAttribArray(11);
+        glBindBuffer(GL_ARRAY_BUFFER, lightVbo);
+        glVertexAttribIPointer(11, 2, GL_UNSIGNED_INT, sizeof(LightList),
+                               reinterpret_cast<void*>(static_cast<std::size_t>(firstInstance) * sizeof(LightList)));
+    } else {
+        glDisableVertexAttribArray(11);
+    }
+}
+
+void GlSceneRenderer::Impl::drawMesh(int shape, int count) {
+    const MeshRange& m = meshes[static_cast<std::size_t>(shape)];
+    glDrawElementsInstancedBaseVertex(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT,
+                                      reinterpret_cast<void*>(static_cast<std::size_t>(m.firstIndex) * 4), count,
+                                      m.baseVertex);
+    ++stats.drawCalls;
+}
+
+void GlSceneRenderer::Impl::drawBuckets(bool transparent, GLint shapeLoc, GLint twoSidedLoc) {
+    for (int b = 0; b < kBucketCount; ++b) {
+        if (bucketTransparent(b) != transparent) continue;
+        int shape = shapeOfBucket(b);
+        bool plane = shape == kPlane;
+        if (plane) {
+            glDisable(GL_CULL_FACE);
+        } else {
+            glEnable(GL_CULL_FACE);
+            // The view flips z, so outward faces wind clockwise on screen unless the model mirrors too.
+            glFrontFace(bucketMirrored(b) ? GL_CCW : GL_CW);
+        }
+        if (twoSidedLoc >= 0) glUniform1i(twoSidedLoc, plane ? 1 : 0);
+        glUniform1i(shapeLoc, shape == kCapsule ? 2 : (shape == kBox || plane ? 0 : 1));
+        const bool lit = twoSidedLoc >= 0;
+        auto sb = static_cast<std::size_t>(b);
+        if (!staticSet.buckets[sb].empty()) {
+            bindInstances(staticInstances.vbo, staticSet.first[sb], lit ? staticLights.vbo : 0);
+            drawMesh(shape, static_cast<int>(staticSet.buckets[sb].size()));
+        }
+        if (!dynamicSet.buckets[sb].empty()) {
+            bindInstances(dynamicInstances.vbo, dynamicSet.first[sb], lit ? dynamicLights.vbo : 0);
+            drawMesh(shape, static_cast<int>(dynamicSet.buckets[sb].size()));
+        }
+    }
+}
+
+namespace {
+
+Effect effectOf(const std::string& name) {
+    if (name == "milk") return Effect::Milk;
+    if (name == "fire") return Effect::Fire;
+    if (name == "gas") return Effect::Gas;
+    if (name == "bats") return Effect::Bats;
+    if (name == "water_drops") return Effect::WaterDrops;
+    return Effect::Dust;
+}
+
+struct EffectLook {
+    float rate;     // per second
+    float life;     // seconds
+    float size;     // metres
+    float gravity;  // m/s^2, negative pulls down
+    glm::vec4 colour;
+    float kind;
+    bool additive;
+};
+
+EffectLook lookOf(Effect e) {
+    switch (e) {
+    case Effect::Milk: return {10, 1.4f, 0.035f, -3.5f, {0.95f, 0.95f, 0.9f, 0.95f}, 1, false};
+    case Effect::Fire: return {45, 0.7f, 0.18f, 0.6f, {2.2f, 1.1f, 0.3f, 1}, 0, true};
+    case Effect::Gas: return {8, 4.0f, 0.25f, 0.03f, {0.35f, 0.8f, 0.25f, 0.1f}, 0, false};
+    case Effect::Bats: return {6, 1e9f, 0.22f, 0, {0.006f, 0.005f, 0.007f, 1}, 2, false};
+    case Effect::WaterDrops: return {14, 1.0f, 0.025f, -9.8f, {0.5f, 0.7f, 1.0f, 0.75f}, 1, false};
+    case Effect::Dust: return {3, 4, 0.015f, 0.02f, {0.7f, 0.7f, 0.65f, 0.25f}, 0, false};
+    }
+    return {};
+}
+
+constexpr int kBatCount = 7;
+
+} // namespace
+
+void GlSceneRenderer::Impl::simulateParticles(Engine& engine, const glm::vec3& right, const glm::vec3& up) {
+    ++frameCounter;
+    alphaVerts.clear();
+    additiveVerts.clear();
+    const double now = engine.time().time;
+    int total = 0;
+    for (const EmitterItem& item : emitterItems) {
+        const ParticleSystem& ps = *item.system;
+        Emitter* e = nullptr;
+        for (Emitter& candidate : emitters) {
+            if (candidate.system == &ps && candidate.serial == ps.serial()) {
+                e = &candidate;
+                break;
+            }
+        }
+        if (!e) {
+            emitters.emplace_back();
+            e = &emitters.back();
+            e->system = &ps;
+            e->serial = ps.serial();
+            e->rng = static_cast<std::uint32_t>(ps.serial() * 2654435761u) | 1u;
+            e->lastTime = now;
+            e->particles.reserve(kMaxParticlesPerSystem);
+        }
+        e->seenFrame = frameCounter;
+        const Effect effect = effectOf(ps.effect);
+        const EffectLook look = lookOf(effect);
+        const float dt = static_cast<float>(std::clamp(now - e->lastTime, 0.0, 0.1));
+        e->lastTime = now;
+        const bool playing = ps.isPlaying();
+        const glm::vec3 origin = item.position;
+
+        for (Particle& p : e->particles) {
+            p.age += dt;
+            if (effect == Effect::Bats) {
+                if (!playing && p.life > 1e8f) p.life = p.age + 1.5f;
+                bool leaving = p.life < 1e8f;
+                float radius = p.vel.x + (leaving ? (p.age - (p.life - 1.5f)) * 3.0f : 0.0f);
+                float angle = p.phase + p.age * p.vel.y;
+                p.pos = origin + glm::vec3(std::cos(angle) * radius,
+                                           0.4f + 0.3f * std::sin(p.age * 1.3f + p.phase) + (leaving ? radius - p.vel.x : 0),
+                                           std::sin(angle) * radius);
+                continue;
+            }
+            p.vel.y += look.gravity * dt;
+            if (effect == Effect::Fire || effect == Effect::Gas) {
+                p.vel.x += randomRange(e->rng, -0.6f, 0.6f) * dt;
+                p.vel.z += randomRange(e->rng, -0.6f, 0.6f) * dt;
+            }
+            p.pos += p.vel * dt;
+        }
+        std::erase_if(e->particles, [](const Particle& p) { return p.age >= p.life; });
+
+        if (playing) {
+            if (effect == Effect::Bats) {
+                while (static_cast<int>(e->particles.size()) < kBatCount) {
+                    Particle p{origin, {randomRange(e->rng, 0.7f, 1.8f), randomRange(e->rng, 1.2f, 2.4f), 0}, 0,
+                               look.life, look.size * randomRange(e->rng, 0.8f, 1.2f),
+                               randomRange(e->rng, 0, 2 * kPi)};
+                    if (nextRandom(e->rng) & 1) p.vel.y = -p.vel.y;
+                    e->particles.push_back(p);
+                }
+            } else {
+                e->spawnCarry += look.rate * dt;
+                while (e->spawnCarry >= 1 && static_cast<int>(e->particles.size()) < kMaxParticlesPerSystem) {
+                    e->spawnCarry -= 1;
+                    Particle p{};
+                    p.pos = origin + glm::vec3(randomRange(e->rng, -1, 1), randomRange(e->rng, -1, 1),
+                                               randomRange(e->rng, -1, 1)) *
+                                         (effect == Effect::Fire ? 0.08f : (effect == Effect::Gas ? 0.2f : 0.03f));
+                    p.life = look.life * randomRange(e->rng, 0.7f, 1.0f);
+                    p.size = look.size * randomRange(e->rng, 0.7f, 1.3f);
+                    p.phase = random01(e->rng);
+                    switch (effect) {
+                    case Effect::Fire: p.vel = {randomRange(e->rng, -0.1f, 0.1f), 0.7f, randomRange(e->rng, -0.1f, 0.1f)}; break;
+                    case Effect::Gas: p.vel = {randomRange(e->rng, -0.25f, 0.25f), 0.1f, randomRange(e->rng, -0.25f, 0.25f)}; break;
+                    case Effect::Dust: p.vel = {randomRange(e->rng, -0.05f, 0.05f), 0, randomRange(e->rng, -0.05f, 0.05f)}; break;
+                    default: p.vel = {randomRange(e->rng, -0.03f, 0.03f), -0.2f, randomRange(e->rng, -0.03f, 0.03f)}; break;
+                    }
+                    e->particles.push_back(p);
+                }
+                e->spawnCarry = std::min(e->spawnCarry, 1.0f);
+            }
+        } else {
+            e->spawnCarry = 0;
+        }
+
+        std::vector<ParticleVertex>& out = look.additive ? additiveVerts : alphaVerts;
+        for (const Particle& p : e->particles) {
+            if (total >= kMaxParticles) break;
+            float t = p.life < 1e8f ? std::clamp(p.age / p.life, 0.0f, 1.0f) : 0.0f;
+            glm::vec4 colour = look.colour;
+            float width = p.size, height = p.size;
+            switch (effect) {
+            case Effect::Fire: {
+                glm::vec3 hot(2.4f, 1.5f, 0.5f), cool(1.4f, 0.3f, 0.05f);
+                colour = glm::vec4(glm::mix(hot, cool, t) * std::sqrt(1 - t), 1);
+                width = height = p.size * (1 - 0.6f * t);
+                break;
+            }
+            case Effect::Gas:
+            case Effect::Dust:
+                colour.a *= std::sin(kPi * t);
+                width = height = p.size * (effect == Effect::Gas ? 1 + 2.6f * t : 1.0f);
+                break;
+            case Effect::Bats:
+                width = p.size * (0.35f + 0.65f * std::abs(std::sin(p.age * 18 + p.phase * 7)));
+                height = p.size * 0.6f;
+                break;
+            default:
+                colour.a *= std::min(1.0f, (1 - t) * 5);
+                height = p.size * 1.4f;
+                break;
+            }
+            glm::vec3 r = right * width, u = up * height;
+            out.push_back({p.pos - r - u, {0, 0}, colour, look.kind});
+            out.push_back({p.pos + r - u, {1, 0}, colour, look.kind});
+            out.push_back({p.pos + r + u, {1, 1}, colour, look.kind});
+            out.push_back({p.pos - r + u, {0, 1}, colour, look.kind});
+            ++total;
+        }
+    }
+    // Systems gone from the scene take their particles with them.
+    std::erase_if(emitters, [&](const Emitter& e) { return e.seenFrame != frameCounter; });
+    stats.particles = total;
+}
+
+void GlSceneRenderer::Impl::draw(Engine& engine, int width, int height, const Options& options) {
+    stats = {};
+    GLint callerFbo = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &callerFbo);
+    const bool srgbWrites = glIsEnabled(GL_FRAMEBUFFER_SRGB);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_FRAMEBUFFER_SRGB);
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+
+    auto finish = [&] {
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(callerFbo));
+        glViewport(0, 0, width, height);
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_BLEND);
+        glDisable(GL_CULL_FACE);
+        glDepthMask(GL_TRUE);
+        glFrontFace(GL_CCW);
+        glCullFace(GL_BACK);
+        glUseProgram(0);
+        glBindVertexArray(0);
+        glActiveTexture(GL_TEXTURE0);
+        if (srgbWrites) glEnable(GL_FRAMEBUFFER_SRGB);
+    };
+    auto clearBlack = [&] {
+        finish();
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    };
+
+    tq(5);
+    gather(engine);
+    if (!ready || !camera) {
+        clearBlack();
+        return;
+    }
+    const int bw = std::max(1, width / 4), bh = std::max(1, height / 4);
+    if (!ensureTarget(scene, width, height, true) || !ensureTarget(bloomA, bw, bh, false) ||
+        !ensureTarget(bloomB, bw, bh, false)) {
+        clearBlack();
+        return;
+    }
+
+    // The camera: its rotation only, looking along +Z; the z flip turns that into GL's -Z view.
+    glm::mat4 camRot = glm::mat4_cast(cameraObject->rotation());
+    glm::vec3 eye(cameraWorld[3]);
+    glm::mat4 view = glm::scale(glm::mat4(1), {1, 1, -1}) *
+                     glm::inverse(glm::translate(glm::mat4(1), eye) * camRot);
+    float nearPlane = std::max(camera->nearPlane, 1e-4f);
+    float farPlane = std::max(camera->farPlane, nearPlane * 2);
+    glm::mat4 proj = glm::perspective(glm::radians(std::clamp(camera->fieldOfView, 1.0f, 179.0f)),
+                                      static_cast<float>(width) / static_cast<float>(height), nearPlane, farPlane);
+    glm::mat4 viewProj = proj * view;
+    glm::vec3 camRight(camRot[0]), camUp(camRot[1]);
+
+    selectLights(eye);
+    stats.lights = lightCount + dirCount;
+
+    staticKeys.clear();
+    for (const MeshItem& item : staticItems)
+        staticKeys.push_back({item.renderer, item.renderer->serial(), hashRenderer(*item.renderer)});
+    outlineSet.clear();
+    if (!staticCacheValid || staticKeys != cachedStaticKeys) {
+        staticSet.clear();
+        for (const MeshItem& item : staticItems)
+            addRenderer(*item.renderer, item.world, staticSet, false);
+        uploadSet(staticSet, staticInstances);
+        std::swap(cachedStaticKeys, staticKeys);
+        staticCacheValid = true;
+    }
+    dynamicSet.clear();
+    for (const MeshItem& item : dynamicItems)
+        addRenderer(*item.renderer, item.world, dynamicSet, true);
+    static const Material kNoMaterial{};
+    for (const StandInItem& s : standIns) {
+        Material m = kNoMaterial;
+        m.color = s.standIn->color;
+        float h = std::max(s.standIn->height, 0.01f);
+        addShape(kCapsule, s.world * piece(0, 0.36f * h, 0, 0.3f * h, 0.72f * h, 0.3f * h), m, glm::vec3(0),
+                 dynamicSet, false);
+        addShape(kSphere, s.world * piece(0, 0.86f * h, 0, 0.26f * h, 0.26f * h, 0.26f * h), m, glm::vec3(0),
+                 dynamicSet, false);
+    }
+    uploadSet(dynamicSet, dynamicInstances);
+    uploadSet(outlineSet, outlineInstances);
+    buildLightLists(staticSet, staticLightLists);
+    buildLightLists(dynamicSet, dynamicLightLists);
+    staticLights.upload(staticLightLists.data(), staticLightLists.size() * sizeof(LightList));
+    dynamicLights.upload(dynamicLightLists.data(), dynamicLightLists.size() * sizeof(LightList));
+    stats.instances = staticSet.count() + dynamicSet.count();
+
+    simulateParticles(engine, camRight, camUp);
+    std::size_t alphaBytes = alphaVerts.size() * sizeof(ParticleVertex);
+    std::size_t addBytes = additiveVerts.size() * sizeof(ParticleVertex);
+    if (alphaBytes + addBytes) {
+        particleVerts.reserve(alphaBytes + addBytes);
+        if (alphaBytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(alphaBytes), alphaVerts.data());
+        if (addBytes)
+            glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(alphaBytes), static_cast<GLsizeiptr>(addBytes),
+                            additiveVerts.data());
+    }
+
+    tq(6);
+    const glm::vec3 fog = toLinear(camera->fogColor);
+    const float pulse = 0.8f + 0.2f * std::sin(options.time * 5.0f);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, scene.fbo);
+    glViewport(0, 0, width, height);
+    glClearColor(fog.r, fog.g, fog.b, 1);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_BLEND);
+    glCullFace(GL_BACK);
+
+    glUseProgram(sceneProgram.id);
+    glUniformMatrix4fv(su.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+    glUniform3fv(su.cameraPos, 1, glm::value_ptr(eye));
+    glm::vec3 ambient = toLinear(camera->ambient);
+    glUniform3fv(su.ambient, 1, glm::value_ptr(ambient));
+    glUniform3fv(su.fogColor, 1, glm::value_ptr(fog));
+    glUniform1f(su.fogDensity, std::max(camera->fogDensity, 0.0f));
+    glUniform1f(su.pulse, pulse);
+    lightPos[16] = glm::vec4(0, -1e6, 0, 1); lightColour[16] = glm::vec4(0, 0, 0, -2);
+    {
+        glUniform4fv(su.lightPos, 17, glm::value_ptr(lightPos[0]));
+        glUniform4fv(su.lightColor, 17, glm::value_ptr(lightColour[0]));
+        glUniform4fv(su.lightDir, 17, glm::value_ptr(lightDir[0]));
+    }
+    glUniform1i(su.dirCount, dirCount);
+    glUniform1i(sceneProgram.loc("uLightCount"), lightCount);
+    if (dirCount) {
+        glUniform4fv(su.dirDir, dirCount, glm::value_ptr(dirDir[0]));
+        glUniform4fv(su.dirColor, dirCount, glm::value_ptr(dirColour[0]));
+    }
+    glUniform1i(su.textures, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, textures);
+    glBindVertexArray(meshVao);
+    if (!(dbg() & 2048)) {
+    // Depth first: the costly lighting then runs once per pixel, not once per layer of walls.
+    tq(0);
+    glUseProgram(depthProgram.id);
+    glUniformMatrix4fv(du.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    drawBuckets(false, du.shape, -1);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_FALSE);
+    glUseProgram(sceneProgram.id);
+    }
+    tq(1);
+    drawBuckets(false, su.shape, su.twoSided);
+    glDepthMask(GL_TRUE);
+    tq(2);
+
+    if (outlineSet.count()) {
+        // The inflated back faces show only around the silhouette.
+        glUseProgram(outlineProgram.id);
+        glUniformMatrix4fv(ou.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+        glUniform3fv(ou.cameraPos, 1, glm::value_ptr(eye));
+        glUniform1f(ou.outline, kOutlineWidth);
+        glUniform1f(ou.pulse, pulse);
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_FRONT);
+        glDepthMask(GL_FALSE);
+        for (int b = 0; b < kBucketCount; ++b) {
+            auto sb = static_cast<std::size_t>(b);
+            if (outlineSet.buckets[sb].empty()) continue;
+            int shape = shapeOfBucket(b);
+            glFrontFace(bucketMirrored(b) ? GL_CCW : GL_CW);
+            glUniform1i(ou.shape, shape == kCapsule ? 2 : 0);
+            bindInstances(outlineInstances.vbo, outlineSet.first[sb], 0);
+            drawMesh(shape, static_cast<int>(outlineSet.buckets[sb].size()));
+        }
+        glCullFace(GL_BACK);
+        glDepthMask(GL_TRUE);
+    }
+
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    if (!alphaVerts.empty() || !additiveVerts.empty()) {
+        glDisable(GL_CULL_FACE);
+        glUseProgram(particleProgram.id);
+        glUniformMatrix4fv(pu.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+        glUniform3fv(pu.cameraPos, 1, glm::value_ptr(eye));
+        glUniform3fv(pu.fogColor, 1, glm::value_ptr(fog));
+        glUniform1f(pu.fogDensity, std::max(camera->fogDensity, 0.0f));
+        glBindVertexArray(particleVao);
+        auto drawQuads = [&](std::size_t firstVertex, std::size_t vertices, bool additive) {
+            if (!vertices) return;
+            glBlendFunc(GL_SRC_ALPHA, additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+            glUniform1i(pu.additive, additive ? 1 : 0);
+            glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(vertices / 4 * 6), GL_UNSIGNED_INT, nullptr,
+                                     static_cast<GLint>(firstVertex));
+            ++stats.drawCalls;
+        };
+        drawQuads(0, alphaVerts.size(), false);
+        drawQuads(alphaVerts.size(), additiveVerts.size(), true);
+    }
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(sceneProgram.id);
+    glBindVertexArray(meshVao);
+    drawBuckets(true, su.shape, su.twoSided);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+
+    tq(3);
+    // Bloom at a quarter of the size: bright parts, blurred across then down.
+    glBindVertexArray(emptyVao);
+    if (!(dbg()&2)) {
+    glViewport(0, 0, bw, bh);
+    glBindFramebuffer(GL_FRAMEBUFFER, bloomA.fbo);
+    glUseProgram(brightProgram.id);
+    glUniform1i(brightSource, 0);
+    glUniform2f(brightTexel, 1.0f / static_cast<float>(width), 1.0f / static_cast<float>(height));
+    glBindTexture(GL_TEXTURE_2D, scene.colour);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glUseProgram(blurProgram.id);
+    glUniform1i(blurSource, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, bloomB.fbo);
+    glUniform2f(blurStep, 1.0f / static_cast<float>(bw), 0);
+    glBindTexture(GL_TEXTURE_2D, bloomA.colour);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindFramebuffer(GL_FRAMEBUFFER, bloomA.fbo);
+    glUniform2f(blurStep, 0, 1.0f / static_cast<float>(bh));
+    glBindTexture(GL_TEXTURE_2D, bloomB.colour);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    stats.drawCalls += 3;
+    }
+
+    tq(4);
+    if (dbg() & 512) { ensureTarget(finalT, width, height, false); glBindFramebuffer(GL_FRAMEBUFFER, finalT.fbo); } else
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(callerFbo));
+    glViewport(0, 0, width, height);
+    glUseProgram(compositeProgram.id);
+    glUniform1i(cu.scene, 0);
+    glUniform1i(cu.bloom, 1);
+    glUniform1f(cu.brightness, std::clamp(options.brightness, 0.3f, 2.0f));
+    glUniform1f(cu.aspect, static_cast<float>(width) / static_cast<float>(height));
+    glUniform1i(cu.vignette, options.vignette ? 1 : 0);
+    glUniform1i(cu.grain, options.filmGrain ? 1 : 0);
+    glUniform1ui(cu.grainSeed, static_cast<GLuint>(options.time * 24.0f));
+    glUniform1i(compositeProgram.loc("uDbg"), dbg());
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, bloomA.colour);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, scene.colour);
+    if (!(dbg()&1)) glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++stats.drawCalls;
+    if (dbg() & 512) { glBindFramebuffer(GL_READ_FRAMEBUFFER, finalT.fbo); glBindFramebuffer(GL_DRAW_FRAMEBUFFER, callerFbo);
+      if (!(dbg() & 1024)) glBlitFramebuffer(0,0,width,height,0,0,width,height,GL_COLOR_BUFFER_BIT,GL_NEAREST); }
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
+    tqCollect();
+    finish();
+}
+
+} // namespace nn::platform

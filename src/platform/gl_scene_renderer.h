@@ -1,0 +1,63 @@
+#pragma once
+
+// Draws the scene model (MeshRenderer, SkinnedMeshStandIn, Light, ParticleSystem, Camera) with OpenGL 3.3
+// core: forward shading into an offscreen HDR target, then a full-screen pass with bloom, brightness,
+// vignette and film grain into the framebuffer that was bound when draw() was called.
+//
+// Conventions the scene files follow:
+//   - a camera, spot light or directional light looks along its object's local +Z, +Y up, +X to the
+//     right of the screen;
+//   - a box is the unit cube, a sphere has unit diameter, a cylinder or capsule has unit diameter and a
+//     height of one (the capsule keeps round caps under any scale), a plane is 1x1 on XZ facing +Y
+//     (seen from both sides); all centred on the object and sized by its world scale;
+//   - a prop fits the unit box centred on the object and faces local +Z; its pieces use materials[0]
+//     (frame), [1] (soft parts) and [2] (details), falling back to materials[0];
+//   - a SkinnedMeshStandIn stands on its object's position, height metres tall;
+//   - isStatic renderers are cached with their transforms: moving one has no effect until the set of
+//     static renderers or one of their materials changes.
+//
+// GL state after draw(): the caller's framebuffer bound, viewport 0,0,width,height, depth test,
+// blending and culling off, depth writes on, program and vertex array 0.
+
+#include <memory>
+
+namespace nn::platform {
+
+class Engine;
+class Log;
+
+class GlSceneRenderer {
+public:
+    explicit GlSceneRenderer(Log& log);
+    // Frees the GL objects; the context init() ran in must still be current.
+    ~GlSceneRenderer();
+    GlSceneRenderer(const GlSceneRenderer&) = delete;
+    GlSceneRenderer& operator=(const GlSceneRenderer&) = delete;
+
+    // Once an OpenGL 3.3 core context is current; false with a log line on failure.
+    bool init();
+
+    struct Options {
+        float brightness = 1; // 0.3..2, a gamma-like curve
+        bool filmGrain = true;
+        bool vignette = true;
+        float time = 0; // seconds; animates the grain and the highlight pulse
+    };
+    // Draws the active camera's view into the current framebuffer (viewport width x height). Without a
+    // camera, or before a successful init(), clears it to black.
+    void draw(Engine& engine, int width, int height, const Options& options);
+
+    struct Stats {
+        int drawCalls = 0; // every draw call of the frame, the full-screen passes included
+        int instances = 0; // shape instances drawn (a prop counts its pieces)
+        int lights = 0;    // lights used this frame
+        int particles = 0; // live particles drawn
+    };
+    const Stats& stats() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace nn::platform
