@@ -230,12 +230,21 @@ void BM_LoadGameplayScene(benchmark::State& state) {
         return;
     }
     std::vector<std::string> errors;
+    std::uint64_t allocations = 0;
     for (auto _ : state) {
+        const std::uint64_t before = gAllocations.load();
         if (!g.app->engine().loadSceneNow(3, &errors)) {
             state.SkipWithError(errors.empty() ? "load failed" : errors.front().c_str());
             break;
         }
+        allocations += gAllocations.load() - before;
+        // A game loads at the end of a frame whose starts have all run; so does every load here.
+        state.PauseTiming();
+        g.app->frame();
+        state.ResumeTiming();
     }
+    state.counters["allocs_per_load"] =
+        static_cast<double>(allocations) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_LoadGameplayScene)->Unit(benchmark::kMillisecond);
 
@@ -281,13 +290,21 @@ void BM_LoadGeneratedScene(benchmark::State& state) {
     BareEngine b;
     b.engine->setSceneLibrary(&*library);
     std::vector<std::string> errors;
+    std::uint64_t allocations = 0;
     for (auto _ : state) {
+        const std::uint64_t before = gAllocations.load();
         if (!b.engine->loadSceneNow(0, &errors)) {
             state.SkipWithError(errors.empty() ? "load failed" : errors.front().c_str());
             break;
         }
+        allocations += gAllocations.load() - before;
+        state.PauseTiming();
+        b.engine->runFrame(kDt);
+        state.ResumeTiming();
     }
     state.counters["objects"] = rooms * kPerRoom;
+    state.counters["allocs_per_load"] =
+        static_cast<double>(allocations) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_LoadGeneratedScene)->Arg(50)->Unit(benchmark::kMillisecond);
 

@@ -1,7 +1,8 @@
 // Frames drawn by the scene renderer at 1280x720 in an offscreen window (SDL's offscreen driver; with
-// Mesa, set LP_NUM_THREADS to pin the rasteriser threads). Counters: draw_calls and instances of one
-// frame, draw_ms the time spent inside draw() (which waits where the driver needs earlier passes
-// done), and for the _CpuSide runs, a 16x16 viewport that leaves only the CPU side of a frame.
+// Mesa, set LP_NUM_THREADS to pin the rasteriser threads), at render scales 100% and 50%. Counters:
+// draw_calls and instances of one frame, draw_ms the time spent inside draw() (which waits where the
+// driver needs earlier passes done). The _CpuSide runs draw into a 16x16 viewport, which leaves only
+// the CPU side of a frame: walking the scene, building instances and light lists, particles, uploads.
 
 #include <benchmark/benchmark.h>
 
@@ -66,9 +67,11 @@ OffscreenGl& gl() {
 // Waits for the frame: a read of one pixel cannot return before everything drawn is done.
 void finishFrame(std::vector<std::uint8_t>& scratch) { readFramebufferRgba(1, 1, scratch, nullptr); }
 
+// The benchmark's argument is the render scale in percent.
 void runFrames(benchmark::State& state, Engine& engine, GlSceneRenderer& renderer, int width, int height,
                const std::function<void()>& step) {
     GlSceneRenderer::Options options;
+    options.renderScale = static_cast<float>(state.range(0)) / 100.0f;
     std::vector<std::uint8_t> scratch;
     double drawSeconds = 0;
     for (auto _ : state) {
@@ -223,10 +226,10 @@ void BM_RenderGameplayScene_CpuSide(benchmark::State& state) { gameplayScene(sta
 void BM_RenderSyntheticHouse(benchmark::State& state) { syntheticHouse(state, kWidth, kHeight); }
 void BM_RenderSyntheticHouse_CpuSide(benchmark::State& state) { syntheticHouse(state, 16, 16); }
 
-BENCHMARK(BM_RenderGameplayScene)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RenderGameplayScene_CpuSide)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RenderSyntheticHouse)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RenderSyntheticHouse_CpuSide)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderGameplayScene)->Arg(100)->Arg(50)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderGameplayScene_CpuSide)->Arg(100)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderSyntheticHouse)->Arg(100)->Arg(50)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderSyntheticHouse_CpuSide)->Arg(100)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace nn::platform

@@ -255,9 +255,9 @@ long long GameApp::runHeadless(std::ostream* trace) {
         if (o.frames && frames >= *o.frames) break;
         if (!o.frames && o.seconds && m.runTime() >= *o.seconds - 1e-9) break;
         if (m.device->quitRequested()) break;
-        // A script that fails ends the run; one that is done lets the time limit decide, or ends it.
+        // A script ends the run when it is done or cannot go on.
         if (m.script && m.script->failed()) break;
-        if (m.script && m.script->finished() && !o.frames && !o.seconds) break;
+        if (m.script && m.script->finished()) break;
         frame();
         ++frames;
     }
@@ -267,6 +267,14 @@ long long GameApp::runHeadless(std::ostream* trace) {
 
 double GameApp::runTime() const {
     return impl_->runTime();
+}
+
+std::string GameApp::playScriptFailure() const {
+    return impl_->script && impl_->script->failed() ? impl_->script->failure() : std::string();
+}
+
+bool GameApp::playScriptDone() const {
+    return !impl_->script || impl_->script->finished();
 }
 long long GameApp::framesRun() const {
     return impl_->engine ? static_cast<long long>(impl_->engine->time().frame) : 0;

@@ -39,6 +39,14 @@ int runHeadless(const nn::app::AppOptions& o) {
         return 1;
     }
     std::cout << app.summary(wall) << "\n";
+    if (std::string failed = app.playScriptFailure(); !failed.empty()) {
+        std::cerr << "ninenights: play script " << o.playScript.string() << ", " << failed << "\n";
+        return 3;
+    }
+    if (!app.playScriptDone()) {
+        std::cerr << "ninenights: play script " << o.playScript.string() << " did not finish in time\n";
+        return 3;
+    }
     return 0;
 }
 
@@ -87,6 +95,10 @@ int main(int argc, char** argv) {
         ->type_name("PATH@SECONDS");
     cli.add_option("--dump-state", dump,
                    "At exit, write the scene, the store and the clocks as JSON to FILE");
+    std::string playScript;
+    cli.add_option("--play-script", playScript,
+                   "Drive the player with the commands in FILE (walk-to, look-at, press, hold, wait, press-ui, "
+                   "expect); a step that fails stops the run with its line number and exit code 3");
     cli.add_flag("--trace", o.trace, "Print on-screen texts as they change");
     cli.add_flag("--verbose", o.verbose, "Print info lines of the log too");
     auto* shotOpt = cli.add_option("--screenshot", screenshot,
@@ -123,9 +135,11 @@ int main(int argc, char** argv) {
     o.dataDir = dataDir;
     o.scenesDir = scenesDir;
     o.dumpState = dump;
+    o.playScript = playScript;
 
     if (headless) {
-        if (!o.seconds && !o.frames) o.seconds = 10;
+        // A script runs until it is done, within a generous bound.
+        if (!o.seconds && !o.frames) o.seconds = o.playScript.empty() ? 10 : 900;
         return runHeadless(o);
     }
 

@@ -38,7 +38,9 @@ void FirstPersonController::awake() {
     if (PhysicsWorld* w = PhysicsWorld::find(engine())) w->track(object());
 }
 
-void FirstPersonController::onEnable() { awake(); }
+void FirstPersonController::onEnable() {
+    awake();
+}
 
 void FirstPersonController::onDestroy() {
     if (PhysicsWorld* w = PhysicsWorld::find(engine())) w->objectGoing(object());
@@ -77,7 +79,8 @@ void FirstPersonController::update() {
     if (dt > 0) {
         if (movementEnabled) {
             int pieces = static_cast<int>(std::ceil(dt / kMaxMoveStep));
-            for (int i = 0; i < pieces; ++i) move(dt / static_cast<float>(pieces));
+            for (int i = 0; i < pieces; ++i)
+                move(dt / static_cast<float>(pieces));
         } else {
             velocity_ = Vec3(0);
         }
@@ -149,8 +152,8 @@ bool FirstPersonController::walkable(PhysicsWorld& world, const Vec3& point, con
     for (float side : {1.0f, -1.0f}) {
         RaycastHit hit;
         Vec3 from = point + out * (0.02f * side) + kUp * 0.05f;
-        if (world.raycast(from, -kUp, 0.1f, mask, hit, {false, &object()}) && hit.normal.y >= cosLimit - 1e-3f &&
-            std::abs(hit.point.y - point.y) < 0.03f)
+        if (world.raycast(from, -kUp, 0.1f, mask, hit, {false, &object()}) &&
+            hit.normal.y >= cosLimit - 1e-3f && std::abs(hit.point.y - point.y) < 0.03f)
             return true;
     }
     return false;

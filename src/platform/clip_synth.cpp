@@ -718,7 +718,6 @@ void runningFootsteps(Track& t) {
 }
 
 void utensils(Track& t) {
-    float rate = t.rate();
     // Knives and forks clinking on each other and on a plate.
     Noise rng(0x07E);
     double at = 0.03;
@@ -743,7 +742,6 @@ void utensils(Track& t) {
         }
         at += rng.range(0.09f, 0.3f);
     }
-    (void)rate;
     reverb(t, 0.15f, 0.25f);
 }
 
@@ -895,7 +893,7 @@ void levelFailed(Track& t) {
             return 0.5f * lp2(lp1(saw.next(n.hz * sag * vibrato, rate))) * env;
         });
     }
-    padChord(t, 0.9, len - 0.9, {130.81f, 155.56f, 196.0f}, 700, 0.25f, 0.2f, 0.7f);
+    padChord(t, 0.9, len - 0.9, {130.81f, 155.56f, 196.0f}, 700, 0.12f, 0.2f, 0.7f);
     reverb(t, 0.3f, 0.6f);
 }
 
@@ -1176,7 +1174,7 @@ std::vector<std::int16_t> finish(Track& t, float peak) {
     std::size_t n = t.size();
     if (!t.loops()) {
         std::size_t in = std::min(n / 2, static_cast<std::size_t>(t.rate() * 0.0005f));
-        std::size_t out = std::min(n / 2, static_cast<std::size_t>(t.rate() * 0.004f));
+        std::size_t out = std::min(n / 4, static_cast<std::size_t>(t.rate() * 0.02f));
         for (std::size_t i = 0; i < in; ++i)
             t.s[i] *= static_cast<float>(i) / static_cast<float>(in);
         for (std::size_t i = 0; i < out; ++i)
@@ -1205,7 +1203,8 @@ std::vector<std::int16_t> synthesizeClip(const AudioClip& clip, int sampleRate) 
     seconds = std::min(seconds, kMaxSeconds);
     auto n = static_cast<std::size_t>(std::lround(seconds * sampleRate));
     const Recipe* recipe = findRecipe(clip.synth);
-    Track t(n, sampleRate, recipe && recipe->loops);
+    // The fallback tone is whole cycles: it needs no fades and loops cleanly whatever the clip is for.
+    Track t(n, sampleRate, !recipe || recipe->loops);
     if (n == 0) return {};
     if (recipe) {
         recipe->render(t);

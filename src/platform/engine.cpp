@@ -176,16 +176,18 @@ void Engine::freeTree(SceneObject& root) {
     } else {
         std::erase(roots_, &root);
     }
-    bool anyUpdater = false;
+    // One pass over each list, not one per component: a big tree freed before its starts ran (two loads
+    // without a frame between) would otherwise cost its size times the queue's.
+    bool anyComponent = false, anyQueued = false;
     for (SceneObject* o : order) {
         for (auto& c : o->components_) {
-            anyUpdater = true;
-            std::erase(startQueue_, c.get());
+            anyComponent = true;
+            anyQueued = anyQueued || c->startQueued_;
         }
     }
-    if (anyUpdater) {
-        std::erase_if(updaters_, [](Component* c) { return c->destroyed_; });
-    }
+    auto gone = [](Component* c) { return c->destroyed_; };
+    if (anyQueued) std::erase_if(startQueue_, gone);
+    if (anyComponent) std::erase_if(updaters_, gone);
     // Free children before their parents: a slot's object owns nothing but itself.
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         SceneObject* o = *it;

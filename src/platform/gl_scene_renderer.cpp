@@ -5,9 +5,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <cstdlib>
-#include <chrono>
-#include <cstdio>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -26,9 +23,12 @@
 namespace nn::platform {
 namespace {
 
-constexpr int kMaxLights = 16; // point and spot lights nearest the camera; 4 bits per index below
+constexpr int kMaxLights = 16; // point and spot lights nearest the camera
 constexpr int kMaxDirectional = 4;
-constexpr int kLightsPerInstance = 8;
+constexpr int kFirstDirectional = kMaxLights;
+constexpr int kNoLight = kMaxLights + kMaxDirectional; // the table's last entry: black
+constexpr int kLightTableSize = kNoLight + 1;           // as the scene vertex shader declares it
+constexpr int kLightsPerInstance = 4;                   // as the scene shaders loop
 constexpr int kMaxParticlesPerSystem = 256;
 constexpr int kMaxParticles = 4096;
 constexpr int kTextureSize = 256;
@@ -60,7 +60,7 @@ struct Instance {
 };
 static_assert(sizeof(Instance) == 28 * sizeof(float));
 
-// Up to eight 4-bit indices into the frame's light table, and how many.
+// Up to four 5-bit indices into the frame's light table, and how many.
 struct LightList {
     std::uint32_t indices = 0;
     std::uint32_t count = 0;
@@ -606,8 +606,11 @@ void shapeVertex(mat4 model, out vec3 p, out vec3 n) {
 }
 )";
 
+// Each instance carries up to four lights, picked on the CPU, and the fragment shader runs one fixed,
+// unrolled loop over four (on a software rasteriser a loop of varying length, or an empty uniform loop,
+// costs about as much as the lights themselves); missing ones point at the table's black entry.
 constexpr const char* kSceneVertex = R"(
-layout(location = 11) in uvec2 iLights;
+layout(location = 11) in uvec2 iLights; // x: four 5-bit indices into the light table, y: how many
 invariant gl_Position;
 out vec3 vWorld;
 out vec3 vNormal;
@@ -616,22 +619,10 @@ flat out vec4 vColor;
 flat out vec3 vEmissive;
 flat out float vLayer;
 flat out vec3 vHighlight;
-flat out uvec2 vLights;
-#ifdef FLATK
-uniform vec4 uLightPos[17];
-uniform vec4 uLightColor[17];
-uniform vec4 uLightDir[17];
-flat out vec4 vLA[FLATK];
-flat out vec4 vLB[FLATK];
-flat out vec4 vLC[FLATK];
-#endif
+flat out uvec4 vLights;
 void main() {
-#ifdef FLATK
-    for (uint k = 0u; k < uint(FLATK); ++k) {
-        uint li = k < iLights.y ? (iLights.x >> (4u * k)) & 15u : 16u;
-        vLA[k] = uLightPos[li]; vLB[k] = uLightColor[li]; vLC[k] = uLightDir[li];
-    }
-#endif
+    for (uint k = 0u; k < 4u; ++k)
+        vLights[k] = k < iLights.y ? (iLights.x >> (5u * k)) & 31u : 20u;
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
     vec3 p, n;
     shapeVertex(model, p, n);
@@ -655,8 +646,18 @@ void main() {
     vEmissive = iEmissive.rgb;
     vLayer = iEmissive.w;
     vHighlight = iHighlight.rgb;
-    vLights = iLights;
     gl_Position = uViewProj * (model * vec4(p, 1.0));
+}
+)";
+
+// Shared by the lit passes: the tone curve and the display encoding, applied before the 8-bit target.
+constexpr const char* kDisplayFunctions = R"(
+// Linear in the darks where this game lives, a soft shoulder above.
+vec3 toDisplay(vec3 c) {
+    const float a = 0.6;
+    vec3 over = max(c - a, 0.0);
+    c = min(c, vec3(a)) + over * (1.0 - a) / (over + (1.0 - a));
+    return sqrt(c);
 }
 )";
 
@@ -668,110 +669,54 @@ flat in vec4 vColor;
 flat in vec3 vEmissive;
 flat in float vLayer;
 flat in vec3 vHighlight;
-flat in uvec2 vLights;
+flat in uvec4 vLights;
 uniform sampler2DArray uTextures;
+uniform vec4 uLightA[21]; // xyz: position, w: 1 / range^2 (0 for a directional light, placed far away)
+uniform vec4 uLightB[21]; // rgb: linear colour * intensity, w: cos of a spot's outer angle, -2 otherwise
+uniform vec4 uLightC[21]; // xyz: where a spot faces, w: 1 / (cos inner - cos outer)
 uniform vec3 uCameraPos;
 uniform vec3 uAmbient;
 uniform vec3 uFogColor;
 uniform float uFogDensity;
 uniform int uTwoSided;
 uniform float uPulse;
-uniform vec4 uLightPos[17];   // xyz, w: 1 / range^2
-uniform vec4 uLightColor[17]; // linear rgb * intensity, w: cos of the spot's outer angle, -2 for a point
-uniform vec4 uLightDir[17];   // xyz: where a spot faces, w: 1 / (cos inner - cos outer)
-uniform int uDirCount;
-uniform int uLightCount;
-uniform vec4 uDirDir[4];
-uniform vec4 uDirColor[4];
 layout(location = 0) out vec4 oColor;
 void main() {
-#ifdef TRIV
-    oColor = vec4(vColor.rgb, 1.0); return;
-#endif
-#ifdef TRIV2
-    oColor = vec4(vColor.rgb * normalize(vNormal) * vWorld.x * vUv.x, 1.0); return;
-#endif
     vec3 n = normalize(vNormal);
     vec3 toEye = uCameraPos - vWorld;
     float dist = length(toEye);
     vec3 v = toEye / max(dist, 1e-4);
     if (uTwoSided == 1 && dot(n, v) < 0.0) n = -n;
-#ifdef NOTEX
-    vec3 albedo = vColor.rgb;
-#else
     vec3 albedo = vColor.rgb * texture(uTextures, vec3(vUv, vLayer)).rgb;
-#endif
     vec3 diffuse = uAmbient * (0.75 + 0.25 * n.y);
     vec3 spec = vec3(0.0);
-#ifdef FLATK
-    for (int i = 0; i < FLATK; ++i) {
-        vec3 toLight = vLA[i].xyz - vWorld;
+    for (int i = 0; i < 4; ++i) {
+        uint li = vLights[i];
+        vec4 la = uLightA[li], lb = uLightB[li];
+        vec3 toLight = la.xyz - vWorld;
         float d2 = dot(toLight, toLight);
         vec3 l = toLight * inversesqrt(max(d2, 1e-6));
-        float x = d2 * vLA[i].w;
+        float x = d2 * la.w;
         float window = clamp(1.0 - x * x, 0.0, 1.0);
         float att = window * window / (1.0 + 25.0 * x);
-        if (vLB[i].w > -1.5)
-            att *= clamp((dot(-l, vLC[i].xyz) - vLB[i].w) * vLC[i].w, 0.0, 1.0);
-        float ndl = max(dot(n, l), 0.0);
-        vec3 lc = vLB[i].rgb * (att * ndl);
+        if (lb.w > -1.5) att *= clamp((dot(-l, uLightC[li].xyz) - lb.w) * uLightC[li].w, 0.0, 1.0);
+        vec3 lc = lb.rgb * (att * max(dot(n, l), 0.0));
         diffuse += lc;
-#ifndef NOSPEC
-        spec += lc * pow(max(dot(n, normalize(l + v)), 0.0), 32.0);
-#endif
+        // Blinn-Phong to the 32nd power by squaring: pow() is dear on a software rasteriser.
+        float s = max(dot(n, normalize(l + v)), 0.0);
+        s *= s;
+        s *= s;
+        s *= s;
+        s *= s;
+        s *= s;
+        spec += lc * s;
     }
-    for (uint i = 0u; i < 0u; ++i) {
-#elif defined(NOPOINT)
-    for (uint i = 0u; i < 0u; ++i) {
-#elif defined(ALLL)
-    for (int i = 0; i < uLightCount; ++i) {
-#elif defined(CONSTK)
-    for (uint i = 0u; i < uint(CONSTK); ++i) {
-#elif defined(MAXL)
-    for (uint i = 0u; i < min(vLights.y, uint(MAXL)); ++i) {
-#else
-    for (uint i = 0u; i < vLights.y; ++i) {
-#endif
-#ifdef ALLL
-        int li = i;
-#else
-        uint li = (vLights.x >> (4u * i)) & 15u;
-#endif
-        vec3 toLight = uLightPos[li].xyz - vWorld;
-        float d2 = dot(toLight, toLight);
-        vec3 l = toLight * inversesqrt(max(d2, 1e-6));
-        float x = d2 * uLightPos[li].w;
-        float window = clamp(1.0 - x * x, 0.0, 1.0);
-        float att = window * window / (1.0 + 25.0 * x);
-        if (uLightColor[li].w > -1.5)
-            att *= clamp((dot(-l, uLightDir[li].xyz) - uLightColor[li].w) * uLightDir[li].w, 0.0, 1.0);
-        float ndl = max(dot(n, l), 0.0);
-#ifdef BRANCH
-        if (x < 1.0 && ndl > 0.0) {
-#endif
-        vec3 lc = uLightColor[li].rgb * (att * ndl);
-        diffuse += lc;
-#ifndef NOSPEC
-        spec += lc * pow(max(dot(n, normalize(l + v)), 0.0), 32.0);
-#endif
-#ifdef BRANCH
-        }
-#endif
-    }
-#ifndef NODIR
-    for (int i = 0; i < uDirCount; ++i) {
-        vec3 l = -uDirDir[i].xyz;
-        float ndl = max(dot(n, l), 0.0);
-        diffuse += uDirColor[i].rgb * ndl;
-        spec += uDirColor[i].rgb * ndl * pow(max(dot(n, normalize(l + v)), 0.0), 32.0);
-    }
-#endif
     vec3 colour = albedo * diffuse + spec * 0.15 + vEmissive;
     colour = mix(uFogColor, colour, exp(-uFogDensity * dist));
     // After the fog, so an interactable reads even across a dark room.
     float rim = 1.0 - max(dot(n, v), 0.0);
     colour += vHighlight * (0.3 + 1.6 * rim * rim) * uPulse;
-    oColor = vec4(colour, vColor.a);
+    oColor = vec4(toDisplay(colour), vColor.a);
 }
 )";
 
@@ -811,7 +756,7 @@ void main() {
 constexpr const char* kOutlineFragment = R"(
 flat in vec3 vColour;
 layout(location = 0) out vec4 oColor;
-void main() { oColor = vec4(vColour, 1.0); }
+void main() { oColor = vec4(toDisplay(vColour), 1.0); }
 )";
 
 constexpr const char* kParticleVertex = R"(
@@ -863,7 +808,7 @@ void main() {
     if (a < 0.004) discard;
     float fog = exp(-uFogDensity * vDist);
     vec3 c = uAdditive == 1 ? vColor.rgb * fog : mix(uFogColor, vColor.rgb, fog);
-    oColor = vec4(c, a);
+    oColor = vec4(toDisplay(c), a);
 }
 )";
 
@@ -888,9 +833,9 @@ void main() {
         c += texture(uSource, vUv + o).rgb;
     }
     c *= 0.25;
+    // On display values: what comes near white glows.
     float lum = max(max(c.r, c.g), c.b);
-    float knee = clamp(lum - 0.55, 0.0, 0.5);
-    float weight = max(lum - 0.8, knee * knee) / max(lum, 1e-4);
+    float weight = smoothstep(0.6, 0.95, lum);
     oColor = vec4(c * weight, 1.0);
 }
 )";
@@ -908,23 +853,17 @@ void main() {
 }
 )";
 
+// SCALED: the scene was drawn smaller than the viewport and is filtered up; else read 1:1.
 constexpr const char* kCompositeFragment = R"(
 in vec2 vUv;
 uniform sampler2D uScene;
 uniform sampler2D uBloom;
-uniform float uBrightness;
+uniform float uBrightness; // k of the curve below
 uniform float uAspect;
 uniform int uVignette;
 uniform int uGrain;
 uniform uint uGrainSeed;
-uniform int uDbg;
 layout(location = 0) out vec4 oColor;
-vec3 tonemap(vec3 c) {
-    // Linear in the darks where this game lives, a soft shoulder above.
-    const float a = 0.6;
-    vec3 over = max(c - a, 0.0);
-    return min(c, vec3(a)) + (1.0 - a) * (1.0 - exp(-over / (1.0 - a)));
-}
 float grain(uvec2 p) {
     uint h = p.x * 1973u + p.y * 9277u + uGrainSeed * 26699u;
     h = (h ^ (h >> 15)) * 2246822519u;
@@ -933,32 +872,18 @@ float grain(uvec2 p) {
     return float(h & 65535u) / 65535.0 - 0.5;
 }
 void main() {
-#ifdef TRIVIAL
-    oColor = vec4(vUv, 0, 1); return;
+#ifdef SCALED
+    vec3 c = texture(uScene, vUv).rgb;
+#else
+    vec3 c = texelFetch(uScene, ivec2(gl_FragCoord.xy), 0).rgb;
 #endif
-#ifdef PASS
-    oColor = texture(uScene, vUv); return;
-#endif
-#ifdef FETCH
-    oColor = texelFetch(uScene, ivec2(gl_FragCoord.xy), 0); return;
-#endif
-#ifdef FETCH2
-    oColor = texelFetch(uScene, ivec2(gl_FragCoord.xy), 0) + texture(uBloom, vUv); return;
-#endif
-#ifdef FETCHPOW
-    oColor = pow(texelFetch(uScene, ivec2(gl_FragCoord.xy), 0) + texture(uBloom, vUv), vec4(1.0/uBrightness)); return;
-#endif
-    if (uDbg == 4) { oColor = texture(uScene, vUv); return; }
-    if (uDbg == 64) { oColor = vec4(vUv, 0, 1); return; }
-    vec3 c = texture(uScene, vUv).rgb + texture(uBloom, vUv).rgb * 0.8;
-    if (uDbg == 128) { oColor = vec4(c, 1); return; }
-    c = tonemap(max(c, 0.0));
-    if (uDbg == 256) { oColor = vec4(c, 1); return; }
-    c = pow(c, vec3(1.0 / 2.2));
-    c = pow(c, vec3(1.0 / uBrightness));
+    c = min(c + texture(uBloom, vUv).rgb * 0.7, 1.0);
+    // Gamma-like: keeps black and white, lifts (k > 0) or sinks (k < 0) everything between.
+    c = c * (1.0 + uBrightness) / (1.0 + uBrightness * c);
     if (uVignette == 1) {
-        float r = length((vUv - 0.5) * vec2(uAspect, 1.0)) / length(vec2(uAspect, 1.0) * 0.5);
-        c *= 1.0 - 0.6 * smoothstep(0.35, 1.0, r);
+        vec2 d = (vUv - 0.5) * vec2(uAspect, 1.0);
+        float r = dot(d, d) / (0.25 * (uAspect * uAspect + 1.0));
+        c *= 1.0 - 0.6 * smoothstep(0.12, 1.0, r);
     }
     if (uGrain == 1) c += grain(uvec2(gl_FragCoord.xy)) * 0.05;
     oColor = vec4(clamp(c, 0.0, 1.0), 1.0);
@@ -1029,6 +954,41 @@ struct Stream {
     }
 };
 
+// The six planes of a view-projection, pointing in and normalised.
+struct Frustum {
+    std::array<glm::vec4, 6> planes;
+    bool sees(const Bounds& b) const {
+        for (const glm::vec4& p : planes)
+            if (glm::dot(glm::vec3(p), b.center) + p.w < -b.radius) return false;
+        return true;
+    }
+};
+
+Frustum frustumOf(const glm::mat4& m) {
+    const glm::mat4 rows = glm::transpose(m);
+    Frustum f{{rows[3] + rows[0], rows[3] - rows[0], rows[3] + rows[1], rows[3] - rows[1], rows[3] + rows[2],
+               rows[3] - rows[2]}};
+    for (glm::vec4& p : f.planes)
+        p /= std::max(glm::length(glm::vec3(p)), 1e-12f);
+    return f;
+}
+
+// Appends the instances the frustum sees; returns how many it left out.
+int cullInto(const InstanceSet& from, const Frustum& frustum, InstanceSet& to) {
+    int culled = 0;
+    for (std::size_t b = 0; b < from.buckets.size(); ++b) {
+        for (std::size_t i = 0; i < from.buckets[b].size(); ++i) {
+            if (!frustum.sees(from.bounds[b][i])) {
+                ++culled;
+                continue;
+            }
+            to.buckets[b].push_back(from.buckets[b][i]);
+            to.bounds[b].push_back(from.bounds[b][i]);
+        }
+    }
+    return culled;
+}
+
 struct RenderTarget {
     GLuint fbo = 0;
     GLuint colour = 0;
@@ -1039,10 +999,6 @@ struct RenderTarget {
 
 } // namespace
 
-static double gt[8]; static int gframes = 0; static int gcur = -1; static std::chrono::steady_clock::time_point gstart;
-static void tq(int i) { if (!getenv("NN_TQ")) return; glFinish(); auto now = std::chrono::steady_clock::now(); if (gcur >= 0) gt[gcur] += std::chrono::duration<double>(now - gstart).count() * 1000; gcur = i; gstart = now; }
-static void tqCollect() { if (!getenv("NN_TQ")) return; tq(-1); if (++gframes % 20 == 0) { for (int i = 0; i < 8; ++i) fprintf(stderr, "%d:%.2f ", i, gt[i] / gframes); fprintf(stderr, "\n"); } }
-static int dbg() { static int v = getenv("NN_DBG") ? atoi(getenv("NN_DBG")) : 0; return v; }
 struct GlSceneRenderer::Impl {
     explicit Impl(Log& l) : log(l) {}
 
@@ -1055,14 +1011,15 @@ struct GlSceneRenderer::Impl {
     GLuint particleVao = 0, particleIbo = 0;
     GLuint emptyVao = 0;
     GLuint textures = 0;
-    Stream staticInstances, staticLights, dynamicInstances, dynamicLights, outlineInstances, particleVerts;
-    RenderTarget scene, bloomA, bloomB, finalT;
-    Program sceneProgram, depthProgram, outlineProgram, particleProgram, brightProgram, blurProgram, compositeProgram;
+    Stream instances, lights, outlineInstances, particleVerts;
+    RenderTarget scene, bloomA, bloomB;
+    Program sceneProgram, depthProgram, outlineProgram, particleProgram, brightProgram, blurProgram;
+    std::array<Program, 2> compositePrograms; // drawn at the viewport's size, or scaled up
     std::array<MeshRange, kShapeCount> meshes{};
 
     struct SceneUniforms {
-        GLint viewProj, shape, cameraPos, ambient, fogColor, fogDensity, twoSided, pulse, lightPos, lightColor,
-            lightDir, dirCount, dirDir, dirColor, textures;
+        GLint viewProj, shape, cameraPos, ambient, fogColor, fogDensity, twoSided, pulse, lightA, lightB, lightC,
+            textures;
     } su{};
     struct DepthUniforms {
         GLint viewProj, shape;
@@ -1076,7 +1033,8 @@ struct GlSceneRenderer::Impl {
     GLint brightSource = -1, brightTexel = -1, blurSource = -1, blurStep = -1;
     struct CompositeUniforms {
         GLint scene, bloom, brightness, aspect, vignette, grain, grainSeed;
-    } cu{};
+    };
+    std::array<CompositeUniforms, 2> cu{};
 
     // Scene data, reused frame to frame.
     std::vector<PropDef> props;
@@ -1086,11 +1044,11 @@ struct GlSceneRenderer::Impl {
     std::vector<LightItem> pointLights, directionalLights;
     std::vector<StaticKey> staticKeys, cachedStaticKeys;
     bool staticCacheValid = false;
-    InstanceSet staticSet, dynamicSet, outlineSet;
-    std::vector<LightList> staticLightLists, dynamicLightLists;
-    std::array<glm::vec4, kMaxLights + 1> lightPos{}, lightColour{}, lightDir{};
-    std::array<glm::vec4, kMaxDirectional> dirDir{}, dirColour{};
-    int lightCount = 0, dirCount = 0;
+    InstanceSet staticSet, dynamicSet, outlineSet; // everything active
+    InstanceSet visibleSet, visibleOutline;        // what the camera sees, as uploaded
+    std::vector<LightList> lightLists;             // for visibleSet
+    std::array<glm::vec4, kLightTableSize> lightA{}, lightB{}, lightC{};
+    int pointCount = 0, dirCount = 0;
     std::vector<Emitter> emitters;
     std::vector<ParticleVertex> alphaVerts, additiveVerts;
     std::vector<std::string> warned;
@@ -1136,29 +1094,27 @@ bool GlSceneRenderer::Impl::init() {
         log.error("scene renderer: needs OpenGL 3.3, the context has " + std::to_string(epoxy_gl_version()));
         return false;
     }
-    auto build = [&](Program& p, const char* vsCommon, const char* vs, const char* fs, std::string_view what) {
-        GLuint v = vsCommon ? compile(log, GL_VERTEX_SHADER, {vsCommon, vs}, what)
-                            : compile(log, GL_VERTEX_SHADER, {vs}, what);
-        p.id = link(log, v, compile(log, GL_FRAGMENT_SHADER, {fs}, what), what);
+    using Parts = std::initializer_list<const char*>;
+    auto build = [&](Program& p, Parts vs, Parts fs, std::string_view what) {
+        GLuint v = compile(log, GL_VERTEX_SHADER, vs, what);
+        p.id = link(log, v, compile(log, GL_FRAGMENT_SHADER, fs, what), what);
         return p.id != 0;
     };
-    std::string sfs = std::string(getenv("NN_SFS") ? getenv("NN_SFS") : "") + kSceneFragment;
-    std::string svs = std::string(getenv("NN_SFS") ? getenv("NN_SFS") : "") + kSceneVertex;
-    if (!build(sceneProgram, kInstanceInputs, svs.c_str(), sfs.c_str(), "scene") ||
-        !build(depthProgram, kInstanceInputs, kDepthVertex, kDepthFragment, "depth") ||
-        !build(outlineProgram, kInstanceInputs, kOutlineVertex, kOutlineFragment, "outline") ||
-        !build(particleProgram, nullptr, kParticleVertex, kParticleFragment, "particle") ||
-        !build(brightProgram, nullptr, kFullscreenVertex, kBrightFragment, "bloom") ||
-        !build(blurProgram, nullptr, kFullscreenVertex, kBlurFragment, "blur") ||
-        !build(compositeProgram, nullptr, kFullscreenVertex, getenv("NN_FS") ? (std::string("#define ") + getenv("NN_FS") + "\n" + kCompositeFragment).c_str() : kCompositeFragment, "composite")) {
+    if (!build(sceneProgram, {kInstanceInputs, kSceneVertex}, {kDisplayFunctions, kSceneFragment}, "scene") ||
+        !build(depthProgram, {kInstanceInputs, kDepthVertex}, {kDepthFragment}, "depth") ||
+        !build(outlineProgram, {kInstanceInputs, kOutlineVertex}, {kDisplayFunctions, kOutlineFragment}, "outline") ||
+        !build(particleProgram, {kParticleVertex}, {kDisplayFunctions, kParticleFragment}, "particle") ||
+        !build(brightProgram, {kFullscreenVertex}, {kBrightFragment}, "bloom") ||
+        !build(blurProgram, {kFullscreenVertex}, {kBlurFragment}, "blur") ||
+        !build(compositePrograms[0], {kFullscreenVertex}, {kCompositeFragment}, "composite") ||
+        !build(compositePrograms[1], {kFullscreenVertex}, {"#define SCALED\n", kCompositeFragment}, "composite")) {
         release();
         return false;
     }
     const Program& s = sceneProgram;
-    su = {s.loc("uViewProj"),   s.loc("uShape"),      s.loc("uCameraPos"), s.loc("uAmbient"),
-          s.loc("uFogColor"),   s.loc("uFogDensity"), s.loc("uTwoSided"),  s.loc("uPulse"),
-          s.loc("uLightPos"),   s.loc("uLightColor"), s.loc("uLightDir"),  s.loc("uDirCount"),
-          s.loc("uDirDir"),     s.loc("uDirColor"),   s.loc("uTextures")};
+    su = {s.loc("uViewProj"), s.loc("uShape"),    s.loc("uCameraPos"), s.loc("uAmbient"),
+          s.loc("uFogColor"), s.loc("uFogDensity"), s.loc("uTwoSided"), s.loc("uPulse"),
+          s.loc("uLightA"),   s.loc("uLightB"),   s.loc("uLightC"),    s.loc("uTextures")};
     du = {depthProgram.loc("uViewProj"), depthProgram.loc("uShape")};
     const Program& o = outlineProgram;
     ou = {o.loc("uViewProj"), o.loc("uShape"), o.loc("uCameraPos"), o.loc("uOutline"), o.loc("uPulse")};
@@ -1168,9 +1124,11 @@ bool GlSceneRenderer::Impl::init() {
     brightTexel = brightProgram.loc("uTexel");
     blurSource = blurProgram.loc("uSource");
     blurStep = blurProgram.loc("uStep");
-    const Program& c = compositeProgram;
-    cu = {c.loc("uScene"),    c.loc("uBloom"), c.loc("uBrightness"), c.loc("uAspect"),
-          c.loc("uVignette"), c.loc("uGrain"), c.loc("uGrainSeed")};
+    for (int i = 0; i < 2; ++i) {
+        const Program& c = compositePrograms[i];
+        cu[i] = {c.loc("uScene"),    c.loc("uBloom"), c.loc("uBrightness"), c.loc("uAspect"),
+                 c.loc("uVignette"), c.loc("uGrain"), c.loc("uGrainSeed")};
+    }
 
     MeshBuilder mb;
     auto shape = [&](ShapeIndex i, void (*fn)(MeshBuilder&)) {
@@ -1208,8 +1166,7 @@ bool GlSceneRenderer::Impl::init() {
         glVertexAttribDivisor(i, 1);
     }
 
-    for (Stream* st :
-         {&staticInstances, &staticLights, &dynamicInstances, &dynamicLights, &outlineInstances, &particleVerts})
+    for (Stream* st : {&instances, &lights, &outlineInstances, &particleVerts})
         glGenBuffers(1, &st->vbo);
 
     glGenVertexArrays(1, &particleVao);
@@ -1275,7 +1232,7 @@ bool GlSceneRenderer::Impl::init() {
 void GlSceneRenderer::Impl::release() {
     if (!sceneProgram.id && !meshVao && !textures) return;
     for (Program* p : {&sceneProgram, &depthProgram, &outlineProgram, &particleProgram, &brightProgram, &blurProgram,
-                       &compositeProgram}) {
+                       &compositePrograms[0], &compositePrograms[1]}) {
         if (p->id) glDeleteProgram(p->id);
         p->id = 0;
     }
@@ -1287,8 +1244,7 @@ void GlSceneRenderer::Impl::release() {
         if (*b) glDeleteBuffers(1, b);
         *b = 0;
     }
-    for (Stream* st :
-         {&staticInstances, &staticLights, &dynamicInstances, &dynamicLights, &outlineInstances, &particleVerts}) {
+    for (Stream* st : {&instances, &lights, &outlineInstances, &particleVerts}) {
         if (st->vbo) glDeleteBuffers(1, &st->vbo);
         *st = {};
     }
@@ -1314,7 +1270,7 @@ bool GlSceneRenderer::Impl::ensureTarget(RenderTarget& t, int w, int h, bool wit
     t.width = w;
     t.height = h;
     glBindTexture(GL_TEXTURE_2D, t.colour);
-    glTexImage2D(GL_TEXTURE_2D, 0, (dbg()&8 || (&t == &finalT)) ? GL_RGBA8 : (dbg()&32) ? GL_R11F_G11F_B10F : GL_RGBA16F, w, h, 0, GL_RGBA, GL_HALF_FLOAT, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -1394,30 +1350,34 @@ void GlSceneRenderer::Impl::gather(Engine& engine) {
 }
 
 void GlSceneRenderer::Impl::selectLights(const glm::vec3& eye) {
-    // Those whose reach comes nearest the camera.
+    // Point and spot lights whose reach comes nearest the camera.
     for (LightItem& l : pointLights)
         l.score = std::max(0.0f, glm::distance(eye, l.position) - l.light->range);
     auto byScore = [](const LightItem& a, const LightItem& b) { return a.score < b.score; };
-    int n = std::min<int>(kMaxLights, static_cast<int>(pointLights.size()));
-    std::partial_sort(pointLights.begin(), pointLights.begin() + n, pointLights.end(), byScore);
-    lightCount = n;
-    for (int i = 0; i < n; ++i) {
+    pointCount = std::min<int>(kMaxLights, static_cast<int>(pointLights.size()));
+    std::partial_sort(pointLights.begin(), pointLights.begin() + pointCount, pointLights.end(), byScore);
+    for (int i = 0; i < pointCount; ++i) {
         const LightItem& item = pointLights[static_cast<std::size_t>(i)];
         const Light& l = *item.light;
         float range = std::max(l.range, 1e-3f);
-        lightPos[i] = glm::vec4(item.position, 1.0f / (range * range));
+        lightA[i] = glm::vec4(item.position, 1.0f / (range * range));
         bool spot = l.kind == LightKind::Spot;
         float half = glm::radians(std::clamp(l.spotAngle, 1.0f, 179.0f) * 0.5f);
         float cosOuter = std::cos(half), cosInner = std::cos(half * 0.8f);
-        lightColour[i] = glm::vec4(toLinear(l.color) * l.intensity, spot ? cosOuter : -2.0f);
-        lightDir[i] = glm::vec4(item.direction, 1.0f / std::max(cosInner - cosOuter, 1e-4f));
+        lightB[i] = glm::vec4(toLinear(l.color) * l.intensity, spot ? cosOuter : -2.0f);
+        lightC[i] = glm::vec4(item.direction, 1.0f / std::max(cosInner - cosOuter, 1e-4f));
     }
+    // A directional light is a point light far away, with no falloff.
     dirCount = std::min<int>(kMaxDirectional, static_cast<int>(directionalLights.size()));
     for (int i = 0; i < dirCount; ++i) {
         const LightItem& item = directionalLights[static_cast<std::size_t>(i)];
-        dirDir[i] = glm::vec4(item.direction, 0);
-        dirColour[i] = glm::vec4(toLinear(item.light->color) * item.light->intensity, 0);
+        lightA[kFirstDirectional + i] = glm::vec4(eye - item.direction * 1e4f, 0);
+        lightB[kFirstDirectional + i] = glm::vec4(toLinear(item.light->color) * item.light->intensity, -2.0f);
+        lightC[kFirstDirectional + i] = glm::vec4(0);
     }
+    lightA[kNoLight] = glm::vec4(0);
+    lightB[kNoLight] = glm::vec4(0, 0, 0, -2.0f);
+    lightC[kNoLight] = glm::vec4(0);
 }
 
 void GlSceneRenderer::Impl::addShape(ShapeIndex shape, const glm::mat4& model, const Material& m,
@@ -1471,15 +1431,20 @@ void GlSceneRenderer::Impl::buildLightLists(InstanceSet& set, std::vector<LightL
     out.clear();
     for (const auto& bucket : set.bounds) {
         for (const Bounds& b : bucket) {
-            // Candidates touching the bounds; past eight, the strongest at the centre win.
-            std::array<std::pair<float, int>, kMaxLights> found;
+            // Directional lights, and the lights whose reach touches the bounds; past four, the strongest
+            // at the centre win.
+            std::array<std::pair<float, int>, kMaxLights + kMaxDirectional> found;
             int n = 0;
-            for (int i = 0; i < lightCount; ++i) {
-                glm::vec3 d = glm::vec3(lightPos[i]) - b.center;
-                float reach = b.radius + 1.0f / std::sqrt(lightPos[i].w);
+            for (int i = 0; i < dirCount; ++i) {
+                const glm::vec4& c = lightB[kFirstDirectional + i];
+                found[static_cast<std::size_t>(n++)] = {-(c.r + c.g + c.b), kFirstDirectional + i};
+            }
+            for (int i = 0; i < pointCount; ++i) {
+                glm::vec3 d = glm::vec3(lightA[i]) - b.center;
+                float reach = b.radius + 1.0f / std::sqrt(lightA[i].w);
                 float d2 = glm::dot(d, d);
                 if (d2 >= reach * reach) continue;
-                const glm::vec4& c = lightColour[i];
+                const glm::vec4& c = lightB[i];
                 found[static_cast<std::size_t>(n++)] = {-(c.r + c.g + c.b) / (1.0f + d2), i};
             }
             if (n > kLightsPerInstance) {
@@ -1489,7 +1454,7 @@ void GlSceneRenderer::Impl::buildLightLists(InstanceSet& set, std::vector<LightL
             LightList list;
             list.count = static_cast<std::uint32_t>(n);
             for (int k = 0; k < n; ++k)
-                list.indices |= static_cast<std::uint32_t>(found[static_cast<std::size_t>(k)].second) << (4 * k);
+                list.indices |= static_cast<std::uint32_t>(found[static_cast<std::size_t>(k)].second) << (5 * k);
             out.push_back(list);
         }
     }
@@ -1548,17 +1513,14 @@ void GlSceneRenderer::Impl::drawBuckets(bool transparent, GLint shapeLoc, GLint 
             // The view flips z, so outward faces wind clockwise on screen unless the model mirrors too.
             glFrontFace(bucketMirrored(b) ? GL_CCW : GL_CW);
         }
+        if (visibleSet.buckets[static_cast<std::size_t>(b)].empty()) continue;
         if (twoSidedLoc >= 0) glUniform1i(twoSidedLoc, plane ? 1 : 0);
         glUniform1i(shapeLoc, shape == kCapsule ? 2 : (shape == kBox || plane ? 0 : 1));
         const bool lit = twoSidedLoc >= 0;
         auto sb = static_cast<std::size_t>(b);
-        if (!staticSet.buckets[sb].empty()) {
-            bindInstances(staticInstances.vbo, staticSet.first[sb], lit ? staticLights.vbo : 0);
-            drawMesh(shape, static_cast<int>(staticSet.buckets[sb].size()));
-        }
-        if (!dynamicSet.buckets[sb].empty()) {
-            bindInstances(dynamicInstances.vbo, dynamicSet.first[sb], lit ? dynamicLights.vbo : 0);
-            drawMesh(shape, static_cast<int>(dynamicSet.buckets[sb].size()));
+        if (!visibleSet.buckets[sb].empty()) {
+            bindInstances(instances.vbo, visibleSet.first[sb], lit ? lights.vbo : 0);
+            drawMesh(shape, static_cast<int>(visibleSet.buckets[sb].size()));
         }
     }
 }
@@ -1588,7 +1550,7 @@ EffectLook lookOf(Effect e) {
     switch (e) {
     case Effect::Milk: return {10, 1.4f, 0.035f, -3.5f, {0.95f, 0.95f, 0.9f, 0.95f}, 1, false};
     case Effect::Fire: return {45, 0.7f, 0.18f, 0.6f, {2.2f, 1.1f, 0.3f, 1}, 0, true};
-    case Effect::Gas: return {8, 4.0f, 0.25f, 0.03f, {0.35f, 0.8f, 0.25f, 0.1f}, 0, false};
+    case Effect::Gas: return {8, 4.0f, 0.25f, 0.03f, {0.35f, 0.8f, 0.25f, 0.16f}, 0, false};
     case Effect::Bats: return {6, 1e9f, 0.22f, 0, {0.006f, 0.005f, 0.007f, 1}, 2, false};
     case Effect::WaterDrops: return {14, 1.0f, 0.025f, -9.8f, {0.5f, 0.7f, 1.0f, 0.75f}, 1, false};
     case Effect::Dust: return {3, 4, 0.015f, 0.02f, {0.7f, 0.7f, 0.65f, 0.25f}, 0, false};
@@ -1757,14 +1719,17 @@ void GlSceneRenderer::Impl::draw(Engine& engine, int width, int height, const Op
         glClear(GL_COLOR_BUFFER_BIT);
     };
 
-    tq(5);
     gather(engine);
     if (!ready || !camera) {
         clearBlack();
         return;
     }
-    const int bw = std::max(1, width / 4), bh = std::max(1, height / 4);
-    if (!ensureTarget(scene, width, height, true) || !ensureTarget(bloomA, bw, bh, false) ||
+    const float scale = std::clamp(options.renderScale, 0.25f, 1.0f);
+    const int sw = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * scale)));
+    const int sh = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * scale)));
+    const bool scaled = sw != width || sh != height;
+    const int bw = std::max(1, sw / 4), bh = std::max(1, sh / 4);
+    if (!ensureTarget(scene, sw, sh, true) || !ensureTarget(bloomA, bw, bh, false) ||
         !ensureTarget(bloomB, bw, bh, false)) {
         clearBlack();
         return;
@@ -1783,7 +1748,7 @@ void GlSceneRenderer::Impl::draw(Engine& engine, int width, int height, const Op
     glm::vec3 camRight(camRot[0]), camUp(camRot[1]);
 
     selectLights(eye);
-    stats.lights = lightCount + dirCount;
+    stats.lights = pointCount + dirCount;
 
     staticKeys.clear();
     for (const MeshItem& item : staticItems)
@@ -1793,7 +1758,6 @@ void GlSceneRenderer::Impl::draw(Engine& engine, int width, int height, const Op
         staticSet.clear();
         for (const MeshItem& item : staticItems)
             addRenderer(*item.renderer, item.world, staticSet, false);
-        uploadSet(staticSet, staticInstances);
         std::swap(cachedStaticKeys, staticKeys);
         staticCacheValid = true;
     }
@@ -1810,13 +1774,19 @@ void GlSceneRenderer::Impl::draw(Engine& engine, int width, int height, const Op
         addShape(kSphere, s.world * piece(0, 0.86f * h, 0, 0.26f * h, 0.26f * h, 0.26f * h), m, glm::vec3(0),
                  dynamicSet, false);
     }
-    uploadSet(dynamicSet, dynamicInstances);
-    uploadSet(outlineSet, outlineInstances);
-    buildLightLists(staticSet, staticLightLists);
-    buildLightLists(dynamicSet, dynamicLightLists);
-    staticLights.upload(staticLightLists.data(), staticLightLists.size() * sizeof(LightList));
-    dynamicLights.upload(dynamicLightLists.data(), dynamicLightLists.size() * sizeof(LightList));
-    stats.instances = staticSet.count() + dynamicSet.count();
+    // Only what the camera can see goes to GL: off-screen shapes would still cost vertex work and setup.
+    const Frustum frustum = frustumOf(viewProj);
+    visibleSet.clear();
+    visibleOutline.clear();
+    int culled = cullInto(staticSet, frustum, visibleSet);
+    culled += cullInto(dynamicSet, frustum, visibleSet);
+    cullInto(outlineSet, frustum, visibleOutline);
+    uploadSet(visibleSet, instances);
+    uploadSet(visibleOutline, outlineInstances);
+    buildLightLists(visibleSet, lightLists);
+    lights.upload(lightLists.data(), lightLists.size() * sizeof(LightList));
+    stats.instances = visibleSet.count();
+    stats.culled = culled;
 
     simulateParticles(engine, camRight, camUp);
     std::size_t alphaBytes = alphaVerts.size() * sizeof(ParticleVertex);
@@ -1829,12 +1799,11 @@ void GlSceneRenderer::Impl::draw(Engine& engine, int width, int height, const Op
                             additiveVerts.data());
     }
 
-    tq(6);
     const glm::vec3 fog = toLinear(camera->fogColor);
     const float pulse = 0.8f + 0.2f * std::sin(options.time * 5.0f);
 
     glBindFramebuffer(GL_FRAMEBUFFER, scene.fbo);
-    glViewport(0, 0, width, height);
+    glViewport(0, 0, sw, sh);
     glClearColor(fog.r, fog.g, fog.b, 1);
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -1851,25 +1820,14 @@ void GlSceneRenderer::Impl::draw(Engine& engine, int width, int height, const Op
     glUniform3fv(su.fogColor, 1, glm::value_ptr(fog));
     glUniform1f(su.fogDensity, std::max(camera->fogDensity, 0.0f));
     glUniform1f(su.pulse, pulse);
-    lightPos[16] = glm::vec4(0, -1e6, 0, 1); lightColour[16] = glm::vec4(0, 0, 0, -2);
-    {
-        glUniform4fv(su.lightPos, 17, glm::value_ptr(lightPos[0]));
-        glUniform4fv(su.lightColor, 17, glm::value_ptr(lightColour[0]));
-        glUniform4fv(su.lightDir, 17, glm::value_ptr(lightDir[0]));
-    }
-    glUniform1i(su.dirCount, dirCount);
-    glUniform1i(sceneProgram.loc("uLightCount"), lightCount);
-    if (dirCount) {
-        glUniform4fv(su.dirDir, dirCount, glm::value_ptr(dirDir[0]));
-        glUniform4fv(su.dirColor, dirCount, glm::value_ptr(dirColour[0]));
-    }
+    glUniform4fv(su.lightA, kLightTableSize, glm::value_ptr(lightA[0]));
+    glUniform4fv(su.lightB, kLightTableSize, glm::value_ptr(lightB[0]));
+    glUniform4fv(su.lightC, kLightTableSize, glm::value_ptr(lightC[0]));
     glUniform1i(su.textures, 0);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D_ARRAY, textures);
     glBindVertexArray(meshVao);
-    if (!(dbg() & 2048)) {
-    // Depth first: the costly lighting then runs once per pixel, not once per layer of walls.
-    tq(0);
+    // Depth first: the costly lighting then runs about once per pixel, not once per layer of walls.
     glUseProgram(depthProgram.id);
     glUniformMatrix4fv(du.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
@@ -1877,13 +1835,10 @@ void GlSceneRenderer::Impl::draw(Engine& engine, int width, int height, const Op
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_FALSE);
     glUseProgram(sceneProgram.id);
-    }
-    tq(1);
     drawBuckets(false, su.shape, su.twoSided);
     glDepthMask(GL_TRUE);
-    tq(2);
 
-    if (outlineSet.count()) {
+    if (visibleOutline.count()) {
         // The inflated back faces show only around the silhouette.
         glUseProgram(outlineProgram.id);
         glUniformMatrix4fv(ou.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
@@ -1895,12 +1850,12 @@ void GlSceneRenderer::Impl::draw(Engine& engine, int width, int height, const Op
         glDepthMask(GL_FALSE);
         for (int b = 0; b < kBucketCount; ++b) {
             auto sb = static_cast<std::size_t>(b);
-            if (outlineSet.buckets[sb].empty()) continue;
+            if (visibleOutline.buckets[sb].empty()) continue;
             int shape = shapeOfBucket(b);
             glFrontFace(bucketMirrored(b) ? GL_CCW : GL_CW);
             glUniform1i(ou.shape, shape == kCapsule ? 2 : 0);
-            bindInstances(outlineInstances.vbo, outlineSet.first[sb], 0);
-            drawMesh(shape, static_cast<int>(outlineSet.buckets[sb].size()));
+            bindInstances(outlineInstances.vbo, visibleOutline.first[sb], 0);
+            drawMesh(shape, static_cast<int>(visibleOutline.buckets[sb].size()));
         }
         glCullFace(GL_BACK);
         glDepthMask(GL_TRUE);
@@ -1936,15 +1891,13 @@ void GlSceneRenderer::Impl::draw(Engine& engine, int width, int height, const Op
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
 
-    tq(3);
     // Bloom at a quarter of the size: bright parts, blurred across then down.
     glBindVertexArray(emptyVao);
-    if (!(dbg()&2)) {
     glViewport(0, 0, bw, bh);
     glBindFramebuffer(GL_FRAMEBUFFER, bloomA.fbo);
     glUseProgram(brightProgram.id);
     glUniform1i(brightSource, 0);
-    glUniform2f(brightTexel, 1.0f / static_cast<float>(width), 1.0f / static_cast<float>(height));
+    glUniform2f(brightTexel, 1.0f / static_cast<float>(sw), 1.0f / static_cast<float>(sh));
     glBindTexture(GL_TEXTURE_2D, scene.colour);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glUseProgram(blurProgram.id);
@@ -1958,35 +1911,31 @@ void GlSceneRenderer::Impl::draw(Engine& engine, int width, int height, const Op
     glBindTexture(GL_TEXTURE_2D, bloomB.colour);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     stats.drawCalls += 3;
-    }
 
-    tq(4);
-    if (dbg() & 512) { ensureTarget(finalT, width, height, false); glBindFramebuffer(GL_FRAMEBUFFER, finalT.fbo); } else
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(callerFbo));
     glViewport(0, 0, width, height);
-    glUseProgram(compositeProgram.id);
-    glUniform1i(cu.scene, 0);
-    glUniform1i(cu.bloom, 1);
-    glUniform1f(cu.brightness, std::clamp(options.brightness, 0.3f, 2.0f));
-    glUniform1f(cu.aspect, static_cast<float>(width) / static_cast<float>(height));
-    glUniform1i(cu.vignette, options.vignette ? 1 : 0);
-    glUniform1i(cu.grain, options.filmGrain ? 1 : 0);
-    glUniform1ui(cu.grainSeed, static_cast<GLuint>(options.time * 24.0f));
-    glUniform1i(compositeProgram.loc("uDbg"), dbg());
+    const CompositeUniforms& c = cu[scaled ? 1 : 0];
+    glUseProgram(compositePrograms[scaled ? 1 : 0].id);
+    glUniform1i(c.scene, 0);
+    glUniform1i(c.bloom, 1);
+    // Brightness b bends the curve c(1 + k) / (1 + kc) with k = b^2 - 1: about c^(1/b) over 0.3..2.
+    const float brightness = std::clamp(options.brightness, 0.3f, 2.0f);
+    glUniform1f(c.brightness, brightness * brightness - 1);
+    glUniform1f(c.aspect, static_cast<float>(width) / static_cast<float>(height));
+    glUniform1i(c.vignette, options.vignette ? 1 : 0);
+    glUniform1i(c.grain, options.filmGrain ? 1 : 0);
+    glUniform1ui(c.grainSeed, static_cast<GLuint>(options.time * 24.0f));
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, bloomA.colour);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, scene.colour);
-    if (!(dbg()&1)) glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats.drawCalls;
-    if (dbg() & 512) { glBindFramebuffer(GL_READ_FRAMEBUFFER, finalT.fbo); glBindFramebuffer(GL_DRAW_FRAMEBUFFER, callerFbo);
-      if (!(dbg() & 1024)) glBlitFramebuffer(0,0,width,height,0,0,width,height,GL_COLOR_BUFFER_BIT,GL_NEAREST); }
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, 0);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, 0);
     glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
-    tqCollect();
     finish();
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
 // Draws the scene model (MeshRenderer, SkinnedMeshStandIn, Light, ParticleSystem, Camera) with OpenGL 3.3
-// core: forward shading into an offscreen HDR target, then a full-screen pass with bloom, brightness,
-// vignette and film grain into the framebuffer that was bound when draw() was called.
+// core: a depth pass, then forward shading (up to four lights per shape, tone-mapped as it is drawn) into
+// an offscreen target, then a full-screen pass with bloom, brightness, vignette and film grain into the
+// framebuffer that was bound when draw() was called.
 //
 // Conventions the scene files follow:
 //   - a camera, spot light or directional light looks along its object's local +Z, +Y up, +X to the
@@ -42,6 +43,9 @@ public:
         bool filmGrain = true;
         bool vignette = true;
         float time = 0; // seconds; animates the grain and the highlight pulse
+        // 0.25..1: the scene is drawn at this fraction of the viewport and filtered up by the final
+        // pass. A software rasteriser (Mesa llvmpipe) needs about 0.5 to keep 1280x720 interactive.
+        float renderScale = 1;
     };
     // Draws the active camera's view into the current framebuffer (viewport width x height). Without a
     // camera, or before a successful init(), clears it to black.
@@ -50,6 +54,7 @@ public:
     struct Stats {
         int drawCalls = 0; // every draw call of the frame, the full-screen passes included
         int instances = 0; // shape instances drawn (a prop counts its pieces)
+        int culled = 0;    // instances left out as outside the view
         int lights = 0;    // lights used this frame
         int particles = 0; // live particles drawn
     };

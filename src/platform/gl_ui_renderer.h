@@ -138,7 +138,8 @@ public:
     // only leaves the labels out, with a warning.
     bool init(const std::string& fontPath = "");
     // Draws over whatever is in the default framebuffer; interaction gives the hover, pressed and
-    // focus looks and the stick's knob.
+    // focus looks and the stick's knob. Leaves the default framebuffer bound, viewport 0,0,width,height,
+    // depth test, culling and blending off, program, vertex array and texture 0.
     void draw(Engine& engine, int width, int height, const UiInteraction* interaction = nullptr);
 
     struct Stats {

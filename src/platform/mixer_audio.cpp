@@ -38,10 +38,16 @@ float unit(float v) {
 // The music tracks take most of the time; made side by side, start-up waits only for the longest.
 std::vector<std::vector<std::int16_t>> synthesizeAll(const std::vector<const AudioClip*>& clips, int rate) {
     std::vector<std::vector<std::int16_t>> made(clips.size());
+    // Longest first, so no long track is left to start last.
+    std::vector<std::size_t> order(clips.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return clips[a]->duration > clips[b]->duration; });
     std::atomic<std::size_t> next{0};
     auto work = [&] {
-        for (std::size_t i = next++; i < clips.size(); i = next++)
-            made[i] = synthesizeClip(*clips[i], rate);
+        for (std::size_t k = next++; k < order.size(); k = next++)
+            made[order[k]] = synthesizeClip(*clips[order[k]], rate);
     };
     std::size_t helpers =
         std::min<std::size_t>(clips.size(), std::max(1u, std::thread::hardware_concurrency()));
@@ -58,8 +64,6 @@ std::vector<std::vector<std::int16_t>> synthesizeAll(const std::vector<const Aud
         t.join();
     return made;
 }
-
-} // namespace
 
 struct Sound {
     std::string synth;
@@ -79,6 +83,8 @@ struct Voice {
     int volume;
     bool paused;
 };
+
+} // namespace
 
 struct MixerAudioOutput::Impl {
     Impl(Log& l, const Settings& s) : log(l), settings(s) {}
@@ -158,11 +164,12 @@ int MixerAudioOutput::Impl::volumeFor(const SoundSource& source, const Sound& so
 
 int MixerAudioOutput::Impl::takeChannel() {
     if (freeChannels.empty()) {
-        int grown = Mix_AllocateChannels(channelCount * 2);
+        int grown = Mix_AllocateChannels(std::max(1, channelCount * 2));
         for (int c = grown - 1; c >= channelCount; --c)
             freeChannels.push_back(c);
-        channelCount = grown;
+        channelCount = std::max(channelCount, grown);
     }
+    if (freeChannels.empty()) return -1;
     int c = freeChannels.back();
     freeChannels.pop_back();
     return c;
@@ -183,6 +190,10 @@ void MixerAudioOutput::Impl::start(const SoundSource& source) {
         chunk = partial;
     }
     int channel = takeChannel();
+    if (channel < 0) {
+        if (partial) Mix_FreeChunk(partial);
+        return;
+    }
     int volume = volumeFor(source, *sound);
     Mix_Volume(channel, volume);
     if (Mix_PlayChannel(channel, chunk, source.loop ? -1 : 0) < 0) {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <btBulletDynamicsCommon.h>
 
 #include "platform/character.h"
@@ -19,10 +20,18 @@ namespace nn::platform {
 
 namespace {
 
-btVector3 bt(Vec3 v) { return {v.x, v.y, v.z}; }
-btQuaternion bt(Quat q) { return {q.x, q.y, q.z, q.w}; }
-Vec3 gl(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-Quat gl(const btQuaternion& q) { return {q.w(), q.x(), q.y(), q.z()}; }
+btVector3 bt(Vec3 v) {
+    return {v.x, v.y, v.z};
+}
+btQuaternion bt(Quat q) {
+    return {q.x, q.y, q.z, q.w};
+}
+Vec3 gl(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+Quat gl(const btQuaternion& q) {
+    return {q.w(), q.x(), q.y(), q.z()};
+}
 
 constexpr float kFriction = 0.6f;
 // A new solid contact counts from this depth; it lasts while the contact manifold keeps any point.
@@ -35,29 +44,50 @@ bool isUnder(const SceneObject* object, const SceneObject* root) {
     return false;
 }
 
+// Word at a time: it runs over every collider every step.
 struct Hasher {
     std::uint64_t h = 1469598103934665603ull;
-    void bytes(const void* p, std::size_t n) {
-        const auto* c = static_cast<const unsigned char*>(p);
-        for (std::size_t i = 0; i < n; ++i) {
-            h ^= c[i];
-            h *= 1099511628211ull;
-        }
+    void word(std::uint32_t w) { h = (h ^ w) * 1099511628211ull; }
+    void operator()(bool b) { word(b ? 1 : 2); }
+    void operator()(int i) { word(static_cast<std::uint32_t>(i)); }
+    void operator()(float f) {
+        std::uint32_t w;
+        std::memcpy(&w, &f, sizeof w);
+        word(w);
     }
-    template <class T>
-    void operator()(const T& v) {
-        bytes(&v, sizeof v);
+    void operator()(Vec3 v) {
+        (*this)(v.x);
+        (*this)(v.y);
+        (*this)(v.z);
     }
 };
 
 enum class BodyKind : std::uint8_t { Static, Dynamic, Kinematic, Character };
-enum class ClassKind : std::uint8_t { Other, Collider, Rigidbody, Character, Mesh };
+enum class ClassKind : std::uint8_t {
+    Other,
+    Box,
+    Sphere,
+    Capsule,
+    Mesh,
+    OtherCollider,
+    Rigidbody,
+    Character,
+    Renderer
+};
+
+bool isCollider(ClassKind k) {
+    return k >= ClassKind::Box && k <= ClassKind::OtherCollider;
+}
 
 ClassKind classify(const Component& c) {
-    if (dynamic_cast<const Collider*>(&c)) return ClassKind::Collider;
+    if (dynamic_cast<const BoxCollider*>(&c)) return ClassKind::Box;
+    if (dynamic_cast<const SphereCollider*>(&c)) return ClassKind::Sphere;
+    if (dynamic_cast<const CapsuleCollider*>(&c)) return ClassKind::Capsule;
+    if (dynamic_cast<const MeshCollider*>(&c)) return ClassKind::Mesh;
+    if (dynamic_cast<const Collider*>(&c)) return ClassKind::OtherCollider;
     if (dynamic_cast<const Rigidbody*>(&c)) return ClassKind::Rigidbody;
     if (dynamic_cast<const FirstPersonController*>(&c)) return ClassKind::Character;
-    if (dynamic_cast<const MeshRenderer*>(&c)) return ClassKind::Mesh;
+    if (dynamic_cast<const MeshRenderer*>(&c)) return ClassKind::Renderer;
     return ClassKind::Other;
 }
 
@@ -66,18 +96,97 @@ std::vector<std::pair<const Engine*, PhysicsWorld*>>& worlds() {
     return all;
 }
 
+// Separating axes of two boxes (half sizes, world frames): exact, and cheaper than a contact test.
+bool boxesOverlap(const btVector3& ha, const btTransform& ta, const btVector3& hb, const btTransform& tb) {
+    const btMatrix3x3& ra = ta.getBasis();
+    const btMatrix3x3& rb = tb.getBasis();
+    btVector3 d = tb.getOrigin() - ta.getOrigin();
+    float r[3][3], absR[3][3], t[3];
+    for (int i = 0; i < 3; ++i) {
+        btVector3 ai = ra.getColumn(i);
+        t[i] = ai.dot(d);
+        for (int j = 0; j < 3; ++j) {
+            r[i][j] = ai.dot(rb.getColumn(j));
+            absR[i][j] = std::abs(r[i][j]) + 1e-6f;
+        }
+    }
+    for (int i = 0; i < 3; ++i) {
+        float rbProj = hb[0] * absR[i][0] + hb[1] * absR[i][1] + hb[2] * absR[i][2];
+        if (std::abs(t[i]) >= ha[i] + rbProj) return false;
+    }
+    for (int j = 0; j < 3; ++j) {
+        float raProj = ha[0] * absR[0][j] + ha[1] * absR[1][j] + ha[2] * absR[2][j];
+        if (std::abs(t[0] * r[0][j] + t[1] * r[1][j] + t[2] * r[2][j]) >= raProj + hb[j]) return false;
+    }
+    for (int i = 0; i < 3; ++i) {
+        int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+        for (int j = 0; j < 3; ++j) {
+            int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+            float raProj = ha[i1] * absR[i2][j] + ha[i2] * absR[i1][j];
+            float rbProj = hb[j1] * absR[i][j2] + hb[j2] * absR[i][j1];
+            if (std::abs(t[i2] * r[i1][j] - t[i1] * r[i2][j]) >= raProj + rbProj) return false;
+        }
+    }
+    return true;
+}
+
+bool sphereBoxOverlap(const btVector3& centre, float radius, const btVector3& half, const btTransform& box) {
+    btVector3 local = box.invXform(centre);
+    btVector3 nearest(std::clamp(local.x(), -half.x(), half.x()), std::clamp(local.y(), -half.y(), half.y()),
+                      std::clamp(local.z(), -half.z(), half.z()));
+    return (local - nearest).length2() < radius * radius;
+}
+
+// Whether two shapes overlap (touching is not enough). Boxes and spheres exactly; other convex shapes by
+// the distance of their cores less their margins, exact but for the rounding of box edges by the margin.
+bool overlaps(const btCollisionShape* a, const btTransform& ta, const btCollisionShape* b,
+              const btTransform& tb) {
+    if (a->isCompound()) {
+        auto* c = static_cast<const btCompoundShape*>(a);
+        for (int i = 0; i < c->getNumChildShapes(); ++i) {
+            if (overlaps(c->getChildShape(i), ta * c->getChildTransform(i), b, tb)) return true;
+        }
+        return false;
+    }
+    if (b->isCompound()) return overlaps(b, tb, a, ta);
+    int sa = a->getShapeType(), sb = b->getShapeType();
+    if (sa == BOX_SHAPE_PROXYTYPE && sb == BOX_SHAPE_PROXYTYPE)
+        return boxesOverlap(static_cast<const btBoxShape*>(a)->getHalfExtentsWithMargin(), ta,
+                            static_cast<const btBoxShape*>(b)->getHalfExtentsWithMargin(), tb);
+    if (sa == SPHERE_SHAPE_PROXYTYPE && sb == BOX_SHAPE_PROXYTYPE)
+        return sphereBoxOverlap(ta.getOrigin(), static_cast<const btSphereShape*>(a)->getRadius(),
+                                static_cast<const btBoxShape*>(b)->getHalfExtentsWithMargin(), tb);
+    if (sa == BOX_SHAPE_PROXYTYPE && sb == SPHERE_SHAPE_PROXYTYPE) return overlaps(b, tb, a, ta);
+    if (!a->isConvex() || !b->isConvex()) return false;
+    auto* ca = static_cast<const btConvexShape*>(a);
+    auto* cb = static_cast<const btConvexShape*>(b);
+    btGjkEpaSolver2::sResults r;
+    if (btGjkEpaSolver2::Distance(ca, ta, cb, tb, tb.getOrigin() - ta.getOrigin(), r))
+        return r.distance < ca->getMargin() + cb->getMargin();
+    return r.status == btGjkEpaSolver2::sResults::Penetrating;
+}
 } // namespace
 
 struct Entry;
 
+struct RayNode {
+    const btDbvtNode* node;
+    float t;
+};
+
+struct ColliderRef {
+    Collider* collider;
+    ClassKind kind;
+};
+
 // One collision object in the world: a body's shape, a static collider, or a trigger.
 struct Part {
     Entry* entry = nullptr;
-    Collider* collider = nullptr;                  // the collider it comes from (null: character, none)
-    std::vector<Collider*> childColliders;         // a compound's children, by child index
+    Collider* collider = nullptr;          // the collider it comes from (null: character, none)
+    std::vector<Collider*> childColliders; // a compound's children, by child index
     bool trigger = false;
-    bool isBody = false;                           // the entry's rigid body
-    bool inert = false;                            // a body without solid colliders: moves, touches nothing
+    bool isBody = false;                             // the entry's rigid body
+    bool inert = false;                              // a body without solid colliders: moves, touches nothing
     btTransform offset = btTransform::getIdentity(); // from the object's frame
     std::unique_ptr<btCollisionShape> shape;
     std::vector<std::unique_ptr<btCollisionShape>> children;
@@ -102,7 +211,7 @@ struct Entry {
     std::uint64_t signature = 0;
     std::uint64_t version = 0;
     Vec3 scale{1};
-    std::vector<Collider*> colliders;
+    std::vector<ColliderRef> colliders;
     Rigidbody* rigidbody = nullptr;
     FirstPersonController* character = nullptr;
     MeshRenderer* mesh = nullptr;
@@ -118,7 +227,9 @@ struct Entry {
     bool countsAsBody() const { return kind != BodyKind::Static || attached; }
 };
 
-Part* partOf(const btCollisionObject* o) { return o ? static_cast<Part*>(o->getUserPointer()) : nullptr; }
+Part* partOf(const btCollisionObject* o) {
+    return o ? static_cast<Part*>(o->getUserPointer()) : nullptr;
+}
 
 struct PhysicsWorld::Impl {
     class Filter : public btOverlapFilterCallback {
@@ -137,7 +248,8 @@ struct PhysicsWorld::Impl {
     // overlaps are tested exactly after the step).
     class Dispatcher : public btCollisionDispatcher {
     public:
-        Dispatcher(btCollisionConfiguration* config, const Impl& impl) : btCollisionDispatcher(config), impl_(impl) {}
+        Dispatcher(btCollisionConfiguration* config, const Impl& impl)
+            : btCollisionDispatcher(config), impl_(impl) {}
         bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override {
             Part* pa = partOf(a);
             Part* pb = partOf(b);
@@ -184,6 +296,7 @@ struct PhysicsWorld::Impl {
     std::vector<Occupancy> occupancies; // sorted by key
     std::vector<std::uint64_t> touching, touchingScratch;
     std::vector<CollisionNotice> collisionNotices;
+    std::vector<RayNode> rayStack;
 
     explicit Impl(Engine& e) : engine(e) {
         layerRows.fill(0xFFFFFFFFu);
@@ -244,7 +357,7 @@ struct PhysicsWorld::Impl {
     bool relevant(const SceneObject& o) {
         for (const auto& c : o.components()) {
             ClassKind k = kindOf(*c);
-            if (k == ClassKind::Collider || k == ClassKind::Rigidbody || k == ClassKind::Character) return true;
+            if (isCollider(k) || k == ClassKind::Rigidbody || k == ClassKind::Character) return true;
         }
         return false;
     }
@@ -269,20 +382,22 @@ struct PhysicsWorld::Impl {
         e.character = nullptr;
         e.mesh = nullptr;
         for (const auto& c : o.components()) {
-            switch (kindOf(*c)) {
-            case ClassKind::Collider:
-                e.colliders.push_back(static_cast<Collider*>(c.get()));
-                break;
+            ClassKind k = kindOf(*c);
+            if (isCollider(k)) {
+                e.colliders.push_back({static_cast<Collider*>(c.get()), k});
+                continue;
+            }
+            switch (k) {
             case ClassKind::Rigidbody:
                 if (!e.rigidbody) e.rigidbody = static_cast<Rigidbody*>(c.get());
                 break;
             case ClassKind::Character:
                 if (!e.character) e.character = static_cast<FirstPersonController*>(c.get());
                 break;
-            case ClassKind::Mesh:
+            case ClassKind::Renderer:
                 if (!e.mesh) e.mesh = static_cast<MeshRenderer*>(c.get());
                 break;
-            case ClassKind::Other:
+            default:
                 break;
             }
         }
@@ -292,22 +407,36 @@ struct PhysicsWorld::Impl {
     std::uint64_t signature(const Entry& e, const SceneObject& o) const {
         Hasher h;
         h(o.layer());
-        for (const Collider* c : e.colliders) {
+        for (const ColliderRef& ref : e.colliders) {
+            const Collider* c = ref.collider;
             h(c->enabled());
             h(c->isTrigger);
-            if (auto* box = dynamic_cast<const BoxCollider*>(c)) {
+            switch (ref.kind) {
+            case ClassKind::Box: {
+                auto* box = static_cast<const BoxCollider*>(c);
                 h(box->center);
                 h(box->size);
-            } else if (auto* sphere = dynamic_cast<const SphereCollider*>(c)) {
+                break;
+            }
+            case ClassKind::Sphere: {
+                auto* sphere = static_cast<const SphereCollider*>(c);
                 h(sphere->center);
                 h(sphere->radius);
-            } else if (auto* capsule = dynamic_cast<const CapsuleCollider*>(c)) {
+                break;
+            }
+            case ClassKind::Capsule: {
+                auto* capsule = static_cast<const CapsuleCollider*>(c);
                 h(capsule->center);
                 h(capsule->radius);
                 h(capsule->height);
-                h(capsule->axis);
-            } else if (dynamic_cast<const MeshCollider*>(c)) {
+                h(static_cast<int>(capsule->axis));
+                break;
+            }
+            case ClassKind::Mesh:
                 h(e.mesh ? static_cast<int>(e.mesh->shape) : -1);
+                break;
+            default:
+                break;
             }
         }
         if (const Rigidbody* rb = e.rigidbody) {
@@ -386,8 +515,8 @@ struct PhysicsWorld::Impl {
     }
 
     // The collider's convex shape at the object's world scale, and its frame in the object's frame.
-    static std::unique_ptr<btConvexShape> colliderShape(const Collider& c, Vec3 scale, const MeshRenderer* mesh,
-                                                        btTransform& local) {
+    static std::unique_ptr<btConvexShape> colliderShape(const Collider& c, Vec3 scale,
+                                                        const MeshRenderer* mesh, btTransform& local) {
         Vec3 s = glm::abs(scale);
         local.setIdentity();
         if (auto* box = dynamic_cast<const BoxCollider*>(&c)) {
@@ -396,7 +525,8 @@ struct PhysicsWorld::Impl {
         }
         if (auto* sphere = dynamic_cast<const SphereCollider*>(&c)) {
             local.setOrigin(bt(sphere->center * scale));
-            return std::make_unique<btSphereShape>(std::max(sphere->radius * std::max({s.x, s.y, s.z}), 0.001f));
+            return std::make_unique<btSphereShape>(
+                std::max(sphere->radius * std::max({s.x, s.y, s.z}), 0.001f));
         }
         if (auto* capsule = dynamic_cast<const CapsuleCollider*>(&c)) {
             local.setOrigin(bt(capsule->center * scale));
@@ -468,8 +598,8 @@ struct PhysicsWorld::Impl {
             p->offset.setOrigin(bt(fpc.centreOffset()));
         } else {
             std::vector<Collider*> solids;
-            for (Collider* c : e.colliders) {
-                if (c->enabled() && !c->isTrigger) solids.push_back(c);
+            for (const ColliderRef& c : e.colliders) {
+                if (c.collider->enabled() && !c.collider->isTrigger) solids.push_back(c.collider);
             }
             if (solids.empty()) {
                 p->inert = true;
@@ -504,7 +634,8 @@ struct PhysicsWorld::Impl {
         if (e.kind == BodyKind::Dynamic) {
             const Rigidbody& rb = *e.rigidbody;
             // A rate per second as the fraction Bullet keeps per second.
-            body->setDamping(1 - std::exp(-std::max(rb.drag, 0.0f)), 1 - std::exp(-std::max(rb.angularDrag, 0.0f)));
+            body->setDamping(1 - std::exp(-std::max(rb.drag, 0.0f)),
+                             1 - std::exp(-std::max(rb.angularDrag, 0.0f)));
             body->setLinearVelocity(bt(rb.velocity));
             body->setAngularVelocity(bt(rb.angularVelocity));
             if (!rb.useGravity) body->setFlags(body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
@@ -527,30 +658,35 @@ struct PhysicsWorld::Impl {
         unbuild(e);
         readComponents(e, o);
         e.layer = o.layer();
-        if (e.character && e.character->enabled()) e.kind = BodyKind::Character;
+        if (e.character && e.character->enabled())
+            e.kind = BodyKind::Character;
         else if (e.rigidbody && e.rigidbody->enabled())
             e.kind = e.rigidbody->isKinematic ? BodyKind::Kinematic : BodyKind::Dynamic;
-        else e.kind = BodyKind::Static;
+        else
+            e.kind = BodyKind::Static;
         glm::mat4 m = o.localToWorld();
         e.scale = lossyScale(m);
         btTransform pose = poseOf(o, m);
         e.previous = e.target = pose;
         const SceneObject* above = e.kind == BodyKind::Static ? bodyAbove(o) : nullptr;
         e.attached = above != nullptr;
-        e.bodyKey = above ? above->instanceId() : e.kind != BodyKind::Static ? e.instanceId : -static_cast<std::int64_t>(e.id);
+        e.bodyKey = above                        ? above->instanceId()
+                    : e.kind != BodyKind::Static ? e.instanceId
+                                                 : -static_cast<std::int64_t>(e.id);
 
         if (e.kind != BodyKind::Static) {
             auto p = bodyPart(e, pose);
             e.body = p.get();
             e.parts.push_back(std::move(p));
         }
-        for (Collider* c : e.colliders) {
-            if (!c->enabled()) continue;
+        for (const ColliderRef& c : e.colliders) {
+            if (!c.collider->enabled()) continue;
             // A body's solid colliders are its shape; a character's capsule stands in for them.
-            if (e.kind != BodyKind::Static && !c->isTrigger) continue;
-            e.parts.push_back(staticPart(e, *c, pose));
+            if (e.kind != BodyKind::Static && !c.collider->isTrigger) continue;
+            e.parts.push_back(staticPart(e, *c.collider, pose));
         }
-        for (auto& p : e.parts) addToWorld(*p);
+        for (auto& p : e.parts)
+            addToWorld(*p);
         e.built = true;
         e.signature = signature(e, o);
         e.version = o.transformVersion();
@@ -561,8 +697,36 @@ struct PhysicsWorld::Impl {
         }
     }
 
+    // Sleeping bodies do not notice a static collider going or moving: wake those near it.
+    void wakeAround(const btCollisionObject& o) {
+        btVector3 lo, hi;
+        o.getCollisionShape()->getAabb(o.getWorldTransform(), lo, hi);
+        lo -= btVector3(0.05f, 0.05f, 0.05f);
+        hi += btVector3(0.05f, 0.05f, 0.05f);
+        for (Entry* e : movers) {
+            if (!e->body || e->kind != BodyKind::Dynamic || e->body->object->isActive()) continue;
+            btVector3 blo, bhi;
+            e->body->object->getCollisionShape()->getAabb(e->body->object->getWorldTransform(), blo, bhi);
+            if (TestAabbAgainstAabb2(lo, hi, blo, bhi)) e->body->object->activate(true);
+        }
+    }
+
+    void refreshMovers() {
+        if (!moversDirty) return;
+        movers.clear();
+        for (auto& e : entries) {
+            if (e->body) movers.push_back(e.get());
+        }
+        // Entries were removed by swapping with the last: keep a fixed order for repeatable runs.
+        std::sort(movers.begin(), movers.end(), [](const Entry* a, const Entry* b) { return a->id < b->id; });
+        moversDirty = false;
+    }
+
     void unbuild(Entry& e) {
-        for (auto& p : e.parts) world.removeCollisionObject(p->object.get());
+        for (auto& p : e.parts) {
+            if (!p->isBody && !p->trigger) wakeAround(*p->object);
+            world.removeCollisionObject(p->object.get());
+        }
         if (e.body) moversDirty = true;
         e.parts.clear();
         e.body = nullptr;
@@ -572,13 +736,15 @@ struct PhysicsWorld::Impl {
     void removeEntryAt(std::size_t i) {
         Entry& e = *entries[i];
         unbuild(e);
+        std::erase(movers, &e);
         byInstance.erase(e.instanceId);
         std::swap(entries[i], entries.back());
         entries.pop_back();
     }
 
     void clearAll() {
-        for (auto& e : entries) unbuild(*e);
+        for (auto& e : entries)
+            unbuild(*e);
         entries.clear();
         byInstance.clear();
         movers.clear();
@@ -596,8 +762,11 @@ struct PhysicsWorld::Impl {
     void placeParts(Entry& e, const btTransform& pose) {
         for (auto& p : e.parts) {
             if (p.get() == e.body) continue;
+            bool wakes = e.kind == BodyKind::Static && !p->trigger;
+            if (wakes) wakeAround(*p->object);
             p->object->setWorldTransform(pose * p->offset);
             world.updateSingleAabb(p->object.get());
+            if (wakes) wakeAround(*p->object);
         }
     }
 
@@ -606,8 +775,8 @@ struct PhysicsWorld::Impl {
         Vec3 scale = lossyScale(m);
         bool wasAttached = e.attached;
         const SceneObject* above = e.kind == BodyKind::Static ? bodyAbove(o) : nullptr;
-        if (glm::any(glm::greaterThan(glm::abs(scale - e.scale), Vec3(1e-5f))) || (above != nullptr) != wasAttached ||
-            (above && above->instanceId() != e.bodyKey)) {
+        if (glm::any(glm::greaterThan(glm::abs(scale - e.scale), Vec3(1e-5f))) ||
+            (above != nullptr) != wasAttached || (above && above->instanceId() != e.bodyKey)) {
             build(e, o);
             return;
         }
@@ -681,17 +850,10 @@ struct PhysicsWorld::Impl {
             sceneLoads = engine.sceneLoads();
             fullScan();
         }
-        for (std::size_t i = 0; i < entries.size();) syncEntry(i);
+        for (std::size_t i = 0; i < entries.size();)
+            syncEntry(i);
         rebuildAll = false;
-        // Entries were removed by swapping with the last: keep a fixed order for repeatable runs.
-        if (moversDirty) {
-            movers.clear();
-            for (auto& e : entries) {
-                if (e->body) movers.push_back(e.get());
-            }
-            std::sort(movers.begin(), movers.end(), [](const Entry* a, const Entry* b) { return a->id < b->id; });
-            moversDirty = false;
-        }
+        refreshMovers();
         syncedFrame = engine.time().frame;
     }
 
@@ -708,7 +870,9 @@ struct PhysicsWorld::Impl {
         }
     }
 
-    static void postTick(btDynamicsWorld* w, btScalar) { static_cast<Impl*>(w->getWorldUserInfo())->afterTick(); }
+    static void postTick(btDynamicsWorld* w, btScalar) {
+        static_cast<Impl*>(w->getWorldUserInfo())->afterTick();
+    }
 
     static btVector3 pointVelocity(const Part& p, const btVector3& at) {
         if (!p.isBody) return {0, 0, 0};
@@ -730,11 +894,13 @@ struct PhysicsWorld::Impl {
             bool was = std::binary_search(touching.begin(), touching.end(), key);
             int deepest = 0;
             for (int j = 1; j < points; ++j) {
-                if (m->getContactPoint(j).getDistance() < m->getContactPoint(deepest).getDistance()) deepest = j;
+                if (m->getContactPoint(j).getDistance() < m->getContactPoint(deepest).getDistance())
+                    deepest = j;
             }
             const btManifoldPoint& cp = m->getContactPoint(deepest);
             if (!was && cp.getDistance() > kTouchDistance) continue;
-            if (!was && std::find(touchingScratch.begin(), touchingScratch.end(), key) == touchingScratch.end()) {
+            if (!was &&
+                std::find(touchingScratch.begin(), touchingScratch.end(), key) == touchingScratch.end()) {
                 btVector3 relative =
                     pointVelocity(*a, cp.getPositionWorldOnA()) - pointVelocity(*b, cp.getPositionWorldOnB());
                 collisionNotices.push_back(
@@ -743,21 +909,13 @@ struct PhysicsWorld::Impl {
             touchingScratch.push_back(key);
         }
         std::sort(touchingScratch.begin(), touchingScratch.end());
-        touchingScratch.erase(std::unique(touchingScratch.begin(), touchingScratch.end()), touchingScratch.end());
+        touchingScratch.erase(std::unique(touchingScratch.begin(), touchingScratch.end()),
+                              touchingScratch.end());
         touching.swap(touchingScratch);
     }
 
-    struct OverlapProbe : btCollisionWorld::ContactResultCallback {
-        bool overlapping = false;
-        btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper*, int, int,
-                                 const btCollisionObjectWrapper*, int, int) override {
-            if (cp.getDistance() < 0) overlapping = true;
-            return 0;
-        }
-    };
-
-    // The trigger pairs overlapping now, exactly: the broad phase offers candidates, a fresh contact test
-    // decides (contact caches keep stale points for a while and would report leaving late).
+    // The trigger pairs overlapping now, exactly: the broad phase offers candidates, a fresh test decides
+    // (contact caches keep stale points for a while and would report leaving late).
     std::vector<Occupancy> overlapsNow() {
         std::vector<Occupancy> now;
         btBroadphasePairArray& pairs = world.getPairCache()->getOverlappingPairArray();
@@ -768,14 +926,17 @@ struct PhysicsWorld::Impl {
             Part* b = partOf(ob);
             if (!a || !b || !(a->trigger || b->trigger)) continue;
             std::uint64_t key = pairKey(a->entry->id, b->entry->id);
-            if (std::any_of(now.begin(), now.end(), [&](const Occupancy& o) { return o.key == key; })) continue;
-            OverlapProbe probe;
-            world.contactPairTest(oa, ob, probe);
-            if (!probe.overlapping) continue;
+            if (std::any_of(now.begin(), now.end(), [&](const Occupancy& o) { return o.key == key; }))
+                continue;
+            if (!overlaps(oa->getCollisionShape(), oa->getWorldTransform(), ob->getCollisionShape(),
+                          ob->getWorldTransform()))
+                continue;
             bool aFirst = a->entry->id < b->entry->id;
-            now.push_back({key, aFirst ? a->entry->ref : b->entry->ref, aFirst ? b->entry->ref : a->entry->ref});
+            now.push_back(
+                {key, aFirst ? a->entry->ref : b->entry->ref, aFirst ? b->entry->ref : a->entry->ref});
         }
-        std::sort(now.begin(), now.end(), [](const Occupancy& x, const Occupancy& y) { return x.key < y.key; });
+        std::sort(now.begin(), now.end(),
+                  [](const Occupancy& x, const Occupancy& y) { return x.key < y.key; });
         return now;
     }
 
@@ -850,7 +1011,8 @@ struct PhysicsWorld::Impl {
         std::vector<CollisionNotice> hits;
         hits.swap(collisionNotices);
         std::vector<Occupancy> left, entered;
-        std::set_difference(occupancies.begin(), occupancies.end(), now.begin(), now.end(), std::back_inserter(left),
+        std::set_difference(occupancies.begin(), occupancies.end(), now.begin(), now.end(),
+                            std::back_inserter(left),
                             [](const Occupancy& x, const Occupancy& y) { return x.key < y.key; });
         std::set_difference(now.begin(), now.end(), occupancies.begin(), occupancies.end(),
                             std::back_inserter(entered),
@@ -865,8 +1027,10 @@ struct PhysicsWorld::Impl {
             b = n.b.get();
             if (a && b) deliverCollision(*b, *a, n.speed);
         }
-        for (const Occupancy& o : left) notify(o, false);
-        for (const Occupancy& o : entered) notify(o, true);
+        for (const Occupancy& o : left)
+            notify(o, false);
+        for (const Occupancy& o : entered)
+            notify(o, true);
     }
 
     void notify(const Occupancy& o, bool enter) {
@@ -874,8 +1038,10 @@ struct PhysicsWorld::Impl {
             SceneObject* volume = (side == 0 ? o.a : o.b).get();
             SceneObject* other = (side == 0 ? o.b : o.a).get();
             if (!volume || !other) return;
-            if (enter) engine.notifyTriggerEnter(*volume, *other);
-            else engine.notifyTriggerExit(*volume, *other);
+            if (enter)
+                engine.notifyTriggerEnter(*volume, *other);
+            else
+                engine.notifyTriggerExit(*volume, *other);
         }
     }
 
@@ -894,19 +1060,12 @@ struct PhysicsWorld::Impl {
         for (std::size_t i = 0; i < entries.size(); ++i) {
             if (entries[i].get() == &gone) {
                 removeEntryAt(i);
-                moversDirty = true;
                 break;
             }
         }
-        if (moversDirty) {
-            movers.clear();
-            for (auto& e : entries) {
-                if (e->body) movers.push_back(e.get());
-            }
-            std::sort(movers.begin(), movers.end(), [](const Entry* a, const Entry* b) { return a->id < b->id; });
-            moversDirty = false;
-        }
-        for (const Occupancy& o : ended) notify(o, false);
+        refreshMovers();
+        for (const Occupancy& o : ended)
+            notify(o, false);
     }
 };
 
@@ -932,23 +1091,33 @@ PhysicsWorld* PhysicsWorld::find(const Engine& engine) {
     return nullptr;
 }
 
-Engine& PhysicsWorld::engine() const { return impl_->engine; }
+Engine& PhysicsWorld::engine() const {
+    return impl_->engine;
+}
 
-void PhysicsWorld::setFixedStep(float seconds) { impl_->step = std::max(seconds, 1e-4f); }
-float PhysicsWorld::fixedStep() const { return impl_->step; }
-void PhysicsWorld::setMaxSubSteps(int steps) { impl_->maxSubSteps = std::max(steps, 1); }
+void PhysicsWorld::setFixedStep(float seconds) {
+    impl_->step = std::max(seconds, 1e-4f);
+}
+float PhysicsWorld::fixedStep() const {
+    return impl_->step;
+}
+void PhysicsWorld::setMaxSubSteps(int steps) {
+    impl_->maxSubSteps = std::max(steps, 1);
+}
 
 void PhysicsWorld::setGravity(Vec3 g) {
     impl_->world.setGravity(bt(g));
     for (Entry* e : impl_->movers) {
-        if (e->kind != BodyKind::Dynamic) continue;
+        if (!e->body || e->kind != BodyKind::Dynamic) continue;
         btRigidBody* rb = e->body->rigid();
         if (!(rb->getFlags() & BT_DISABLE_WORLD_GRAVITY)) rb->setGravity(bt(g));
         rb->activate(true);
     }
 }
 
-Vec3 PhysicsWorld::gravity() const { return gl(impl_->world.getGravity()); }
+Vec3 PhysicsWorld::gravity() const {
+    return gl(impl_->world.getGravity());
+}
 
 void PhysicsWorld::setLayerCollision(int a, int b, bool collide) {
     if (a < 0 || a >= 32 || b < 0 || b >= 32) return;
@@ -974,7 +1143,9 @@ void PhysicsWorld::setLayerCollision(std::string_view a, std::string_view b, boo
     setLayerCollision(ia, ib, collide);
 }
 
-bool PhysicsWorld::layersCollide(int a, int b) const { return impl_->layersCollide(a, b); }
+bool PhysicsWorld::layersCollide(int a, int b) const {
+    return impl_->layersCollide(a, b);
+}
 
 std::uint32_t PhysicsWorld::collisionMask(int layer) const {
     if (layer < 0 || layer >= 32) return kAllLayers;
@@ -996,24 +1167,111 @@ std::uint32_t PhysicsWorld::layerMask(std::initializer_list<std::string_view> na
 
 namespace {
 
-struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
-    RayCallback(const PhysicsWorld::Impl& impl, const btVector3& from, const btVector3& to, std::uint32_t mask,
-                QueryOptions options, const SceneObject* camera)
-        : ClosestRayResultCallback(from, to), impl_(impl), mask_(mask), options_(options), camera_(camera) {}
-
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        return impl_.queryable(partOf(static_cast<btCollisionObject*>(proxy->m_clientObject)), mask_,
-                               options_.hitTriggers, options_.ignore, camera_);
+// The nearest hit along a ray. Boxes and spheres, nearly everything in a house, are met in closed form
+// rather than by the library's general convex cast, which costs several times more per candidate.
+struct RayCandidates : btBroadphaseRayCallback {
+    RayCandidates(const PhysicsWorld::Impl& impl, const btVector3& from, const btVector3& to,
+                  std::uint32_t mask, QueryOptions options, const SceneObject* camera)
+        : impl_(impl), from_(from), to_(to), mask_(mask), options_(options), camera_(camera) {
+        btVector3 dir = (to - from).normalized();
+        for (int i = 0; i < 3; ++i) {
+            m_rayDirectionInverse[i] = dir[i] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[i];
+            m_signs[i] = m_rayDirectionInverse[i] < 0;
+        }
+        m_lambda_max = dir.dot(to - from);
+        dir_ = dir;
+        length_ = m_lambda_max;
     }
-    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-        child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-        return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
+
+    bool process(const btBroadphaseProxy* proxy) override {
+        auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        Part* p = partOf(o);
+        if (!impl_.queryable(p, mask_, options_.hitTriggers, options_.ignore, camera_)) return true;
+        test(o, o->getCollisionShape(), o->getWorldTransform(), p, -1);
+        return true;
     }
 
-    int child = -1;
+    void test(const btCollisionObject* o, const btCollisionShape* shape, const btTransform& t, Part* p,
+              int child) {
+        switch (shape->getShapeType()) {
+        case BOX_SHAPE_PROXYTYPE:
+            box(static_cast<const btBoxShape*>(shape)->getHalfExtentsWithMargin(), t, p, child);
+            return;
+        case SPHERE_SHAPE_PROXYTYPE:
+            sphere(t.getOrigin(), static_cast<const btSphereShape*>(shape)->getRadius(), p, child);
+            return;
+        case COMPOUND_SHAPE_PROXYTYPE: {
+            auto* c = static_cast<const btCompoundShape*>(shape);
+            for (int i = 0; i < c->getNumChildShapes(); ++i)
+                test(o, c->getChildShape(i), t * c->getChildTransform(i), p, i);
+            return;
+        }
+        default: {
+            btCollisionWorld::ClosestRayResultCallback cb(from_, to_);
+            cb.m_closestHitFraction = distance / length_;
+            btTransform a(btQuaternion::getIdentity(), from_), b(btQuaternion::getIdentity(), to_);
+            btCollisionWorld::rayTestSingle(a, b, const_cast<btCollisionObject*>(o), shape, t, cb);
+            if (cb.hasHit() && cb.m_closestHitFraction * length_ < distance)
+                record(cb.m_closestHitFraction * length_, cb.m_hitNormalWorld, p, child);
+        }
+        }
+    }
+
+    void box(const btVector3& half, const btTransform& t, Part* p, int child) {
+        btVector3 o = t.invXform(from_);
+        btVector3 d = t.getBasis().transpose() * dir_;
+        float enter = -BT_LARGE_FLOAT, leave = BT_LARGE_FLOAT;
+        int axis = -1;
+        for (int i = 0; i < 3; ++i) {
+            if (std::abs(d[i]) < 1e-9f) {
+                if (std::abs(o[i]) > half[i]) return;
+                continue;
+            }
+            float t1 = (-half[i] - o[i]) / d[i], t2 = (half[i] - o[i]) / d[i];
+            if (t1 > t2) std::swap(t1, t2);
+            if (t1 > enter) {
+                enter = t1;
+                axis = i;
+            }
+            leave = std::min(leave, t2);
+        }
+        // A ray starting inside meets nothing, as with the other shapes.
+        if (axis < 0 || enter > leave || enter < 0 || enter >= distance) return;
+        btVector3 n(0, 0, 0);
+        n[axis] = d[axis] > 0 ? -1 : 1;
+        record(enter, t.getBasis() * n, p, child);
+    }
+
+    void sphere(const btVector3& centre, float radius, Part* p, int child) {
+        btVector3 m = from_ - centre;
+        float b = m.dot(dir_);
+        float c = m.length2() - radius * radius;
+        if (c <= 0) return;
+        float disc = b * b - c;
+        if (b > 0 || disc < 0) return;
+        float t = -b - std::sqrt(disc);
+        if (t >= distance) return;
+        record(t, (from_ + dir_ * t - centre) / radius, p, child);
+    }
+
+    void record(float t, const btVector3& normal, Part* p, int child) {
+        distance = t;
+        hitNormal = normal;
+        part = p;
+        childIndex = child;
+    }
+
+    const btVector3& origin() const { return from_; }
+
+    float distance = BT_LARGE_FLOAT;
+    btVector3 hitNormal{0, 0, 0};
+    Part* part = nullptr;
+    int childIndex = -1;
 
 private:
     const PhysicsWorld::Impl& impl_;
+    btVector3 from_, to_, dir_;
+    float length_ = 0;
     std::uint32_t mask_;
     QueryOptions options_;
     const SceneObject* camera_;
@@ -1029,8 +1287,9 @@ struct SweepCallback : btCollisionWorld::ConvexResultCallback {
                                ignore_, nullptr);
     }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
-        btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
-                                         : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        btVector3 n = normalInWorldSpace
+                          ? r.m_hitNormalLocal
+                          : r.m_hitCollisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
         // Touching a surface while moving away from it or along it does not stop the move.
         if (n.dot(direction_) >= -1e-4f) return m_closestHitFraction;
         if (r.m_hitFraction < m_closestHitFraction) {
@@ -1082,8 +1341,48 @@ private:
     const SceneObject* ignore_;
 };
 
-bool castRay(PhysicsWorld::Impl& impl, Vec3 origin, Vec3 direction, float maxDistance, std::uint32_t layerMask,
-             RaycastHit& hit, QueryOptions options, const SceneObject* camera) {
+// Where the ray enters the box, or a negative value when it misses it within maxT.
+inline float enterBox(const btDbvtVolume& box, const btVector3& from, const btVector3& inverse, float maxT) {
+    float lo = 0, hi = maxT;
+    for (int i = 0; i < 3; ++i) {
+        float t1 = (box.Mins()[i] - from[i]) * inverse[i];
+        float t2 = (box.Maxs()[i] - from[i]) * inverse[i];
+        lo = std::max(lo, std::min(t1, t2));
+        hi = std::min(hi, std::max(t1, t2));
+    }
+    return lo <= hi ? lo : -1;
+}
+
+// The bounding volume tree walked nearest child first, leaving out whatever starts beyond the nearest hit
+// so far: the library's own walk visits everything along the whole ray.
+void traverse(const btDbvtNode* root, RayCandidates& cb, std::vector<RayNode>& stack) {
+    if (!root) return;
+    const btVector3 from = cb.origin();
+    const btVector3& inverse = cb.m_rayDirectionInverse;
+    float t = enterBox(root->volume, from, inverse, cb.distance);
+    if (t < 0) return;
+    stack.clear();
+    stack.push_back({root, t});
+    while (!stack.empty()) {
+        RayNode top = stack.back();
+        stack.pop_back();
+        // The nearest hit may have moved closer since it was pushed.
+        if (top.t > cb.distance) continue;
+        const btDbvtNode* node = top.node;
+        if (node->isleaf()) {
+            cb.process(static_cast<const btBroadphaseProxy*>(node->data));
+            continue;
+        }
+        RayNode a{node->childs[0], enterBox(node->childs[0]->volume, from, inverse, cb.distance)};
+        RayNode b{node->childs[1], enterBox(node->childs[1]->volume, from, inverse, cb.distance)};
+        if (b.t >= 0 && (a.t < 0 || b.t < a.t)) std::swap(a, b);
+        if (b.t >= 0) stack.push_back(b);
+        if (a.t >= 0) stack.push_back(a);
+    }
+}
+
+bool castRay(PhysicsWorld::Impl& impl, Vec3 origin, Vec3 direction, float maxDistance,
+             std::uint32_t layerMask, RaycastHit& hit, QueryOptions options, const SceneObject* camera) {
     hit = {};
     float len = glm::length(direction);
     if (!(len > 1e-8f) || !(maxDistance > 0)) return false;
@@ -1091,24 +1390,27 @@ bool castRay(PhysicsWorld::Impl& impl, Vec3 origin, Vec3 direction, float maxDis
     impl.syncIfStale();
     btVector3 from = bt(origin);
     btVector3 to = bt(origin + direction / len * maxDistance);
-    RayCallback cb(impl, from, to, layerMask, options, camera);
-    impl.world.rayTest(from, to, cb);
-    if (!cb.hasHit()) return false;
-    Part* p = partOf(cb.m_collisionObject);
+    RayCandidates cb(impl, from, to, layerMask, options, camera);
+    cb.distance = maxDistance;
+    // Static objects first: the walls they hold end most rays early for the moving ones.
+    traverse(impl.broadphase.m_sets[1].m_root, cb, impl.rayStack);
+    traverse(impl.broadphase.m_sets[0].m_root, cb, impl.rayStack);
+    if (!cb.part) return false;
+    Part* p = cb.part;
     hit.object = p->entry->ref.get();
     hit.collider = p->collider;
-    if (cb.child >= 0 && static_cast<std::size_t>(cb.child) < p->childColliders.size())
-        hit.collider = p->childColliders[static_cast<std::size_t>(cb.child)];
-    hit.distance = cb.m_closestHitFraction * maxDistance;
-    hit.point = gl(cb.m_hitPointWorld);
-    hit.normal = glm::normalize(gl(cb.m_hitNormalWorld));
+    if (cb.childIndex >= 0 && static_cast<std::size_t>(cb.childIndex) < p->childColliders.size())
+        hit.collider = p->childColliders[static_cast<std::size_t>(cb.childIndex)];
+    hit.distance = cb.distance;
+    hit.point = origin + direction / len * cb.distance;
+    hit.normal = glm::normalize(gl(cb.hitNormal));
     return true;
 }
 
 } // namespace
 
-bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, std::uint32_t layerMask, RaycastHit& hit,
-                           QueryOptions options) {
+bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, std::uint32_t layerMask,
+                           RaycastHit& hit, QueryOptions options) {
     return castRay(*impl_, origin, direction, maxDistance, layerMask, hit, options, nullptr);
 }
 
@@ -1123,8 +1425,8 @@ bool PhysicsWorld::raycastFromCamera(const SceneObject& camera, float maxDistanc
             }
         }
     }
-    return castRay(*impl_, camera.position(), camera.rotation() * Vec3(0, 0, 1), maxDistance, layerMask, hit, options,
-                   &camera);
+    return castRay(*impl_, camera.position(), camera.rotation() * Vec3(0, 0, 1), maxDistance, layerMask, hit,
+                   options, &camera);
 }
 
 bool PhysicsWorld::sweepCapsule(float radius, float height, Vec3 from, Vec3 to, std::uint32_t layerMask,
@@ -1171,9 +1473,13 @@ void PhysicsWorld::track(SceneObject& object) {
     impl_->track(object);
 }
 
-void PhysicsWorld::syncScene() { impl_->sync(); }
+void PhysicsWorld::syncScene() {
+    impl_->sync();
+}
 
-void PhysicsWorld::advance(float gameDelta) { impl_->advance(gameDelta); }
+void PhysicsWorld::advance(float gameDelta) {
+    impl_->advance(gameDelta);
+}
 
 PhysicsWorld::Stats PhysicsWorld::stats() const {
     Stats s;
@@ -1187,7 +1493,9 @@ PhysicsWorld::Stats PhysicsWorld::stats() const {
     return s;
 }
 
-void PhysicsWorld::objectGoing(SceneObject& object) { impl_->objectGoing(object); }
+void PhysicsWorld::objectGoing(SceneObject& object) {
+    impl_->objectGoing(object);
+}
 
 void Rigidbody::addImpulse(Vec3 impulse) {
     if (isKinematic) return;
@@ -1198,7 +1506,9 @@ void Rigidbody::awake() {
     if (PhysicsWorld* w = PhysicsWorld::find(engine())) w->track(object());
 }
 
-void Rigidbody::onEnable() { awake(); }
+void Rigidbody::onEnable() {
+    awake();
+}
 
 void Rigidbody::onDestroy() {
     if (PhysicsWorld* w = PhysicsWorld::find(engine())) w->objectGoing(object());
@@ -1208,7 +1518,9 @@ void PhysicsCollider::awake() {
     if (PhysicsWorld* w = PhysicsWorld::find(engine())) w->track(object());
 }
 
-void PhysicsCollider::onEnable() { awake(); }
+void PhysicsCollider::onEnable() {
+    awake();
+}
 
 void PhysicsCollider::onDestroy() {
     if (PhysicsWorld* w = PhysicsWorld::find(engine())) w->objectGoing(object());

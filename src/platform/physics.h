@@ -183,8 +183,8 @@ public:
                  QueryOptions options = {});
     // Through the centre of the view (along the camera object's +Z), from the camera's position. Leaves
     // out the camera object, its parents and its children (the player's own body, a carried item).
-    bool raycastFromCamera(const SceneObject& camera, float maxDistance, std::uint32_t layerMask, RaycastHit& hit,
-                           QueryOptions options = {});
+    bool raycastFromCamera(const SceneObject& camera, float maxDistance, std::uint32_t layerMask,
+                           RaycastHit& hit, QueryOptions options = {});
 
     // An upright capsule (radius, end-to-end height) swept between two centre points against solid
     // colliders; hits on surfaces it moves away from are left out, so a capsule touching a wall can leave.
@@ -203,9 +203,9 @@ public:
     void advance(float gameDelta);
 
     struct Stats {
-        int objects = 0;    // scene objects taking part
-        int colliders = 0;  // collision objects in the world
-        int dynamic = 0;    // dynamic bodies, awake or not
+        int objects = 0;     // scene objects taking part
+        int colliders = 0;   // collision objects in the world
+        int dynamic = 0;     // dynamic bodies, awake or not
         int occupancies = 0; // trigger pairs overlapping now
     };
     Stats stats() const;

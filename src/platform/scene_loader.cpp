@@ -271,13 +271,29 @@ json SceneBuilder::expand(const json& obj, const std::string& where, int depth) 
             }
         }
     } else {
-        out = obj;
+        // All but the children, which are expanded one by one below: copying them here as well would copy
+        // every object once for each level above it.
+        out = json::object();
+        for (auto& [key, value] : obj.items()) {
+            if (key != "children") out[key] = value;
+        }
+        auto kids = obj.find("children");
+        if (kids == obj.end()) return out;
+        if (!kids->is_array()) {
+            out["children"] = *kids; // stage() reports it
+            return out;
+        }
+        json expanded = json::array();
+        for (const json& c : *kids)
+            expanded.push_back(expand(c, where + "/" + stringMember(c, "name", "?"), depth));
+        out["children"] = std::move(expanded);
+        return out;
     }
     if (out.contains("children") && out["children"].is_array()) {
         json kids = json::array();
         for (const json& c : out["children"])
             kids.push_back(expand(c, where + "/" + stringMember(c, "name", "?"), depth));
-        out["children"] = kids;
+        out["children"] = std::move(kids);
     }
     return out;
 }

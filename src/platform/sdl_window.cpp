@@ -88,6 +88,8 @@ struct SdlWindow::Impl {
     bool wantCapture = true;
     bool focused = true;
     bool lookCaptured = false;
+    bool panelKnown = false;
+    bool panelUp = false;
     bool relativeOn = false;
     bool relativeRefusedLogged = false;
 
@@ -128,6 +130,8 @@ struct SdlWindow::Impl {
             relativeRefusedLogged = true;
         }
     }
+
+    int rate = 60; // the display's refresh rate
 
     int displayRate() const {
         SDL_DisplayMode mode;
@@ -242,6 +246,7 @@ bool SdlWindow::open(const Settings& settings, const WindowOptions& options, std
     if (SDL_GL_MakeCurrent(m.window, m.gl) != 0)
         return fail(std::string("cannot use the OpenGL context: ") + SDL_GetError());
 
+    m.rate = m.displayRate();
     // SDL keeps the screen awake by default; the device's never-sleep wish decides instead.
     SDL_EnableScreenSaver();
     m.applySettings(settings);
@@ -294,12 +299,12 @@ void SdlWindow::swap() {
         if (m.probeSwaps == 0) m.probeStart = now;
         if (m.probeSwaps == kProbeSwaps) {
             double seconds = std::chrono::duration<double>(now - m.probeStart).count();
-            m.vsyncMissing = seconds < kProbeSwaps * 0.5 / m.displayRate();
+            m.vsyncMissing = seconds < kProbeSwaps * 0.5 / m.rate;
         }
         ++m.probeSwaps;
     }
     // Without a working vsync the display's rate stands in for it rather than spinning flat out.
-    int cap = m.frameCap > 0 ? m.frameCap : (m.vsyncMissing ? m.displayRate() : 0);
+    int cap = m.frameCap > 0 ? m.frameCap : (m.vsyncMissing ? m.rate : 0);
     if (cap > 0) {
         auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
             std::chrono::duration<double>(1.0 / cap));
@@ -320,8 +325,15 @@ bool SdlWindow::pollEvents(Engine& engine) {
     Log& log = engine.log();
     m.applySettings(settings);
 
-    m.lookCaptured = !panelWithButtonsUp(engine);
-    input.lookCaptured = m.lookCaptured;
+    // The flag flips as panels come and go; in between the game may flip it too (a journal shows the
+    // cursor), and the window follows.
+    bool panel = panelWithButtonsUp(engine);
+    if (!m.panelKnown || panel != m.panelUp) {
+        input.lookCaptured = !panel;
+        m.panelUp = panel;
+        m.panelKnown = true;
+    }
+    m.lookCaptured = input.lookCaptured && !panel;
     m.applyMouseMode(log);
 
     float sensitivity = settings.lookSensitivity;
@@ -361,6 +373,9 @@ bool SdlWindow::pollEvents(Engine& engine) {
                 break;
             case SDL_WINDOWEVENT_LEAVE:
                 if (ui_) ui_->clearHover();
+                break;
+            case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+                m.rate = m.displayRate();
                 break;
             case SDL_WINDOWEVENT_SIZE_CHANGED:
                 windowPx = m.drawableSize();

@@ -7,12 +7,13 @@
 // Escape Back. Gamepad: left stick moves, right stick looks, A Interact, X Examine, B Close, Start or
 // Back Back; with a panel up the d-pad and left stick move the focus and A presses.
 //
-// The look is captured (InputState::lookCaptured, set every frame) while no panel with buttons is up,
-// as panelWithButtonsUp() decides. While it is, the mouse is held in relative mode and drives the look,
-// unless the player let it go with Escape or the window lost focus; a click on the open view takes it
-// again. Where relative mode is unavailable (the offscreen driver) plain motion deltas drive the look.
-// A free cursor clicks buttons and drags the on-screen controls; fingers always do, and a finger on
-// the open view drags the look.
+// The look is captured (InputState::lookCaptured) while no panel with buttons is up, as
+// panelWithButtonsUp() decides: the window sets the flag when a panel comes or goes, and in between
+// follows whatever the game sets (showing the cursor over a journal, say). While the look is captured
+// the mouse is held in relative mode and drives it, unless the player let it go with Escape or the
+// window lost focus; a click on the open view takes it again. Where relative mode is unavailable (the
+// offscreen driver) plain motion deltas drive the look. A free cursor clicks buttons and drags the on-screen
+// controls; fingers always do, and a finger on the open view drags the look.
 //
 // Look units: LookX positive turns right, LookY positive looks up, in degrees at sensitivity 1.
 

@@ -13,11 +13,13 @@
 #include <vector>
 
 #include <SDL2/SDL.h>
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "app/windowed.h"
+#include "platform/gl_screenshot.h"
 #include "platform/gl_ui_renderer.h"
 #include "platform/sdl_window.h"
 #include "platform/temp_dir.h"
@@ -389,7 +391,7 @@ TEST_F(UiTest, OnScreenControlsReadAsMoveAndInteract) {
 
 // The controls from SDL events
 
-class SdlInputTest : public UiTest {
+class OpenWindow : public UiTest {
 protected:
     void SetUp() override {
         if (!glSkipReason().empty()) GTEST_SKIP() << glSkipReason();
@@ -491,7 +493,7 @@ protected:
     platform::SdlWindow window;
 };
 
-TEST_F(SdlInputTest, KeysMouseButtonsAndGamepadButtonsGiveTheActions) {
+TEST_F(OpenWindow, KeysMouseButtonsAndGamepadButtonsGiveTheActions) {
     EXPECT_TRUE(input().lookCaptured);
     struct KeyCase {
         SDL_Scancode key;
@@ -524,7 +526,7 @@ TEST_F(SdlInputTest, KeysMouseButtonsAndGamepadButtonsGiveTheActions) {
                                SDL_GameControllerGetStringForButton(c.button));
 }
 
-TEST_F(SdlInputTest, KeysAndSticksMoveAndTheMouseAndRightStickLook) {
+TEST_F(OpenWindow, KeysAndSticksMoveAndTheMouseAndRightStickLook) {
     struct MoveCase {
         std::vector<SDL_Scancode> keys;
         Vec2 move;
@@ -582,7 +584,7 @@ TEST_F(SdlInputTest, KeysAndSticksMoveAndTheMouseAndRightStickLook) {
     EXPECT_GT(input().axis(InputAxis::LookX), 0) << "a held stick keeps turning";
 }
 
-TEST_F(SdlInputTest, APanelReleasesTheLookAndTheKeysWalkItsButtons) {
+TEST_F(OpenWindow, APanelReleasesTheLookAndTheKeysWalkItsButtons) {
     at("Canvas/Panel")->setActive(true);
     step();
     EXPECT_FALSE(input().lookCaptured);
@@ -622,9 +624,21 @@ TEST_F(SdlInputTest, APanelReleasesTheLookAndTheKeysWalkItsButtons) {
     step();
     EXPECT_TRUE(input().lookCaptured);
     EXPECT_TRUE(window.mouseLook()) << "the mouse looks again once the panel goes";
+
+    // The game shows the cursor by itself: the window lets the mouse go until the game takes it back.
+    input().lookCaptured = false;
+    mouseButton(SDL_BUTTON_LEFT, true, {10, 500});
+    mouseButton(SDL_BUTTON_LEFT, false, {10, 500});
+    step();
+    EXPECT_FALSE(input().lookCaptured);
+    EXPECT_FALSE(window.mouseLook());
+    EXPECT_FALSE(input().pressed(Action::Interact));
+    input().lookCaptured = true;
+    step();
+    EXPECT_TRUE(window.mouseLook());
 }
 
-TEST_F(SdlInputTest, FingersOnTheOnScreenControlsActLikeTheKeys) {
+TEST_F(OpenWindow, FingersOnTheOnScreenControlsActLikeTheKeys) {
     at("Canvas/Controls")->setActive(true);
     step();
     finger(SDL_FINGERDOWN, {850, 310});
@@ -643,7 +657,7 @@ TEST_F(SdlInputTest, FingersOnTheOnScreenControlsActLikeTheKeys) {
     step();
 }
 
-TEST_F(SdlInputTest, LosingFocusLetsEverythingGoAndCallsBackOnce) {
+TEST_F(OpenWindow, LosingFocusLetsEverythingGoAndCallsBackOnce) {
     int calls = 0;
     window.onFocusLost = [&] { ++calls; };
     key(SDL_SCANCODE_W, true);
@@ -660,6 +674,71 @@ TEST_F(SdlInputTest, LosingFocusLetsEverythingGoAndCallsBackOnce) {
     step();
     EXPECT_FALSE(window.mouseLook()) << "the mouse waits for a click after coming back";
     EXPECT_EQ(calls, 1);
+}
+
+// Drawing the UI
+
+TEST_F(OpenWindow, LabelsSitWhereTheirAlignmentPutsThem) {
+    platform::GlUiRenderer renderer(world.log);
+    ASSERT_TRUE(renderer.init());
+    auto* label = at("Canvas/Go/Label")->get<platform::Label>();
+    SceneObject* go = at("Canvas/Go");
+    go->get<platform::Image>()->setEnabled(false);
+    // Go stretched across the whole window, its label alone on black.
+    auto* rect = go->get<platform::UiRect>();
+    rect->anchorMin = {0, 0};
+    rect->anchorMax = {1, 1};
+    rect->offset = {0, 0};
+    rect->size = {0, 0};
+    rect->pivot = {0.5f, 0.5f};
+    label->text = "Go";
+    label->fontSize = 120;
+    struct Case {
+        platform::TextAlign align;
+        double from, to; // where the text's middle must fall, as a share of the width
+    };
+    for (Case c : {Case{platform::TextAlign::Left, 0, 0.2}, Case{platform::TextAlign::Center, 0.4, 0.6},
+                   Case{platform::TextAlign::Right, 0.8, 1}}) {
+        label->alignment = c.align;
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        renderer.draw(world.engine(), 960, 540, &ui);
+        EXPECT_EQ(renderer.stats().labels, 1);
+        std::vector<std::uint8_t> rgba;
+        std::string error;
+        ASSERT_TRUE(platform::readFramebufferRgba(960, 540, rgba, &error)) << error;
+        double sumX = 0, sumY = 0;
+        int n = 0;
+        for (int y = 0; y < 540; ++y) {
+            for (int x = 0; x < 960; ++x) {
+                if (rgba[(static_cast<std::size_t>(y) * 960 + x) * 4] > 128) {
+                    sumX += x;
+                    sumY += y;
+                    ++n;
+                }
+            }
+        }
+        ASSERT_GT(n, 500) << "no text drawn";
+        double middle = sumX / n / 960;
+        EXPECT_GT(middle, c.from) << static_cast<int>(c.align);
+        EXPECT_LT(middle, c.to) << static_cast<int>(c.align);
+        EXPECT_NEAR(sumY / n, 270, 30) << "centred vertically";
+    }
+}
+
+TEST_F(OpenWindow, TextsNoLongerShownAreFreed) {
+    platform::GlUiRenderer renderer(world.log);
+    ASSERT_TRUE(renderer.init());
+    auto* label = at("Canvas/Go/Label")->get<platform::Label>();
+    for (int i = 0; i < 400; ++i) {
+        label->text = std::to_string(i); // a countdown shows a new text every second
+        renderer.draw(world.engine(), 960, 540, &ui);
+    }
+    int afterCountdown = renderer.stats().cachedTexts;
+    EXPECT_LT(afterCountdown, 150) << "old texts pile up";
+    for (int i = 0; i < 400; ++i)
+        renderer.draw(world.engine(), 960, 540, &ui);
+    EXPECT_EQ(renderer.stats().cachedTexts, 1) << "one text shown, one kept";
 }
 
 // Focus loss in the game

@@ -69,7 +69,6 @@ class HelpersTest : public ::testing::Test {
 protected:
     void load(const std::string& objects) {
         world.useGameScenes();
-        world.addClass<KelInteractablePickupScript>("KelInteractablePickupScript");
         world.load(world.addScene("Helpers", R"({"objects": [)" + objects + "]}"));
     }
     testing::TestWorld world;
@@ -157,7 +156,6 @@ TEST_F(HelpersTest, BabyMeshShowsTheModelOnlyOnceTheBabyHasBeenPutBack) {
         SCOPED_TRACE(placedBack ? "put back" : "not put back");
         testing::TestWorld w;
         w.useGameScenes();
-        w.addClass<KelInteractablePickupScript>("KelInteractablePickupScript");
         w.load(w.addScene("Nursery", std::string(R"({"objects": [
   {"name": "Baby", "tag": "Baby", "components": [{"class": "KelInteractablePickupScript", "enableSounds": false,
      "PlacedBack": )") + (placedBack ? "true" : "false") +

@@ -47,7 +47,7 @@ TEST_F(GameplayTest, FirstNightShowsTheCutThenTheCaptionThenHandsOverAtSevenSeco
     start(0);
     world.frames(1);
     EXPECT_TRUE(active("Cuts/Intro"));
-    EXPECT_FALSE(world.at("Canvas/HUD/Reticle")->get<Image>()->enabled());
+    EXPECT_FALSE(world.at("KelInteractionManager/UI/Reticle")->get<Image>()->enabled());
     EXPECT_EQ(world.engine().audio().listenerVolume(), 0);
 
     world.tick(3.9);
@@ -57,7 +57,7 @@ TEST_F(GameplayTest, FirstNightShowsTheCutThenTheCaptionThenHandsOverAtSevenSeco
     EXPECT_EQ(text("Canvas/NightNumber"), "Night 1");
     EXPECT_TRUE(active("Canvas/StartPopup"));
     EXPECT_EQ(text("Canvas/StartPopup/Text"), gm->Starttext[0]);
-    EXPECT_TRUE(world.at("Canvas/HUD/Reticle")->get<Image>()->enabled());
+    EXPECT_TRUE(world.at("KelInteractionManager/UI/Reticle")->get<Image>()->enabled());
     EXPECT_EQ(world.store.getInt(keys::PehliBaar), 1);
     EXPECT_FALSE(active("Levels/Night 1"));
 
@@ -109,7 +109,10 @@ TEST_F(GameplayTest, SceneStartPerLevel) {
         EXPECT_FALSE(active("Canvas/HUD/TaskLine"));
         auto* startPoint = world.at("StartPoints/Night " + std::to_string(level + 1));
         auto* player = world.at("Player");
-        EXPECT_EQ(player->position(), startPoint->position());
+        // Placed at the start point; by the end of the frame its body has settled onto the floor.
+        EXPECT_NEAR(player->position().x, startPoint->position().x, 1e-3f);
+        EXPECT_NEAR(player->position().z, startPoint->position().z, 1e-3f);
+        EXPECT_NEAR(player->position().y, startPoint->position().y, 0.15f);
         EXPECT_LT(glm::length(player->eulerAngles() - startPoint->eulerAngles()), 1e-3f);
         ASSERT_GE(world.analytics.events.size(), 3u);
         auto n = world.analytics.events.size();

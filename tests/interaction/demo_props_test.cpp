@@ -26,8 +26,6 @@ class PropsTest : public ::testing::Test {
 protected:
     void load(const std::string& objects) {
         world.useGameScenes();
-        // The pickup kit is registered with the interaction manager; the props need it on its own.
-        world.addClass<KelInteractablePickupScript>("KelInteractablePickupScript");
         world.load(world.addScene("Props", R"({"objects": [)" + objects + "]}"));
     }
     template <class T>

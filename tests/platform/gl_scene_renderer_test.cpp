@@ -243,7 +243,8 @@ TEST_F(GlSceneRendererTest, BrightnessRaisesTheWholeImage) {
     const double high = draw(2).mean();
     EXPECT_LT(low, normal);
     EXPECT_LT(normal, high);
-    EXPECT_GT(high, low + 20) << "low " << low << " high " << high;
+    EXPECT_GT(high, 3 * low) << "low " << low << " high " << high;
+    EXPECT_GT(high, low + 10);
 }
 
 // On an evenly lit view: the vignette darkens the corners only, the grain changes pixels but not the mean.
@@ -466,8 +467,11 @@ TEST_F(GlSceneRendererTest, HundredsOfBoxesTakeFewDrawCalls) {
         boxes.push_back(r);
     }
     Image first = draw();
-    EXPECT_LE(renderer_->stats().drawCalls, 200);
-    EXPECT_EQ(renderer_->stats().instances, 300);
+    const auto& stats = renderer_->stats();
+    EXPECT_LE(stats.drawCalls, 200);
+    EXPECT_EQ(stats.instances + stats.culled, 300);
+    EXPECT_GT(stats.culled, 0) << "the rows reach past the edges of the view";
+    EXPECT_GT(stats.instances, 100);
 
     // A static piece's new material shows although static pieces are cached.
     const Pixel centre = project(0, 0, 5.6f); // box 10's front face, seen from z = -2
@@ -478,7 +482,7 @@ TEST_F(GlSceneRendererTest, HundredsOfBoxesTakeFewDrawCalls) {
 
     boxes[11]->object().setActive(false);
     draw();
-    EXPECT_EQ(renderer_->stats().instances, 299) << "a static piece going away empties its place";
+    EXPECT_EQ(stats.instances + stats.culled, 299) << "a static piece going away empties its place";
 }
 
 TEST_F(GlSceneRendererTest, ScreenshotIsThePngOfTheFramebuffer) {

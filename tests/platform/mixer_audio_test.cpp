@@ -332,18 +332,19 @@ TEST(GameSound, TheMenuMusicIsHeardOnceTheGameTurnsSoundOn) {
     std::string error;
     ASSERT_TRUE(game.start(&error)) << error;
     game.enableSound();
-    // Half a second of the menu, well past the start of the track's first chord.
-    constexpr std::size_t kWanted = 44100;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    game.frame();
+    // Past whatever the driver wrote before the music started (see CapturedOutput::level).
     std::error_code ec;
-    while (std::filesystem::file_size(file, ec) < kWanted + 8192 &&
+    std::size_t from = std::filesystem::file_size(file, ec) + 8192;
+    std::vector<std::int16_t> samples(2048);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::filesystem::file_size(file, ec) < from + samples.size() * 2 &&
            std::chrono::steady_clock::now() < deadline) {
         game.frame();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    std::vector<std::int16_t> samples(4096);
     std::ifstream in(file, std::ios::binary);
-    in.seekg(static_cast<std::streamoff>(kWanted));
+    in.seekg(static_cast<std::streamoff>(from));
     in.read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(samples.size() * 2));
     ASSERT_TRUE(in.good()) << "nothing was captured";
     EXPECT_GT(rms(samples.data(), samples.size()), 300);

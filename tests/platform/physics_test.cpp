@@ -39,7 +39,8 @@ public:
     }
     int count(const std::string& kind) const {
         int n = 0;
-        for (const Event& e : events) n += e.kind == kind;
+        for (const Event& e : events)
+            n += e.kind == kind;
         return n;
     }
     const Event* first(const std::string& kind) const {
@@ -63,11 +64,15 @@ public:
     }
 };
 
-json vec(Vec3 v) { return json::array({v.x, v.y, v.z}); }
+json vec(Vec3 v) {
+    return json::array({v.x, v.y, v.z});
+}
 
-json object(const std::string& name, Vec3 position, json components = json::array(), json extra = json::object()) {
+json object(const std::string& name, Vec3 position, json components = json::array(),
+            json extra = json::object()) {
     json o = {{"name", name}, {"position", vec(position)}, {"components", std::move(components)}};
-    for (auto& [k, v] : extra.items()) o[k] = v;
+    for (auto& [k, v] : extra.items())
+        o[k] = v;
     return o;
 }
 
@@ -76,15 +81,21 @@ json boxCollider(Vec3 size, bool trigger = false) {
 }
 
 json rigidbody(bool kinematic = false, bool gravity = true, Vec3 velocity = Vec3(0)) {
-    return {{"class", "Rigidbody"}, {"isKinematic", kinematic}, {"useGravity", gravity}, {"velocity", vec(velocity)}};
+    return {{"class", "Rigidbody"},
+            {"isKinematic", kinematic},
+            {"useGravity", gravity},
+            {"velocity", vec(velocity)}};
 }
 
 // A 40 m floor whose top is at y = 0.
-json floorObject() { return object("Floor", {0, -0.5f, 0}, json::array({boxCollider({40, 1, 40})})); }
+json floorObject() {
+    return object("Floor", {0, -0.5f, 0}, json::array({boxCollider({40, 1, 40})}));
+}
 
 json player(Vec3 feet, json extraComponents = json::array()) {
     json comps = json::array({{{"class", "FirstPersonController"}}});
-    for (auto& c : extraComponents) comps.push_back(c);
+    for (auto& c : extraComponents)
+        comps.push_back(c);
     json cam = object("Eyes", {0, 1.6f, 0}, json::array({{{"class", "Camera"}}}));
     return object("Player", feet, comps, {{"layer", "Player"}, {"children", json::array({cam})}});
 }
@@ -126,7 +137,9 @@ struct RestCase {
     Vec3 scale;
     float restHeight; // of the object's origin above the floor
 };
-void PrintTo(const RestCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RestCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RestingShapes : public PhysicsTest, public ::testing::WithParamInterface<RestCase> {};
 
@@ -154,16 +167,21 @@ INSTANTIATE_TEST_SUITE_P(
         RestCase{"Box", json::array({boxCollider({1, 1, 1})}), {1, 1, 1}, 0.5f},
         RestCase{"ScaledBox", json::array({boxCollider({1, 1, 1})}), {0.4f, 0.4f, 0.4f}, 0.2f},
         RestCase{"BoxOffCentre",
-                 json::array({{{"class", "BoxCollider"}, {"size", vec({1, 1, 1})}, {"center", vec({0, 0.5f, 0})}}}),
-                 {1, 1, 1}, 0.0f},
+                 json::array(
+                     {{{"class", "BoxCollider"}, {"size", vec({1, 1, 1})}, {"center", vec({0, 0.5f, 0})}}}),
+                 {1, 1, 1},
+                 0.0f},
         RestCase{"Sphere", json::array({{{"class", "SphereCollider"}, {"radius", 0.25f}}}), {1, 1, 1}, 0.25f},
         RestCase{"MeshBox",
                  json::array({{{"class", "MeshRenderer"}, {"shape", "box"}}, {{"class", "MeshCollider"}}}),
-                 {0.6f, 0.3f, 0.6f}, 0.15f},
+                 {0.6f, 0.3f, 0.6f},
+                 0.15f},
         RestCase{"MeshSphere",
                  json::array({{{"class", "MeshRenderer"}, {"shape", "sphere"}}, {{"class", "MeshCollider"}}}),
-                 {0.5f, 0.5f, 0.5f}, 0.25f},
-        RestCase{"MeshWithoutRenderer", json::array({{{"class", "MeshCollider"}}}), {0.8f, 0.8f, 0.8f}, 0.4f}),
+                 {0.5f, 0.5f, 0.5f},
+                 0.25f},
+        RestCase{
+            "MeshWithoutRenderer", json::array({{{"class", "MeshCollider"}}}), {0.8f, 0.8f, 0.8f}, 0.4f}),
     [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(PhysicsTest, ATimeScaleOfZeroFreezesTheWorld) {
@@ -199,8 +217,8 @@ TEST_F(PhysicsTest, MovingADynamicBodyByCodeTeleportsIt) {
 }
 
 TEST_F(PhysicsTest, IgnoredLayerPairsPassThroughEachOther) {
-    load({floorObject(),
-          object("Body", {0, 2, 0}, json::array({boxCollider({1, 1, 1}), rigidbody()}), {{"layer", "Water"}})});
+    load({floorObject(), object("Body", {0, 2, 0}, json::array({boxCollider({1, 1, 1}), rigidbody()}),
+                                {{"layer", "Water"}})});
     physics->setLayerCollision("Default", "Water", false);
     EXPECT_FALSE(physics->layersCollide(0, 3));
     world.tick(1.5);
@@ -214,7 +232,8 @@ protected:
     void SetUp() override {
         PhysicsTest::SetUp();
         // Along +z from the origin: a trigger, a box on Water, one on Default, one on Interactable.
-        load({object("Volume", {0, 0, 1.5f}, json::array({boxCollider({1, 1, 1}, true)}), {{"layer", "Trigger"}}),
+        load({object("Volume", {0, 0, 1.5f}, json::array({boxCollider({1, 1, 1}, true)}),
+                     {{"layer", "Trigger"}}),
               object("Puddle", {0, 0, 2}, json::array({boxCollider({1, 1, 0.2f})}), {{"layer", "Water"}}),
               object("Near", {0, 0, 3}, json::array({boxCollider({1, 1, 1})})),
               object("Far", {0, 0, 6}, json::array({boxCollider({1, 1, 1})}), {{"layer", "Interactable"}}),
@@ -308,6 +327,67 @@ TEST_F(RaycastTest, FromTheCameraLeavesOutThePlayerAndWhatItCarries) {
     EXPECT_EQ(hit.object->name(), "Side");
 }
 
+TEST_F(PhysicsTest, RaysMeetEveryKindOfShape) {
+    json pair = object(
+        "Pair", {6, 0, 5},
+        json::array(
+            {{{"class", "BoxCollider"}, {"size", vec({1, 0.2f, 0.2f})}, {"center", vec({0, 0, -0.5f})}},
+             {{"class", "BoxCollider"}, {"size", vec({1, 0.2f, 0.2f})}, {"center", vec({0, 1, 0})}},
+             rigidbody(true)}));
+    load({object("Ball", {0, 0, 5}, json::array({{{"class", "SphereCollider"}, {"radius", 0.5f}}})),
+          object("Pill", {3, 0, 5},
+                 json::array({{{"class", "CapsuleCollider"}, {"radius", 0.25f}, {"height", 2}}})),
+          pair,
+          object(
+              "Drum", {9, 0, 5},
+              json::array({{{"class", "MeshRenderer"}, {"shape", "cylinder"}}, {{"class", "MeshCollider"}}})),
+          object("Tilted", {12, 0, 5}, json::array({boxCollider({1, 1, 1})}),
+                 {{"rotation", vec({0, 45, 0})}})});
+    struct Case {
+        Vec3 origin;
+        std::string object;
+        int collider; // index among the object's colliders
+        float distance;
+        Vec3 normal;
+    };
+    const float diagonal = std::sqrt(0.5f);
+    const Case cases[] = {
+        {{0, 0, 0}, "Ball", 0, 4.5f, {0, 0, -1}},
+        {{0.3f, 0, 0}, "Ball", 0, 4.6f, {0.6f, 0, -0.8f}},
+        {{3, 0, 0}, "Pill", 0, 4.75f, {0, 0, -1}},
+        {{6, 0, 0}, "Pair", 0, 4.4f, {0, 0, -1}},
+        {{6, 1, 0}, "Pair", 1, 4.9f, {0, 0, -1}},
+        {{9, 0, 0}, "Drum", 0, 4.5f, {0, 0, -1}},
+        // Right of the front corner, on the face turned towards +x.
+        {{12.2f, 0, 0}, "Tilted", 0, 5 - diagonal + 0.2f, {diagonal, 0, -diagonal}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.object + " from x " + std::to_string(c.origin.x) + " y " + std::to_string(c.origin.y));
+        RaycastHit hit;
+        ASSERT_TRUE(physics->raycast(c.origin, {0, 0, 1}, 20, PhysicsWorld::kAllLayers, hit));
+        EXPECT_EQ(hit.object->name(), c.object);
+        std::vector<Collider*> colliders;
+        for (const auto& comp : hit.object->components()) {
+            if (auto* col = dynamic_cast<Collider*>(comp.get())) colliders.push_back(col);
+        }
+        EXPECT_EQ(hit.collider, colliders[static_cast<std::size_t>(c.collider)]);
+        EXPECT_NEAR(hit.distance, c.distance, 2e-3f);
+        EXPECT_NEAR(glm::length(hit.normal - c.normal), 0, 2e-3f);
+    }
+    RaycastHit hit;
+    EXPECT_FALSE(physics->raycast({0, 0, 5}, {0, 0, 1}, 20, PhysicsWorld::kAllLayers, hit)) << "from inside";
+}
+
+TEST_F(PhysicsTest, ABodyAsleepOnAColliderThatGoesFalls) {
+    load({floorObject(), object("Shelf", {0, 1, 0}, json::array({boxCollider({2, 0.2f, 2})})),
+          object("Body", {0, 1.6f, 0}, json::array({boxCollider({1, 1, 1}), rigidbody()}))});
+    world.tick(4); // long enough to fall asleep
+    EXPECT_NEAR(at("Body")->position().y, 1.6f, 0.02f);
+    at("Shelf")->setActive(false);
+    world.tick(2);
+    EXPECT_NEAR(at("Body")->position().y, 0.5f, 0.02f);
+}
+
 // Trigger volumes
 
 constexpr float kVolumeNear = 4, kVolumeFar = 6; // along z
@@ -315,8 +395,8 @@ constexpr float kVolumeNear = 4, kVolumeFar = 6; // along z
 json volume(bool enabled = true) {
     json box = boxCollider({4, 4, kVolumeFar - kVolumeNear}, true);
     box["enabled"] = enabled;
-    return object("Volume", {0, 1, (kVolumeNear + kVolumeFar) / 2}, json::array({box, {{"class", "Recorder"}}}),
-                  {{"layer", "Trigger"}});
+    return object("Volume", {0, 1, (kVolumeNear + kVolumeFar) / 2},
+                  json::array({box, {{"class", "Recorder"}}}), {{"layer", "Trigger"}});
 }
 
 struct PassCase {
@@ -325,7 +405,9 @@ struct PassCase {
     float halfDepth;             // of the body along z
     std::string body;
 };
-void PrintTo(const PassCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PassCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class PassingThrough : public PhysicsTest, public ::testing::WithParamInterface<PassCase> {};
 
@@ -363,33 +445,43 @@ INSTANTIATE_TEST_SUITE_P(
         PassCase{"Kinematic",
                  [] {
                      return object("Body", {0, 1, 0.013f},
-                                   json::array({boxCollider({0.5f, 0.5f, 0.5f}), rigidbody(true),
+                                   json::array({boxCollider({0.5f, 0.5f, 0.5f}),
+                                                rigidbody(true),
                                                 {{"class", "Mover"}, {"velocity", vec({0, 0, 3})}}}));
                  },
                  0.25f, "Body"},
         // A held item: a kinematic trigger body under a hand moved by code.
         PassCase{"CarriedTrigger",
                  [] {
-                     json item = object("Body", {0, 0, 0.5f},
-                                        json::array({boxCollider({0.5f, 0.5f, 0.5f}, true), rigidbody(true)}));
-                     return object("Hand", {0, 1, -0.487f}, json::array({{{"class", "Mover"}, {"velocity", vec({0, 0, 3})}}}),
+                     json item =
+                         object("Body", {0, 0, 0.5f},
+                                json::array({boxCollider({0.5f, 0.5f, 0.5f}, true), rigidbody(true)}));
+                     return object("Hand", {0, 1, -0.487f},
+                                   json::array({{{"class", "Mover"}, {"velocity", vec({0, 0, 3})}}}),
                                    {{"children", json::array({item})}});
                  },
                  0.25f, "Body"},
-        PassCase{"Player", [] { return player({0, 0, 0.013f}); }, 0.3f, "Player"}),
+        PassCase{"Player",
+                 [] {
+                     return player({0, 0, 0.013f});
+                 },
+                 0.3f, "Player"}),
     [](const auto& c) { return std::string(c.param.name); });
 
 struct LeaveCase {
     const char* name;
     std::function<void(PhysicsTest&, SceneObject& body)> act;
 };
-void PrintTo(const LeaveCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LeaveCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LeavingInside : public PhysicsTest, public ::testing::WithParamInterface<LeaveCase> {};
 
 TEST_P(LeavingInside, TheVolumeHearsOneLeave) {
     json body = object("Body", {0, 1, 5}, json::array({boxCollider({0.5f, 0.5f, 0.5f}), rigidbody(true)}));
-    load({floorObject(), volume(), object("Parent", {0, 0, 0}, json::array(), {{"children", json::array({body})}})});
+    load({floorObject(), volume(),
+          object("Parent", {0, 0, 0}, json::array(), {{"children", json::array({body})}})});
     world.frames(2);
     ASSERT_EQ(recorder("Volume").count("enter"), 1);
 
@@ -405,7 +497,8 @@ TEST_P(LeavingInside, TheVolumeHearsOneLeave) {
 INSTANTIATE_TEST_SUITE_P(
     Ways, LeavingInside,
     ::testing::Values(LeaveCase{"Hidden", [](PhysicsTest&, SceneObject& b) { b.setActive(false); }},
-                      LeaveCase{"ParentHidden", [](PhysicsTest&, SceneObject& b) { b.parent()->setActive(false); }},
+                      LeaveCase{"ParentHidden",
+                                [](PhysicsTest&, SceneObject& b) { b.parent()->setActive(false); }},
                       LeaveCase{"ColliderDisabled",
                                 [](PhysicsTest&, SceneObject& b) { b.get<Collider>()->setEnabled(false); }},
                       LeaveCase{"Destroyed", [](PhysicsTest&, SceneObject& b) { b.engine().destroy(&b); }},
@@ -421,8 +514,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PhysicsTest, ADisabledVolumeColliderHearsNothing) {
     load({floorObject(), volume(false),
-          object("Body", {0, 1, 0}, json::array({boxCollider({0.5f, 0.5f, 0.5f}), rigidbody(true),
-                                                 {{"class", "Mover"}, {"velocity", vec({0, 0, 3})}}}))});
+          object("Body", {0, 1, 0},
+                 json::array({boxCollider({0.5f, 0.5f, 0.5f}),
+                              rigidbody(true),
+                              {{"class", "Mover"}, {"velocity", vec({0, 0, 3})}}}))});
     world.tick(4);
     EXPECT_TRUE(recorder("Volume").events.empty());
 }
@@ -439,7 +534,9 @@ TEST_F(PhysicsTest, StaticCollidersAndStaticTriggersNeverMeetInAVolume) {
 TEST_F(PhysicsTest, ABodyAlsoHearsOfTheVolumeAndIgnoredLayersDoNotMeet) {
     load({floorObject(), volume(),
           object("Body", {0, 1, 0},
-                 json::array({boxCollider({0.5f, 0.5f, 0.5f}), rigidbody(true), {{"class", "Recorder"}},
+                 json::array({boxCollider({0.5f, 0.5f, 0.5f}),
+                              rigidbody(true),
+                              {{"class", "Recorder"}},
                               {{"class", "Mover"}, {"velocity", vec({0, 0, 3})}}}))});
     world.tick(4);
     EXPECT_EQ(recorder("Body").count("enter"), 1);
@@ -458,7 +555,8 @@ TEST_F(PhysicsTest, ALandingIsOneCollisionForEachSideAtTheImpactSpeed) {
     json floor = floorObject();
     floor["components"].push_back({{"class", "Recorder"}});
     // The bottom starts 1.25 m up: it lands at sqrt(2 g h), about 4.95 m/s.
-    load({floor, object("Box", {0, 1.75f, 0}, json::array({boxCollider({1, 1, 1}), rigidbody(), {{"class", "Recorder"}}}))});
+    load({floor, object("Box", {0, 1.75f, 0},
+                        json::array({boxCollider({1, 1, 1}), rigidbody(), {{"class", "Recorder"}}}))});
     world.tick(2);
     const float expected = std::sqrt(2 * 9.81f * 1.25f);
     for (const char* name : {"Box", "Floor"}) {
@@ -553,10 +651,12 @@ Vec3 climbStairs(TestWorld& w) {
     const float rise = 0.26f, run = 0.28f, start = 1;
     for (int k = 0; k < 15; ++k) {
         float top = rise * static_cast<float>(k + 1);
-        objects.push_back(object("Step" + std::to_string(k), {0, top / 2, start + run * (static_cast<float>(k) + 0.5f)},
+        objects.push_back(object("Step" + std::to_string(k),
+                                 {0, top / 2, start + run * (static_cast<float>(k) + 0.5f)},
                                  json::array({boxCollider({2, top, run})})));
     }
-    objects.push_back(object("Landing", {0, 3.9f / 2, start + 15 * run + 3}, json::array({boxCollider({2, 3.9f, 6})})));
+    objects.push_back(
+        object("Landing", {0, 3.9f / 2, start + 15 * run + 3}, json::array({boxCollider({2, 3.9f, 6})})));
     objects.push_back(player({0, 0, 0}));
     json scene = {{"name", "stairs"}, {"objects", objects}};
     w.load(w.addScene("stairs", scene.dump()));
@@ -609,7 +709,8 @@ TEST_F(ControllerTest, StaysPutWithMovementDisabled) {
 }
 
 TEST_F(ControllerTest, TakesUpFromWhereCodePutsIt) {
-    load({floorObject(), object("Ledge", {10, 0.5f, 0}, json::array({boxCollider({2, 1, 2})})), player({0, 0, 0})});
+    load({floorObject(), object("Ledge", {10, 0.5f, 0}, json::array({boxCollider({2, 1, 2})})),
+          player({0, 0, 0})});
     world.engine().input().setMove({0, 1});
     world.tick(0.5);
     at("Player")->setPosition({-5, 0, 0});
@@ -632,7 +733,8 @@ TEST_F(PhysicsTest, ASceneLoadReplacesEveryBody) {
     for (int i = 0; i < 5; ++i)
         a.push_back(object("Box" + std::to_string(i), {static_cast<float>(i) * 0.8f - 1.6f, 1, 5},
                            json::array({boxCollider({0.5f, 0.5f, 0.5f}), rigidbody()})));
-    json b = json::array({object("Ground", {0, -0.5f, 0}, json::array({boxCollider({4, 1, 4})})), player({0, 0, 0})});
+    json b = json::array(
+        {object("Ground", {0, -0.5f, 0}, json::array({boxCollider({4, 1, 4})})), player({0, 0, 0})});
 
     load(a);
     world.frames(10);

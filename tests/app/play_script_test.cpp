@@ -1,0 +1,104 @@
+// Play scripts drive the real game through the player's controls.
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "app/play_script.h"
+
+namespace nn::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int exitCode = -1;
+    std::string out;
+};
+
+Result play(const fs::path& dir, const std::string& script, const std::string& extra = "") {
+    std::string cmd = std::string(NINENIGHTS_BINARY) + " --headless --scene 3 --data-dir '" + dir.string() +
+                      "' --play-script '" + script + "' --dump-state '" + (dir / "state.json").string() + "' " +
+                      extra + " 2>&1";
+    Result r;
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    int status = ::pclose(p);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+class PlayScriptRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("nn-play-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    fs::path dir;
+};
+
+TEST_F(PlayScriptRun, CarriesTheBabyFromTheNapRoomDownToTheSofa) {
+    Result r = play(dir, std::string(NINENIGHTS_TEST_FIXTURES) + "/play/carry_baby_to_sofa.txt");
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    std::ifstream in(dir / "state.json");
+    auto state = nlohmann::json::parse(in);
+    const nlohmann::json* baby = nullptr;
+    const nlohmann::json* sofa = nullptr;
+    for (const auto& o : state["objects"]) {
+        if (o["tag"] == "Baby" && o["path"] == "Baby") baby = &o;
+        if (o["path"] == "House/Living room/BabyPutBack Sofa") sofa = &o;
+    }
+    ASSERT_NE(baby, nullptr) << "a baby put down is no longer under the crib";
+    ASSERT_NE(sofa, nullptr);
+    for (int i : {0, 2}) EXPECT_NEAR((*baby)["position"][i].get<float>(), (*sofa)["position"][i].get<float>(), 0.2f);
+    for (const auto& c : (*baby)["components"]) {
+        if (c["class"] == "KelInteractablePickupScript") EXPECT_TRUE(c["PlacedBack"].get<bool>());
+    }
+}
+
+TEST_F(PlayScriptRun, AStepThatCannotBeDoneStopsWithItsLine) {
+    std::ofstream(dir / "bad.txt") << "wait 7.5\n# the HUD is up by now\nexpect Canvas/HUD inactive\nwait 1\n";
+    Result r = play(dir, (dir / "bad.txt").string());
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_NE(r.out.find("line 3: expected 'Canvas/HUD' to be inactive"), std::string::npos) << r.out;
+}
+
+TEST(PlayScriptParse, RefusesBadLinesWithTheirNumber) {
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"wait\n", "line 1: wait takes SECONDS"},
+        {"wait 1\nwalk-to 3\n", "line 2: walk-to takes X Z"},
+        {"press jump\n", "line 1: press takes interact, examine, close or back"},
+        {"fly 1 2\n", "line 1: unknown command 'fly'"},
+        {"expect Canvas/HUD visible\n", "line 1: expect takes PATH active|inactive|text \"...\""},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(parsePlayScript(c.text, &error)) << c.text;
+        EXPECT_EQ(error, c.error);
+    }
+    std::string error;
+    auto ok = parsePlayScript("# comment\n\nlook-at 1 2 3\nlook-at House/Kitchen/Fridge\nexpect A/B text \"Hello there\"\n", &error);
+    ASSERT_TRUE(ok) << error;
+    ASSERT_EQ(ok->commands.size(), 3u);
+    EXPECT_EQ(ok->commands[1].path, "House/Kitchen/Fridge");
+    EXPECT_EQ(ok->commands[2].text, "Hello there");
+}
+
+} // namespace
+} // namespace nn::app
