@@ -96,9 +96,10 @@ int main(int argc, char** argv) {
     cli.add_option("--dump-state", dump,
                    "At exit, write the scene, the store and the clocks as JSON to FILE");
     std::string playScript;
-    cli.add_option("--play-script", playScript,
-                   "Drive the player with the commands in FILE (walk-to, look-at, press, hold, wait, press-ui, "
-                   "expect); a step that fails stops the run with its line number and exit code 3");
+    cli.add_option(
+        "--play-script", playScript,
+        "Drive the player with the commands in FILE (walk-to, look-at, press, hold, wait, press-ui, "
+        "expect); a step that fails stops the run with its line number and exit code 3");
     cli.add_flag("--trace", o.trace, "Print on-screen texts as they change");
     cli.add_flag("--verbose", o.verbose, "Print info lines of the log too");
     auto* shotOpt = cli.add_option("--screenshot", screenshot,

@@ -3,6 +3,7 @@
 #include "platform/audio.h"
 #include "platform/character.h"
 #include "platform/physics.h"
+#include "platform/hinge.h"
 #include "platform/props.h"
 #include "platform/reflect.h"
 #include "platform/render.h"
@@ -30,6 +31,7 @@ void registerEngineClasses(Registry& r) {
     r.add<MeshRenderer>("MeshRenderer");
     r.add<SkinnedMeshStandIn>("SkinnedMeshStandIn");
     r.add<Camera>("Camera");
+    r.add<HingeMotion>("HingeMotion");
 }
 
 } // namespace nn::platform

@@ -34,7 +34,12 @@ constexpr int kMaxParticles = 4096;
 constexpr int kTextureSize = 256;
 constexpr float kOutlineWidth = 0.005f; // of the distance to the camera
 
-enum ShapeIndex { kBox, kPlane, kSphere, kCylinder, kCapsule, kShapeCount };
+// The coarse round shapes come last: instances move to them per frame, by how large they look.
+enum ShapeIndex { kBox, kPlane, kSphere, kCylinder, kCapsule, kCoarseSphere, kCoarseCylinder, kCoarseCapsule, kShapeCount };
+constexpr int coarseOf(int shape) { return shape >= kSphere && shape <= kCapsule ? shape + 3 : shape; }
+constexpr bool isCapsule(int shape) { return shape == kCapsule || shape == kCoarseCapsule; }
+// Below this ratio of bounding radius to distance (about 30 pixels across at 720p), the coarse mesh.
+constexpr float kCoarseBelow = 0.05f;
 
 // Buckets: shape x transparent x mirrored (a negative-determinant transform flips the winding).
 constexpr int kBucketCount = kShapeCount * 4;
@@ -268,72 +273,82 @@ void buildPlane(MeshBuilder& m) {
     m.quad(i0, i1, i2, i3);
 }
 
-constexpr int kSlices = 24;
-constexpr int kStacks = 16;
 constexpr float kPi = 3.14159265358979f;
 
+// Round shapes come in two levels of detail; the coarse one is drawn where the shape looks small.
+struct Detail {
+    int slices;
+    int stacks;
+};
+constexpr Detail kFine{20, 14};
+constexpr Detail kCoarse{10, 6};
+
 // A ring of the unit-diameter sphere at polar angle phi; returns the first vertex index.
-std::uint32_t sphereRing(MeshBuilder& m, float phi, float cap) {
+std::uint32_t sphereRing(MeshBuilder& m, Detail d, float phi, float cap) {
     std::uint32_t first = 0;
-    for (int j = 0; j <= kSlices; ++j) {
-        float theta = 2 * kPi * static_cast<float>(j) / kSlices;
+    for (int j = 0; j <= d.slices; ++j) {
+        float theta = 2 * kPi * static_cast<float>(j) / static_cast<float>(d.slices);
         glm::vec3 n(std::sin(phi) * std::cos(theta), std::cos(phi), std::sin(phi) * std::sin(theta));
-        std::uint32_t i = m.add(0.5f * n, n, {static_cast<float>(j) / kSlices, 1 - phi / kPi}, cap);
+        std::uint32_t i =
+            m.add(0.5f * n, n, {static_cast<float>(j) / static_cast<float>(d.slices), 1 - phi / kPi}, cap);
         if (j == 0) first = i;
     }
     return first;
 }
 
-void connectRings(MeshBuilder& m, std::uint32_t a, std::uint32_t b) {
-    for (std::uint32_t j = 0; j < kSlices; ++j)
+void connectRings(MeshBuilder& m, Detail d, std::uint32_t a, std::uint32_t b) {
+    for (std::uint32_t j = 0; j < static_cast<std::uint32_t>(d.slices); ++j)
         m.quad(a + j, a + j + 1, b + j + 1, b + j);
 }
 
-void buildSphere(MeshBuilder& m) {
-    std::uint32_t prev = sphereRing(m, 0, 0);
-    for (int i = 1; i <= kStacks; ++i) {
-        std::uint32_t ring = sphereRing(m, kPi * static_cast<float>(i) / kStacks, 0);
-        connectRings(m, prev, ring);
+float stackAngle(Detail d, int i) { return kPi * static_cast<float>(i) / static_cast<float>(d.stacks); }
+
+void buildSphere(MeshBuilder& m, Detail d) {
+    std::uint32_t prev = sphereRing(m, d, 0, 0);
+    for (int i = 1; i <= d.stacks; ++i) {
+        std::uint32_t ring = sphereRing(m, d, stackAngle(d, i), 0);
+        connectRings(m, d, prev, ring);
         prev = ring;
     }
 }
 
-void buildCapsule(MeshBuilder& m) {
-    std::uint32_t prev = sphereRing(m, 0, 1);
-    for (int i = 1; i <= kStacks / 2; ++i) {
-        std::uint32_t ring = sphereRing(m, kPi * static_cast<float>(i) / kStacks, 1);
-        connectRings(m, prev, ring);
+void buildCapsule(MeshBuilder& m, Detail d) {
+    std::uint32_t prev = sphereRing(m, d, 0, 1);
+    for (int i = 1; i <= d.stacks / 2; ++i) {
+        std::uint32_t ring = sphereRing(m, d, stackAngle(d, i), 1);
+        connectRings(m, d, prev, ring);
         prev = ring;
     }
-    for (int i = kStacks / 2; i <= kStacks; ++i) {
-        std::uint32_t ring = sphereRing(m, kPi * static_cast<float>(i) / kStacks, -1);
-        connectRings(m, prev, ring);
+    for (int i = d.stacks / 2; i <= d.stacks; ++i) {
+        std::uint32_t ring = sphereRing(m, d, stackAngle(d, i), -1);
+        connectRings(m, d, prev, ring);
         prev = ring;
     }
 }
 
-void buildCylinder(MeshBuilder& m) {
+void buildCylinder(MeshBuilder& m, Detail d) {
+    const auto slices = static_cast<float>(d.slices);
     std::uint32_t rings[2] = {0, 0};
     for (int side = 0; side < 2; ++side) {
         float y = side == 0 ? 0.5f : -0.5f;
-        for (int j = 0; j <= kSlices; ++j) {
-            float theta = 2 * kPi * static_cast<float>(j) / kSlices;
+        for (int j = 0; j <= d.slices; ++j) {
+            float theta = 2 * kPi * static_cast<float>(j) / slices;
             glm::vec3 n(std::cos(theta), 0, std::sin(theta));
-            std::uint32_t i = m.add(glm::vec3(0.5f * n.x, y, 0.5f * n.z), n,
-                                    {static_cast<float>(j) / kSlices, y + 0.5f});
+            std::uint32_t i =
+                m.add(glm::vec3(0.5f * n.x, y, 0.5f * n.z), n, {static_cast<float>(j) / slices, y + 0.5f});
             if (j == 0) rings[side] = i;
         }
     }
-    connectRings(m, rings[0], rings[1]);
+    connectRings(m, d, rings[0], rings[1]);
     for (float y : {0.5f, -0.5f}) {
         glm::vec3 n(0, y > 0 ? 1 : -1, 0);
         std::uint32_t centre = m.add({0, y, 0}, n, {0.5f, 0.5f});
-        for (int j = 0; j <= kSlices; ++j) {
-            float theta = 2 * kPi * static_cast<float>(j) / kSlices;
+        for (int j = 0; j <= d.slices; ++j) {
+            float theta = 2 * kPi * static_cast<float>(j) / slices;
             float c = std::cos(theta), s = std::sin(theta);
             m.add({0.5f * c, y, 0.5f * s}, n, {0.5f + 0.5f * c, 0.5f + 0.5f * s});
         }
-        for (std::uint32_t j = 0; j < kSlices; ++j)
+        for (std::uint32_t j = 0; j < static_cast<std::uint32_t>(d.slices); ++j)
             m.triangle(centre, centre + 1 + j, centre + 2 + j);
     }
 }
@@ -973,17 +988,24 @@ Frustum frustumOf(const glm::mat4& m) {
     return f;
 }
 
-// Appends the instances the frustum sees; returns how many it left out.
-int cullInto(const InstanceSet& from, const Frustum& frustum, InstanceSet& to) {
+// Appends the instances the frustum sees, small round ones as their coarse mesh; returns how many it
+// left out.
+int cullInto(const InstanceSet& from, const Frustum& frustum, const glm::vec3& eye, InstanceSet& to) {
     int culled = 0;
-    for (std::size_t b = 0; b < from.buckets.size(); ++b) {
-        for (std::size_t i = 0; i < from.buckets[b].size(); ++i) {
-            if (!frustum.sees(from.bounds[b][i])) {
+    for (int b = 0; b < kBucketCount; ++b) {
+        const auto sb = static_cast<std::size_t>(b);
+        const int coarse = coarseOf(shapeOfBucket(b));
+        const auto cb = static_cast<std::size_t>(bucketOf(coarse, bucketTransparent(b), bucketMirrored(b)));
+        for (std::size_t i = 0; i < from.buckets[sb].size(); ++i) {
+            const Bounds& bounds = from.bounds[sb][i];
+            if (!frustum.sees(bounds)) {
                 ++culled;
                 continue;
             }
-            to.buckets[b].push_back(from.buckets[b][i]);
-            to.bounds[b].push_back(from.bounds[b][i]);
+            const bool small = bounds.radius < kCoarseBelow * glm::distance(eye, bounds.center);
+            const std::size_t target = small ? cb : sb;
+            to.buckets[target].push_back(from.buckets[sb][i]);
+            to.bounds[target].push_back(bounds);
         }
     }
     return culled;
@@ -1139,9 +1161,12 @@ bool GlSceneRenderer::Impl::init() {
     };
     shape(kBox, buildBox);
     shape(kPlane, buildPlane);
-    shape(kSphere, buildSphere);
-    shape(kCylinder, buildCylinder);
-    shape(kCapsule, buildCapsule);
+    shape(kSphere, [](MeshBuilder& b) { buildSphere(b, kFine); });
+    shape(kCylinder, [](MeshBuilder& b) { buildCylinder(b, kFine); });
+    shape(kCapsule, [](MeshBuilder& b) { buildCapsule(b, kFine); });
+    shape(kCoarseSphere, [](MeshBuilder& b) { buildSphere(b, kCoarse); });
+    shape(kCoarseCylinder, [](MeshBuilder& b) { buildCylinder(b, kCoarse); });
+    shape(kCoarseCapsule, [](MeshBuilder& b) { buildCapsule(b, kCoarse); });
 
     glGenVertexArrays(1, &meshVao);
     glBindVertexArray(meshVao);
@@ -1515,7 +1540,7 @@ void GlSceneRenderer::Impl::drawBuckets(bool transparent, GLint shapeLoc, GLint 
         }
         if (visibleSet.buckets[static_cast<std::size_t>(b)].empty()) continue;
         if (twoSidedLoc >= 0) glUniform1i(twoSidedLoc, plane ? 1 : 0);
-        glUniform1i(shapeLoc, shape == kCapsule ? 2 : (shape == kBox || plane ? 0 : 1));
+        glUniform1i(shapeLoc, isCapsule(shape) ? 2 : (shape == kBox || plane ? 0 : 1));
         const bool lit = twoSidedLoc >= 0;
         auto sb = static_cast<std::size_t>(b);
         if (!visibleSet.buckets[sb].empty()) {
@@ -1778,9 +1803,9 @@ void GlSceneRenderer::Impl::draw(Engine& engine, int width, int height, const Op
     const Frustum frustum = frustumOf(viewProj);
     visibleSet.clear();
     visibleOutline.clear();
-    int culled = cullInto(staticSet, frustum, visibleSet);
-    culled += cullInto(dynamicSet, frustum, visibleSet);
-    cullInto(outlineSet, frustum, visibleOutline);
+    int culled = cullInto(staticSet, frustum, eye, visibleSet);
+    culled += cullInto(dynamicSet, frustum, eye, visibleSet);
+    cullInto(outlineSet, frustum, eye, visibleOutline);
     uploadSet(visibleSet, instances);
     uploadSet(visibleOutline, outlineInstances);
     buildLightLists(visibleSet, lightLists);
@@ -1853,7 +1878,7 @@ void GlSceneRenderer::Impl::draw(Engine& engine, int width, int height, const Op
             if (visibleOutline.buckets[sb].empty()) continue;
             int shape = shapeOfBucket(b);
             glFrontFace(bucketMirrored(b) ? GL_CCW : GL_CW);
-            glUniform1i(ou.shape, shape == kCapsule ? 2 : 0);
+            glUniform1i(ou.shape, isCapsule(shape) ? 2 : 0);
             bindInstances(outlineInstances.vbo, visibleOutline.first[sb], 0);
             drawMesh(shape, static_cast<int>(visibleOutline.buckets[sb].size()));
         }

@@ -398,11 +398,25 @@ void UiInteraction::navigate(Engine& engine, UiNav nav, Vec2 windowSize) {
 
 namespace {
 
-enum class Shape : int { Plain = 0, Text, Disc, Ring, RoundedRect, Outline, Badge, Pause, Stick };
+enum class Shape : int {
+    Plain = 0,
+    Text,
+    Disc,
+    Ring,
+    RoundedRect,
+    Outline,
+    Badge,
+    Pause,
+    Stick,
+    Mouse,
+    Cross,
+    Arrow
+};
 
 struct SpriteLook {
     Shape shape = Shape::Plain;
     float radius = 0; // reference pixels: corner radius, or line width for rings and outlines
+    float side = 0;   // which way: -1 left, 1 right (the mouse button, the arrow)
 };
 
 // Procedural stand-ins for the sprite art, by name; anything else is a plain quad.
@@ -414,6 +428,11 @@ SpriteLook spriteLook(std::string_view name) {
     if (name == "pause") return {Shape::Pause, 5};
     if (name == "interact" || name == "examine" || name == "hint" || name == "hand" || name == "reset")
         return {Shape::Badge, 5};
+    if (name == "hint_interact") return {Shape::Mouse, 4, -1};
+    if (name == "hint_examine") return {Shape::Mouse, 4, 1};
+    if (name == "close") return {Shape::Cross, 5};
+    if (name == "arrow_left") return {Shape::Arrow, 0, -1};
+    if (name == "arrow_right") return {Shape::Arrow, 0, 1};
     return {};
 }
 
@@ -472,6 +491,20 @@ void main() {
     } else if (uShape == 8) {
         float knob = cover(length(p - uKnob * r * 0.5) - r * 0.38);
         a = max(ring, 0.8 * knob);
+    } else if (uShape == 9) {
+        float body = box(p, uSize * 0.5 - vec2(uRadius), min(uSize.x, uSize.y) * 0.45);
+        bool side = uKnob.x < 0.0 ? p.x < 0.0 : p.x > 0.0;
+        float button = side && p.y > 0.0 ? 0.9 * cover(body) : 0.0;
+        a = max(cover(abs(body) - uRadius * 0.5), button);
+    } else if (uShape == 10) {
+        vec2 q = abs(p);
+        float bar = abs(q.x - q.y) * 0.7071 - uRadius * 0.6;
+        a = max(ring, cover(max(bar, max(q.x, q.y) - r * 0.42)));
+    } else if (uShape == 11) {
+        vec2 q = vec2(p.x * uKnob.x, p.y);
+        float hw = uSize.x * 0.35;
+        float hh = uSize.y * 0.4;
+        a = cover(max(-hw - q.x, abs(q.y) - hh * (hw - q.x) / (2.0 * hw)));
     }
     fragColor = vec4(uColor.rgb, uColor.a * a);
 }
@@ -786,7 +819,7 @@ void GlUiRenderer::draw(Engine& engine, int width, int height, const UiInteracti
                 else if (hovered == &o)
                     c = lighten(c, 0.25f);
             }
-            Vec2 knob{0, 0};
+            Vec2 knob{look.side, 0};
             if (look.shape == Shape::Stick && interaction) knob = interaction->stickDeflection();
             m.quad(n.box, look.shape, c, look.radius * n.scale.y, std::clamp(img->fillAmount, 0.0f, 1.0f),
                    knob);

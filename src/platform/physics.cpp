@@ -165,7 +165,6 @@ bool overlaps(const btCollisionShape* a, const btTransform& ta, const btCollisio
         return r.distance < ca->getMargin() + cb->getMargin();
     return r.status == btGjkEpaSolver2::sResults::Penetrating;
 }
-} // namespace
 
 struct Entry;
 
@@ -230,6 +229,8 @@ struct Entry {
 Part* partOf(const btCollisionObject* o) {
     return o ? static_cast<Part*>(o->getUserPointer()) : nullptr;
 }
+
+} // namespace
 
 struct PhysicsWorld::Impl {
     class Filter : public btOverlapFilterCallback {

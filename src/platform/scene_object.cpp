@@ -137,7 +137,7 @@ Vec3 SceneObject::toEuler(Quat q) {
     for (int i = 0; i < 3; ++i) {
         deg[i] = std::fmod(deg[i], 360.0f);
         if (deg[i] < 0) deg[i] += 360.0f;
-        if (deg[i] > 359.9995f) deg[i] = 0;
+        if (deg[i] > 359.995f) deg[i] = 0;
         if (std::abs(deg[i]) < 0.0005f) deg[i] = 0;
     }
     return deg;

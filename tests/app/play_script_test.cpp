@@ -68,6 +68,20 @@ TEST_F(PlayScriptRun, CarriesTheBabyFromTheNapRoomDownToTheSofa) {
     }
 }
 
+TEST_F(PlayScriptRun, OpensTheKitchenAndTheFridgeAndTakesTheFeeder) {
+    Result r = play(dir, std::string(NINENIGHTS_TEST_FIXTURES) + "/play/fetch_feeder.txt", "--level 1");
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    std::ifstream in(dir / "state.json");
+    auto state = nlohmann::json::parse(in);
+    for (const auto& o : state["objects"]) {
+        for (const auto& c : o["components"]) {
+            if (c["class"] == "KelInteractionManagerScript") EXPECT_EQ(c["currentHeldObject"], "House/Kitchen/Fridge/Feeder");
+            if (c["class"] == "DemoCabinetScript" && (o["path"] == "House/Kitchen/Fridge" || o["path"] == "House/Kitchen/Kitchen door"))
+                EXPECT_TRUE(c["cabinetOpen"].get<bool>()) << o["path"];
+        }
+    }
+}
+
 TEST_F(PlayScriptRun, AStepThatCannotBeDoneStopsWithItsLine) {
     std::ofstream(dir / "bad.txt") << "wait 7.5\n# the HUD is up by now\nexpect Canvas/HUD inactive\nwait 1\n";
     Result r = play(dir, (dir / "bad.txt").string());

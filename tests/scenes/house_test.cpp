@@ -6,6 +6,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "interaction/cabinet.h"
 #include <nlohmann/json.hpp>
 
 #include "platform/character.h"
@@ -160,8 +162,9 @@ TEST_F(HouseTest, EveryHingedDoorFillsItsOpeningAndSwingsClearOfIt) {
         auto* leafCollider = leaf->get<BoxCollider>();
         ASSERT_NE(leafCollider, nullptr);
         EXPECT_FALSE(leafCollider->isTrigger);
-        EXPECT_NE(handle->get<BoxCollider>(), nullptr);
-        EXPECT_EQ(handle->layerName(), "Interactable");
+        // The player opens a door by aiming at its leaf.
+        EXPECT_EQ(leaf->layerName(), "Interactable");
+        EXPECT_NE(leaf->get<nn::game::DemoCabinetInteractionScript>(), nullptr);
 
         // Through the doorway low, middle and high, from one side of the wall to the other: the shut leaf
         // stops each ray, the open doorway lets each through.
