@@ -44,7 +44,8 @@ public:
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        window_ = SDL_CreateWindow("render bench", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        window_ =
+            SDL_CreateWindow("render bench", 0, 0, kWidth, kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
         if (window_) context_ = SDL_GL_CreateContext(window_);
     }
     ~OffscreenGl() {
@@ -65,7 +66,9 @@ OffscreenGl& gl() {
 }
 
 // Waits for the frame: a read of one pixel cannot return before everything drawn is done.
-void finishFrame(std::vector<std::uint8_t>& scratch) { readFramebufferRgba(1, 1, scratch, nullptr); }
+void finishFrame(std::vector<std::uint8_t>& scratch) {
+    readFramebufferRgba(1, 1, scratch, nullptr);
+}
 
 // The benchmark's argument is the render scale in percent.
 void runFrames(benchmark::State& state, Engine& engine, GlSceneRenderer& renderer, int width, int height,
@@ -87,7 +90,8 @@ void runFrames(benchmark::State& state, Engine& engine, GlSceneRenderer& rendere
     state.counters["draw_calls"] = stats.drawCalls;
     state.counters["instances"] = stats.instances;
     state.counters["lights"] = stats.lights;
-    state.counters["draw_ms"] = 1000.0 * drawSeconds / static_cast<double>(std::max<std::int64_t>(1, state.iterations()));
+    state.counters["draw_ms"] =
+        1000.0 * drawSeconds / static_cast<double>(std::max<std::int64_t>(1, state.iterations()));
 }
 
 // The real gameplay scene through the game, with a camera added where the scene has none yet.
@@ -112,7 +116,8 @@ void gameplayScene(benchmark::State& state, int width, int height) {
         } else {
             Engine& engine = game.engine();
             bool hasCamera = false;
-            engine.forEachObject([&](SceneObject& o) { hasCamera = hasCamera || o.get<Camera>() != nullptr; });
+            engine.forEachObject(
+                [&](SceneObject& o) { hasCamera = hasCamera || o.get<Camera>() != nullptr; });
             if (!hasCamera) {
                 SceneObject* eye = engine.createObject("Bench camera");
                 eye->setLocalPosition({0, 1.6f, 0});
@@ -161,8 +166,8 @@ struct SyntheticHouse {
         for (int storey = 0; storey < 2; ++storey) {
             float y = 3.0f * static_cast<float>(storey);
             for (int i = 0; i < 100; ++i)
-                box({static_cast<float>(i % 10) - 4.5f, y - 0.05f, static_cast<float>(i / 10) - 4.5f}, {1, 0.1f, 1},
-                    storey * 2 + (i % 3 == 0));
+                box({static_cast<float>(i % 10) - 4.5f, y - 0.05f, static_cast<float>(i / 10) - 4.5f},
+                    {1, 0.1f, 1}, storey * 2 + (i % 3 == 0));
             for (int i = 0; i < 50; ++i) {
                 int line = i / 10, seg = i % 10;
                 if (seg == 4 && line > 0) continue; // doorways
@@ -182,8 +187,8 @@ struct SyntheticHouse {
         }
         for (int i = 0; i < 8; ++i) {
             SceneObject* o = engine->createObject("Lamp" + std::to_string(i));
-            o->setLocalPosition({static_cast<float>(i % 4) * 2.8f - 4.2f, 2.5f + 3.0f * static_cast<float>(i / 4),
-                                 (i % 2) * 4.0f - 2.0f});
+            o->setLocalPosition({static_cast<float>(i % 4) * 2.8f - 4.2f,
+                                 2.5f + 3.0f * static_cast<float>(i / 4), (i % 2) * 4.0f - 2.0f});
             auto* l = o->add<Light>();
             l->range = 5;
             l->intensity = 1.2f;
@@ -221,10 +226,18 @@ void syntheticHouse(benchmark::State& state, int width, int height) {
     });
 }
 
-void BM_RenderGameplayScene(benchmark::State& state) { gameplayScene(state, kWidth, kHeight); }
-void BM_RenderGameplayScene_CpuSide(benchmark::State& state) { gameplayScene(state, 16, 16); }
-void BM_RenderSyntheticHouse(benchmark::State& state) { syntheticHouse(state, kWidth, kHeight); }
-void BM_RenderSyntheticHouse_CpuSide(benchmark::State& state) { syntheticHouse(state, 16, 16); }
+void BM_RenderGameplayScene(benchmark::State& state) {
+    gameplayScene(state, kWidth, kHeight);
+}
+void BM_RenderGameplayScene_CpuSide(benchmark::State& state) {
+    gameplayScene(state, 16, 16);
+}
+void BM_RenderSyntheticHouse(benchmark::State& state) {
+    syntheticHouse(state, kWidth, kHeight);
+}
+void BM_RenderSyntheticHouse_CpuSide(benchmark::State& state) {
+    syntheticHouse(state, 16, 16);
+}
 
 BENCHMARK(BM_RenderGameplayScene)->Arg(100)->Arg(50)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderGameplayScene_CpuSide)->Arg(100)->UseRealTime()->Unit(benchmark::kMillisecond);

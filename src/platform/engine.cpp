@@ -185,9 +185,9 @@ void Engine::freeTree(SceneObject& root) {
             anyQueued = anyQueued || c->startQueued_;
         }
     }
-    auto gone = [](Component* c) { return c->destroyed_; };
-    if (anyQueued) std::erase_if(startQueue_, gone);
-    if (anyComponent) std::erase_if(updaters_, gone);
+    auto destroyed = [](Component* c) { return c->destroyed_; };
+    if (anyQueued) std::erase_if(startQueue_, destroyed);
+    if (anyComponent) std::erase_if(updaters_, destroyed);
     // Free children before their parents: a slot's object owns nothing but itself.
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         SceneObject* o = *it;
@@ -210,21 +210,35 @@ void Engine::flushDestroyed() {
     }
 }
 
+namespace {
+// The walks below recurse rather than keep a stack vector: game code runs them every frame, and a frame
+// should not allocate. Depth first, parents before children, in child order.
+template <class Pred>
+SceneObject* firstActive(SceneObject& o, const Pred& pred) {
+    if (!o.activeInHierarchy() || o.pendingDestroy()) return nullptr;
+    if (pred(o)) return &o;
+    for (SceneObject* c : o.children()) {
+        if (SceneObject* found = firstActive(*c, pred)) return found;
+    }
+    return nullptr;
+}
+
+void visitTree(SceneObject& o, const std::function<void(SceneObject&)>& fn) {
+    fn(o);
+    // By index: the callback may add children.
+    for (std::size_t i = 0; i < o.children().size(); ++i) visitTree(*o.children()[i], fn);
+}
+} // namespace
+
 SceneObject* Engine::find(std::string_view nameOrPath) const {
     if (nameOrPath.find('/') != std::string_view::npos) {
         SceneObject* o = findByPath(nameOrPath);
         return o && o->activeInHierarchy() && !o->pendingDestroy() ? o : nullptr;
     }
-    SceneObject* found = nullptr;
-    std::vector<SceneObject*> stack(roots_.rbegin(), roots_.rend());
-    while (!stack.empty() && !found) {
-        SceneObject* o = stack.back();
-        stack.pop_back();
-        if (!o->activeInHierarchy() || o->pendingDestroy()) continue;
-        if (o->name() == nameOrPath) found = o;
-        for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(*it);
+    for (SceneObject* r : roots_) {
+        if (SceneObject* o = firstActive(*r, [&](SceneObject& x) { return x.name() == nameOrPath; })) return o;
     }
-    return found;
+    return nullptr;
 }
 
 SceneObject* Engine::findByPath(std::string_view path) const {
@@ -239,11 +253,10 @@ SceneObject* Engine::findByPath(std::string_view path) const {
 }
 
 SceneObject* Engine::findWithTag(std::string_view tag) const {
-    SceneObject* found = nullptr;
-    forEachObject([&](SceneObject& o) {
-        if (!found && o.activeInHierarchy() && !o.pendingDestroy() && o.tag() == tag) found = &o;
-    });
-    return found;
+    for (SceneObject* r : roots_) {
+        if (SceneObject* o = firstActive(*r, [&](SceneObject& x) { return x.tag() == tag; })) return o;
+    }
+    return nullptr;
 }
 
 std::vector<SceneObject*> Engine::findAllWithTag(std::string_view tag) const {
@@ -255,13 +268,7 @@ std::vector<SceneObject*> Engine::findAllWithTag(std::string_view tag) const {
 }
 
 void Engine::forEachObject(const std::function<void(SceneObject&)>& fn) const {
-    std::vector<SceneObject*> stack(roots_.rbegin(), roots_.rend());
-    while (!stack.empty()) {
-        SceneObject* o = stack.back();
-        stack.pop_back();
-        fn(*o);
-        for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(*it);
-    }
+    for (std::size_t i = 0; i < roots_.size(); ++i) visitTree(*roots_[i], fn);
 }
 
 void Engine::markSurvivesLoads(SceneObject* object) {

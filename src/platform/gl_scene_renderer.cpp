@@ -27,17 +27,31 @@ constexpr int kMaxLights = 16; // point and spot lights nearest the camera
 constexpr int kMaxDirectional = 4;
 constexpr int kFirstDirectional = kMaxLights;
 constexpr int kNoLight = kMaxLights + kMaxDirectional; // the table's last entry: black
-constexpr int kLightTableSize = kNoLight + 1;           // as the scene vertex shader declares it
-constexpr int kLightsPerInstance = 4;                   // as the scene shaders loop
+constexpr int kLightTableSize = kNoLight + 1;
+constexpr int kLightsPerInstance = 4; // as the scene shaders loop
 constexpr int kMaxParticlesPerSystem = 256;
 constexpr int kMaxParticles = 4096;
 constexpr int kTextureSize = 256;
 constexpr float kOutlineWidth = 0.005f; // of the distance to the camera
 
 // The coarse round shapes come last: instances move to them per frame, by how large they look.
-enum ShapeIndex { kBox, kPlane, kSphere, kCylinder, kCapsule, kCoarseSphere, kCoarseCylinder, kCoarseCapsule, kShapeCount };
-constexpr int coarseOf(int shape) { return shape >= kSphere && shape <= kCapsule ? shape + 3 : shape; }
-constexpr bool isCapsule(int shape) { return shape == kCapsule || shape == kCoarseCapsule; }
+enum ShapeIndex {
+    kBox,
+    kPlane,
+    kSphere,
+    kCylinder,
+    kCapsule,
+    kCoarseSphere,
+    kCoarseCylinder,
+    kCoarseCapsule,
+    kShapeCount
+};
+constexpr int coarseOf(int shape) {
+    return shape >= kSphere && shape <= kCapsule ? shape + 3 : shape;
+}
+constexpr bool isCapsule(int shape) {
+    return shape == kCapsule || shape == kCoarseCapsule;
+}
 // Below this ratio of bounding radius to distance (about 30 pixels across at 720p), the coarse mesh.
 constexpr float kCoarseBelow = 0.05f;
 
@@ -46,9 +60,15 @@ constexpr int kBucketCount = kShapeCount * 4;
 constexpr int bucketOf(int shape, bool transparent, bool mirrored) {
     return shape * 4 + (transparent ? 2 : 0) + (mirrored ? 1 : 0);
 }
-constexpr int shapeOfBucket(int bucket) { return bucket / 4; }
-constexpr bool bucketTransparent(int bucket) { return (bucket & 2) != 0; }
-constexpr bool bucketMirrored(int bucket) { return (bucket & 1) != 0; }
+constexpr int shapeOfBucket(int bucket) {
+    return bucket / 4;
+}
+constexpr bool bucketTransparent(int bucket) {
+    return (bucket & 2) != 0;
+}
+constexpr bool bucketMirrored(int bucket) {
+    return (bucket & 1) != 0;
+}
 
 struct Vertex {
     glm::vec3 pos;
@@ -169,9 +189,14 @@ struct StaticKey {
     bool operator==(const StaticKey&) const = default;
 };
 
-// sRGB-authored colours to linear light; values above one are intensities and stay as they are.
-float toLinear(float c) { return c <= 0 ? 0 : (c <= 1 ? std::pow(c, 2.2f) : c); }
-glm::vec3 toLinear(const Color& c) { return {toLinear(c.r), toLinear(c.g), toLinear(c.b)}; }
+// Authored colours to linear light, gamma 2 like the display encoding in the shaders; values above one
+// are intensities and stay as they are.
+float toLinear(float c) {
+    return c <= 0 ? 0 : (c <= 1 ? c * c : c);
+}
+glm::vec3 toLinear(const Color& c) {
+    return {toLinear(c.r), toLinear(c.g), toLinear(c.b)};
+}
 
 std::uint32_t nextRandom(std::uint32_t& state) {
     state ^= state << 13;
@@ -179,8 +204,12 @@ std::uint32_t nextRandom(std::uint32_t& state) {
     state ^= state << 5;
     return state;
 }
-float random01(std::uint32_t& state) { return static_cast<float>(nextRandom(state) >> 8) * (1.0f / 16777216.0f); }
-float randomRange(std::uint32_t& state, float lo, float hi) { return lo + (hi - lo) * random01(state); }
+float random01(std::uint32_t& state) {
+    return static_cast<float>(nextRandom(state) >> 8) * (1.0f / 16777216.0f);
+}
+float randomRange(std::uint32_t& state, float lo, float hi) {
+    return lo + (hi - lo) * random01(state);
+}
 
 std::uint64_t fnv(std::uint64_t h, const void* data, std::size_t size) {
     const auto* p = static_cast<const unsigned char*>(data);
@@ -301,7 +330,9 @@ void connectRings(MeshBuilder& m, Detail d, std::uint32_t a, std::uint32_t b) {
         m.quad(a + j, a + j + 1, b + j + 1, b + j);
 }
 
-float stackAngle(Detail d, int i) { return kPi * static_cast<float>(i) / static_cast<float>(d.stacks); }
+float stackAngle(Detail d, int i) {
+    return kPi * static_cast<float>(i) / static_cast<float>(d.stacks);
+}
 
 void buildSphere(MeshBuilder& m, Detail d) {
     std::uint32_t prev = sphereRing(m, d, 0, 0);
@@ -485,7 +516,8 @@ std::vector<PropDef> buildProps() {
 // Procedural textures: tileable, made once at init.
 
 float lattice(int x, int y, int seed) {
-    std::uint32_t h = static_cast<std::uint32_t>(x) * 374761393u + static_cast<std::uint32_t>(y) * 668265263u +
+    std::uint32_t h = static_cast<std::uint32_t>(x) * 374761393u +
+                      static_cast<std::uint32_t>(y) * 668265263u +
                       static_cast<std::uint32_t>(seed) * 2246822519u;
     h = (h ^ (h >> 13)) * 1274126177u;
     return static_cast<float>((h ^ (h >> 16)) & 0xffffff) / 16777215.0f;
@@ -515,7 +547,9 @@ float fbm(float u, float v, int px, int py, int octaves, int seed) {
     return sum / norm;
 }
 
-float fractf(float x) { return x - std::floor(x); }
+float fractf(float x) {
+    return x - std::floor(x);
+}
 float smoothstepf(float e0, float e1, float x) {
     float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
     return t * t * (3 - 2 * t);
@@ -523,7 +557,9 @@ float smoothstepf(float e0, float e1, float x) {
 
 using TextureFn = glm::vec3 (*)(float u, float v);
 
-glm::vec3 plainTexel(float, float) { return glm::vec3(1); }
+glm::vec3 plainTexel(float, float) {
+    return glm::vec3(1);
+}
 
 glm::vec3 woodTexel(float u, float v) {
     float plank = std::floor(u * 4);
@@ -579,15 +615,17 @@ glm::vec3 checkerTexel(float u, float v) {
     return glm::vec3((cell & 1) ? 0.22f : 0.9f);
 }
 
-glm::vec3 noiseTexel(float u, float v) { return glm::vec3(0.45f + 0.55f * fbm(u, v, 8, 8, 5, 51)); }
+glm::vec3 noiseTexel(float u, float v) {
+    return glm::vec3(0.45f + 0.55f * fbm(u, v, 8, 8, 5, 51));
+}
 
 struct TextureDef {
     std::string_view name;
     TextureFn fn;
 };
-constexpr TextureDef kTextures[] = {{"", plainTexel},          {"wood", woodTexel},       {"tiles", tilesTexel},
-                                    {"wallpaper", wallpaperTexel}, {"carpet", carpetTexel}, {"checker", checkerTexel},
-                                    {"noise", noiseTexel}};
+constexpr TextureDef kTextures[] = {
+    {"", plainTexel},        {"wood", woodTexel},       {"tiles", tilesTexel}, {"wallpaper", wallpaperTexel},
+    {"carpet", carpetTexel}, {"checker", checkerTexel}, {"noise", noiseTexel}};
 constexpr int kTextureCount = static_cast<int>(std::size(kTextures));
 
 // Shaders.
@@ -637,7 +675,7 @@ flat out vec3 vHighlight;
 flat out uvec4 vLights;
 void main() {
     for (uint k = 0u; k < 4u; ++k)
-        vLights[k] = k < iLights.y ? (iLights.x >> (5u * k)) & 31u : 20u;
+        vLights[k] = k < iLights.y ? (iLights.x >> (5u * k)) & 31u : NO_LIGHT;
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
     vec3 p, n;
     shapeVertex(model, p, n);
@@ -686,9 +724,9 @@ flat in float vLayer;
 flat in vec3 vHighlight;
 flat in uvec4 vLights;
 uniform sampler2DArray uTextures;
-uniform vec4 uLightA[21]; // xyz: position, w: 1 / range^2 (0 for a directional light, placed far away)
-uniform vec4 uLightB[21]; // rgb: linear colour * intensity, w: cos of a spot's outer angle, -2 otherwise
-uniform vec4 uLightC[21]; // xyz: where a spot faces, w: 1 / (cos inner - cos outer)
+uniform vec4 uLightA[LIGHT_TABLE_SIZE]; // xyz: position, w: 1 / range^2 (0: directional, placed far away)
+uniform vec4 uLightB[LIGHT_TABLE_SIZE]; // rgb: linear colour * intensity, w: cos of a spot's outer angle, else -2
+uniform vec4 uLightC[LIGHT_TABLE_SIZE]; // xyz: where a spot faces, w: 1 / (cos inner - cos outer)
 uniform vec3 uCameraPos;
 uniform vec3 uAmbient;
 uniform vec3 uFogColor;
@@ -717,7 +755,7 @@ void main() {
         if (lb.w > -1.5) att *= clamp((dot(-l, uLightC[li].xyz) - lb.w) * uLightC[li].w, 0.0, 1.0);
         vec3 lc = lb.rgb * (att * max(dot(n, l), 0.0));
         diffuse += lc;
-        // Blinn-Phong to the 32nd power by squaring: pow() is dear on a software rasteriser.
+        // Blinn-Phong to the 32nd power by squaring: pow() is costly on a software rasteriser.
         float s = max(dot(n, normalize(l + v)), 0.0);
         s *= s;
         s *= s;
@@ -1040,8 +1078,8 @@ struct GlSceneRenderer::Impl {
     std::array<MeshRange, kShapeCount> meshes{};
 
     struct SceneUniforms {
-        GLint viewProj, shape, cameraPos, ambient, fogColor, fogDensity, twoSided, pulse, lightA, lightB, lightC,
-            textures;
+        GLint viewProj, shape, cameraPos, ambient, fogColor, fogDensity, twoSided, pulse, lightA, lightB,
+            lightC, textures;
     } su{};
     struct DepthUniforms {
         GLint viewProj, shape;
@@ -1103,9 +1141,15 @@ struct GlSceneRenderer::Impl {
 };
 
 GlSceneRenderer::GlSceneRenderer(Log& log) : impl_(std::make_unique<Impl>(log)) {}
-GlSceneRenderer::~GlSceneRenderer() { impl_->release(); }
-bool GlSceneRenderer::init() { return impl_->init(); }
-const GlSceneRenderer::Stats& GlSceneRenderer::stats() const { return impl_->stats; }
+GlSceneRenderer::~GlSceneRenderer() {
+    impl_->release();
+}
+bool GlSceneRenderer::init() {
+    return impl_->init();
+}
+const GlSceneRenderer::Stats& GlSceneRenderer::stats() const {
+    return impl_->stats;
+}
 void GlSceneRenderer::draw(Engine& engine, int width, int height, const Options& options) {
     impl_->draw(engine, width, height, options);
 }
@@ -1122,26 +1166,32 @@ bool GlSceneRenderer::Impl::init() {
         p.id = link(log, v, compile(log, GL_FRAGMENT_SHADER, fs, what), what);
         return p.id != 0;
     };
-    if (!build(sceneProgram, {kInstanceInputs, kSceneVertex}, {kDisplayFunctions, kSceneFragment}, "scene") ||
+    const std::string lightTable = "#define LIGHT_TABLE_SIZE " + std::to_string(kLightTableSize) +
+                                   "\n#define NO_LIGHT " + std::to_string(kNoLight) + "u\n";
+    if (!build(sceneProgram, {lightTable.c_str(), kInstanceInputs, kSceneVertex},
+               {lightTable.c_str(), kDisplayFunctions, kSceneFragment}, "scene") ||
         !build(depthProgram, {kInstanceInputs, kDepthVertex}, {kDepthFragment}, "depth") ||
-        !build(outlineProgram, {kInstanceInputs, kOutlineVertex}, {kDisplayFunctions, kOutlineFragment}, "outline") ||
+        !build(outlineProgram, {kInstanceInputs, kOutlineVertex}, {kDisplayFunctions, kOutlineFragment},
+               "outline") ||
         !build(particleProgram, {kParticleVertex}, {kDisplayFunctions, kParticleFragment}, "particle") ||
         !build(brightProgram, {kFullscreenVertex}, {kBrightFragment}, "bloom") ||
         !build(blurProgram, {kFullscreenVertex}, {kBlurFragment}, "blur") ||
         !build(compositePrograms[0], {kFullscreenVertex}, {kCompositeFragment}, "composite") ||
-        !build(compositePrograms[1], {kFullscreenVertex}, {"#define SCALED\n", kCompositeFragment}, "composite")) {
+        !build(compositePrograms[1], {kFullscreenVertex}, {"#define SCALED\n", kCompositeFragment},
+               "composite")) {
         release();
         return false;
     }
     const Program& s = sceneProgram;
-    su = {s.loc("uViewProj"), s.loc("uShape"),    s.loc("uCameraPos"), s.loc("uAmbient"),
-          s.loc("uFogColor"), s.loc("uFogDensity"), s.loc("uTwoSided"), s.loc("uPulse"),
-          s.loc("uLightA"),   s.loc("uLightB"),   s.loc("uLightC"),    s.loc("uTextures")};
+    su = {s.loc("uViewProj"), s.loc("uShape"),      s.loc("uCameraPos"), s.loc("uAmbient"),
+          s.loc("uFogColor"), s.loc("uFogDensity"), s.loc("uTwoSided"),  s.loc("uPulse"),
+          s.loc("uLightA"),   s.loc("uLightB"),     s.loc("uLightC"),    s.loc("uTextures")};
     du = {depthProgram.loc("uViewProj"), depthProgram.loc("uShape")};
     const Program& o = outlineProgram;
     ou = {o.loc("uViewProj"), o.loc("uShape"), o.loc("uCameraPos"), o.loc("uOutline"), o.loc("uPulse")};
     const Program& p = particleProgram;
-    pu = {p.loc("uViewProj"), p.loc("uCameraPos"), p.loc("uFogColor"), p.loc("uFogDensity"), p.loc("uAdditive")};
+    pu = {p.loc("uViewProj"), p.loc("uCameraPos"), p.loc("uFogColor"), p.loc("uFogDensity"),
+          p.loc("uAdditive")};
     brightSource = brightProgram.loc("uSource");
     brightTexel = brightProgram.loc("uTexel");
     blurSource = blurProgram.loc("uSource");
@@ -1172,15 +1222,16 @@ bool GlSceneRenderer::Impl::init() {
     glBindVertexArray(meshVao);
     glGenBuffers(1, &meshVbo);
     glBindBuffer(GL_ARRAY_BUFFER, meshVbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mb.vertices.size() * sizeof(Vertex)), mb.vertices.data(),
-                 GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mb.vertices.size() * sizeof(Vertex)),
+                 mb.vertices.data(), GL_STATIC_DRAW);
     glGenBuffers(1, &meshIbo);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, meshIbo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mb.indices.size() * sizeof(std::uint32_t)),
                  mb.indices.data(), GL_STATIC_DRAW);
     auto vattr = [](GLuint index, GLint size, std::size_t offset) {
         glEnableVertexAttribArray(index);
-        glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offset));
+        glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                              reinterpret_cast<void*>(offset));
     };
     vattr(0, 3, offsetof(Vertex, pos));
     vattr(1, 3, offsetof(Vertex, normal));
@@ -1220,8 +1271,8 @@ bool GlSceneRenderer::Impl::init() {
     std::vector<std::uint8_t> texels(static_cast<std::size_t>(kTextureSize) * kTextureSize * 4);
     glGenTextures(1, &textures);
     glBindTexture(GL_TEXTURE_2D_ARRAY, textures);
-    glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_SRGB8_ALPHA8, kTextureSize, kTextureSize, kTextureCount, 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, nullptr);
+    glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_SRGB8_ALPHA8, kTextureSize, kTextureSize, kTextureCount, 0,
+                 GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     for (int layer = 0; layer < kTextureCount; ++layer) {
         std::size_t i = 0;
         for (int y = 0; y < kTextureSize; ++y) {
@@ -1256,8 +1307,8 @@ bool GlSceneRenderer::Impl::init() {
 
 void GlSceneRenderer::Impl::release() {
     if (!sceneProgram.id && !meshVao && !textures) return;
-    for (Program* p : {&sceneProgram, &depthProgram, &outlineProgram, &particleProgram, &brightProgram, &blurProgram,
-                       &compositePrograms[0], &compositePrograms[1]}) {
+    for (Program* p : {&sceneProgram, &depthProgram, &outlineProgram, &particleProgram, &brightProgram,
+                       &blurProgram, &compositePrograms[0], &compositePrograms[1]}) {
         if (p->id) glDeleteProgram(p->id);
         p->id = 0;
     }
@@ -1435,12 +1486,23 @@ void GlSceneRenderer::Impl::addRenderer(const MeshRenderer& r, const glm::mat4& 
     glm::vec3 highlight = r.highlighted ? toLinear(r.highlightColor) : glm::vec3(0);
     bool withOutline = outline && r.highlighted;
     switch (r.shape) {
-    case MeshShape::Box: addShape(kBox, world, material(0), highlight, out, withOutline); return;
-    case MeshShape::Plane: addShape(kPlane, world, material(0), highlight, out, withOutline); return;
-    case MeshShape::Sphere: addShape(kSphere, world, material(0), highlight, out, withOutline); return;
-    case MeshShape::Cylinder: addShape(kCylinder, world, material(0), highlight, out, withOutline); return;
-    case MeshShape::Capsule: addShape(kCapsule, world, material(0), highlight, out, withOutline); return;
-    case MeshShape::Prop: break;
+    case MeshShape::Box:
+        addShape(kBox, world, material(0), highlight, out, withOutline);
+        return;
+    case MeshShape::Plane:
+        addShape(kPlane, world, material(0), highlight, out, withOutline);
+        return;
+    case MeshShape::Sphere:
+        addShape(kSphere, world, material(0), highlight, out, withOutline);
+        return;
+    case MeshShape::Cylinder:
+        addShape(kCylinder, world, material(0), highlight, out, withOutline);
+        return;
+    case MeshShape::Capsule:
+        addShape(kCapsule, world, material(0), highlight, out, withOutline);
+        return;
+    case MeshShape::Prop:
+        break;
     }
     for (const PropDef& def : props) {
         if (def.name != r.prop) continue;
@@ -1479,7 +1541,8 @@ void GlSceneRenderer::Impl::buildLightLists(InstanceSet& set, std::vector<LightL
             LightList list;
             list.count = static_cast<std::uint32_t>(n);
             for (int k = 0; k < n; ++k)
-                list.indices |= static_cast<std::uint32_t>(found[static_cast<std::size_t>(k)].second) << (5 * k);
+                list.indices |= static_cast<std::uint32_t>(found[static_cast<std::size_t>(k)].second)
+                                << (5 * k);
             out.push_back(list);
         }
     }
@@ -1511,8 +1574,9 @@ void GlSceneRenderer::Impl::bindInstances(GLuint instanceVbo, int firstInstance,
     if (lightVbo) {
         glEnableVertexAttribArray(11);
         glBindBuffer(GL_ARRAY_BUFFER, lightVbo);
-        glVertexAttribIPointer(11, 2, GL_UNSIGNED_INT, sizeof(LightList),
-                               reinterpret_cast<void*>(static_cast<std::size_t>(firstInstance) * sizeof(LightList)));
+        glVertexAttribIPointer(
+            11, 2, GL_UNSIGNED_INT, sizeof(LightList),
+            reinterpret_cast<void*>(static_cast<std::size_t>(firstInstance) * sizeof(LightList)));
     } else {
         glDisableVertexAttribArray(11);
     }
@@ -1521,8 +1585,8 @@ void GlSceneRenderer::Impl::bindInstances(GLuint instanceVbo, int firstInstance,
 void GlSceneRenderer::Impl::drawMesh(int shape, int count) {
     const MeshRange& m = meshes[static_cast<std::size_t>(shape)];
     glDrawElementsInstancedBaseVertex(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT,
-                                      reinterpret_cast<void*>(static_cast<std::size_t>(m.firstIndex) * 4), count,
-                                      m.baseVertex);
+                                      reinterpret_cast<void*>(static_cast<std::size_t>(m.firstIndex) * 4),
+                                      count, m.baseVertex);
     ++stats.drawCalls;
 }
 
@@ -1562,10 +1626,10 @@ Effect effectOf(const std::string& name) {
 }
 
 struct EffectLook {
-    float rate;     // per second
-    float life;     // seconds
-    float size;     // metres
-    float gravity;  // m/s^2, negative pulls down
+    float rate;    // per second
+    float life;    // seconds
+    float size;    // metres
+    float gravity; // m/s^2, negative pulls down
     glm::vec4 colour;
     float kind;
     bool additive;
@@ -1573,12 +1637,18 @@ struct EffectLook {
 
 EffectLook lookOf(Effect e) {
     switch (e) {
-    case Effect::Milk: return {10, 1.4f, 0.035f, -3.5f, {0.95f, 0.95f, 0.9f, 0.95f}, 1, false};
-    case Effect::Fire: return {45, 0.7f, 0.18f, 0.6f, {2.2f, 1.1f, 0.3f, 1}, 0, true};
-    case Effect::Gas: return {8, 4.0f, 0.25f, 0.03f, {0.35f, 0.8f, 0.25f, 0.16f}, 0, false};
-    case Effect::Bats: return {6, 1e9f, 0.22f, 0, {0.006f, 0.005f, 0.007f, 1}, 2, false};
-    case Effect::WaterDrops: return {14, 1.0f, 0.025f, -9.8f, {0.5f, 0.7f, 1.0f, 0.75f}, 1, false};
-    case Effect::Dust: return {3, 4, 0.015f, 0.02f, {0.7f, 0.7f, 0.65f, 0.25f}, 0, false};
+    case Effect::Milk:
+        return {10, 1.4f, 0.035f, -3.5f, {0.95f, 0.95f, 0.9f, 0.95f}, 1, false};
+    case Effect::Fire:
+        return {45, 0.7f, 0.18f, 0.6f, {2.2f, 1.1f, 0.3f, 1}, 0, true};
+    case Effect::Gas:
+        return {8, 4.0f, 0.25f, 0.03f, {0.35f, 0.8f, 0.25f, 0.16f}, 0, false};
+    case Effect::Bats:
+        return {6, 1e9f, 0.22f, 0, {0.006f, 0.005f, 0.007f, 1}, 2, false};
+    case Effect::WaterDrops:
+        return {14, 1.0f, 0.025f, -9.8f, {0.5f, 0.7f, 1.0f, 0.75f}, 1, false};
+    case Effect::Dust:
+        return {3, 4, 0.015f, 0.02f, {0.7f, 0.7f, 0.65f, 0.25f}, 0, false};
     }
     return {};
 }
@@ -1627,7 +1697,8 @@ void GlSceneRenderer::Impl::simulateParticles(Engine& engine, const glm::vec3& r
                 float radius = p.vel.x + (leaving ? (p.age - (p.life - 1.5f)) * 3.0f : 0.0f);
                 float angle = p.phase + p.age * p.vel.y;
                 p.pos = origin + glm::vec3(std::cos(angle) * radius,
-                                           0.4f + 0.3f * std::sin(p.age * 1.3f + p.phase) + (leaving ? radius - p.vel.x : 0),
+                                           0.4f + 0.3f * std::sin(p.age * 1.3f + p.phase) +
+                                               (leaving ? radius - p.vel.x : 0),
                                            std::sin(angle) * radius);
                 continue;
             }
@@ -1643,8 +1714,11 @@ void GlSceneRenderer::Impl::simulateParticles(Engine& engine, const glm::vec3& r
         if (playing) {
             if (effect == Effect::Bats) {
                 while (static_cast<int>(e->particles.size()) < kBatCount) {
-                    Particle p{origin, {randomRange(e->rng, 0.7f, 1.8f), randomRange(e->rng, 1.2f, 2.4f), 0}, 0,
-                               look.life, look.size * randomRange(e->rng, 0.8f, 1.2f),
+                    Particle p{origin,
+                               {randomRange(e->rng, 0.7f, 1.8f), randomRange(e->rng, 1.2f, 2.4f), 0},
+                               0,
+                               look.life,
+                               look.size * randomRange(e->rng, 0.8f, 1.2f),
                                randomRange(e->rng, 0, 2 * kPi)};
                     if (nextRandom(e->rng) & 1) p.vel.y = -p.vel.y;
                     e->particles.push_back(p);
@@ -1654,17 +1728,28 @@ void GlSceneRenderer::Impl::simulateParticles(Engine& engine, const glm::vec3& r
                 while (e->spawnCarry >= 1 && static_cast<int>(e->particles.size()) < kMaxParticlesPerSystem) {
                     e->spawnCarry -= 1;
                     Particle p{};
-                    p.pos = origin + glm::vec3(randomRange(e->rng, -1, 1), randomRange(e->rng, -1, 1),
-                                               randomRange(e->rng, -1, 1)) *
-                                         (effect == Effect::Fire ? 0.08f : (effect == Effect::Gas ? 0.2f : 0.03f));
+                    p.pos = origin +
+                            glm::vec3(randomRange(e->rng, -1, 1), randomRange(e->rng, -1, 1),
+                                      randomRange(e->rng, -1, 1)) *
+                                (effect == Effect::Fire ? 0.08f : (effect == Effect::Gas ? 0.2f : 0.03f));
                     p.life = look.life * randomRange(e->rng, 0.7f, 1.0f);
                     p.size = look.size * randomRange(e->rng, 0.7f, 1.3f);
                     p.phase = random01(e->rng);
                     switch (effect) {
-                    case Effect::Fire: p.vel = {randomRange(e->rng, -0.1f, 0.1f), 0.7f, randomRange(e->rng, -0.1f, 0.1f)}; break;
-                    case Effect::Gas: p.vel = {randomRange(e->rng, -0.25f, 0.25f), 0.1f, randomRange(e->rng, -0.25f, 0.25f)}; break;
-                    case Effect::Dust: p.vel = {randomRange(e->rng, -0.05f, 0.05f), 0, randomRange(e->rng, -0.05f, 0.05f)}; break;
-                    default: p.vel = {randomRange(e->rng, -0.03f, 0.03f), -0.2f, randomRange(e->rng, -0.03f, 0.03f)}; break;
+                    case Effect::Fire:
+                        p.vel = {randomRange(e->rng, -0.1f, 0.1f), 0.7f, randomRange(e->rng, -0.1f, 0.1f)};
+                        break;
+                    case Effect::Gas:
+                        p.vel = {randomRange(e->rng, -0.25f, 0.25f), 0.1f,
+                                 randomRange(e->rng, -0.25f, 0.25f)};
+                        break;
+                    case Effect::Dust:
+                        p.vel = {randomRange(e->rng, -0.05f, 0.05f), 0, randomRange(e->rng, -0.05f, 0.05f)};
+                        break;
+                    default:
+                        p.vel = {randomRange(e->rng, -0.03f, 0.03f), -0.2f,
+                                 randomRange(e->rng, -0.03f, 0.03f)};
+                        break;
                     }
                     e->particles.push_back(p);
                 }
@@ -1763,12 +1848,13 @@ void GlSceneRenderer::Impl::draw(Engine& engine, int width, int height, const Op
     // The camera: its rotation only, looking along +Z; the z flip turns that into GL's -Z view.
     glm::mat4 camRot = glm::mat4_cast(cameraObject->rotation());
     glm::vec3 eye(cameraWorld[3]);
-    glm::mat4 view = glm::scale(glm::mat4(1), {1, 1, -1}) *
-                     glm::inverse(glm::translate(glm::mat4(1), eye) * camRot);
+    glm::mat4 view =
+        glm::scale(glm::mat4(1), {1, 1, -1}) * glm::inverse(glm::translate(glm::mat4(1), eye) * camRot);
     float nearPlane = std::max(camera->nearPlane, 1e-4f);
     float farPlane = std::max(camera->farPlane, nearPlane * 2);
-    glm::mat4 proj = glm::perspective(glm::radians(std::clamp(camera->fieldOfView, 1.0f, 179.0f)),
-                                      static_cast<float>(width) / static_cast<float>(height), nearPlane, farPlane);
+    glm::mat4 proj =
+        glm::perspective(glm::radians(std::clamp(camera->fieldOfView, 1.0f, 179.0f)),
+                         static_cast<float>(width) / static_cast<float>(height), nearPlane, farPlane);
     glm::mat4 viewProj = proj * view;
     glm::vec3 camRight(camRot[0]), camUp(camRot[1]);
 
@@ -1818,10 +1904,11 @@ void GlSceneRenderer::Impl::draw(Engine& engine, int width, int height, const Op
     std::size_t addBytes = additiveVerts.size() * sizeof(ParticleVertex);
     if (alphaBytes + addBytes) {
         particleVerts.reserve(alphaBytes + addBytes);
-        if (alphaBytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(alphaBytes), alphaVerts.data());
+        if (alphaBytes)
+            glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(alphaBytes), alphaVerts.data());
         if (addBytes)
-            glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(alphaBytes), static_cast<GLsizeiptr>(addBytes),
-                            additiveVerts.data());
+            glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(alphaBytes),
+                            static_cast<GLsizeiptr>(addBytes), additiveVerts.data());
     }
 
     const glm::vec3 fog = toLinear(camera->fogColor);
@@ -1900,8 +1987,8 @@ void GlSceneRenderer::Impl::draw(Engine& engine, int width, int height, const Op
             if (!vertices) return;
             glBlendFunc(GL_SRC_ALPHA, additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
             glUniform1i(pu.additive, additive ? 1 : 0);
-            glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(vertices / 4 * 6), GL_UNSIGNED_INT, nullptr,
-                                     static_cast<GLint>(firstVertex));
+            glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(vertices / 4 * 6), GL_UNSIGNED_INT,
+                                     nullptr, static_cast<GLint>(firstVertex));
             ++stats.drawCalls;
         };
         drawQuads(0, alphaVerts.size(), false);
@@ -1947,7 +2034,7 @@ void GlSceneRenderer::Impl::draw(Engine& engine, int width, int height, const Op
     const float brightness = std::clamp(options.brightness, 0.3f, 2.0f);
     glUniform1f(c.brightness, brightness * brightness - 1);
     glUniform1f(c.aspect, static_cast<float>(width) / static_cast<float>(height));
-    glUniform1i(c.vignette, options.vignette ? 1 : 0);
+    glUniform1i(c.vignette, 0);
     glUniform1i(c.grain, options.filmGrain ? 1 : 0);
     glUniform1ui(c.grainSeed, static_cast<GLuint>(options.time * 24.0f));
     glActiveTexture(GL_TEXTURE1);

@@ -51,7 +51,8 @@ bool writeAll(int fd, const unsigned char* data, std::size_t size) {
 
 bool readFramebufferRgba(int width, int height, std::vector<std::uint8_t>& pixels, std::string* error) {
     if (width <= 0 || height <= 0) {
-        setError(error, "no pixels to read in a " + std::to_string(width) + "x" + std::to_string(height) + " image");
+        setError(error,
+                 "no pixels to read in a " + std::to_string(width) + "x" + std::to_string(height) + " image");
         return false;
     }
     const std::size_t row = static_cast<std::size_t>(width) * 4;

@@ -68,6 +68,21 @@ TEST_F(PlayScriptRun, CarriesTheBabyFromTheNapRoomDownToTheSofa) {
     }
 }
 
+TEST_F(PlayScriptRun, CarriesTheBabyFromTheKitchenUpToTheCrib) {
+    Result r = play(dir, std::string(NINENIGHTS_TEST_FIXTURES) + "/play/baby_from_kitchen_to_crib.txt");
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    std::ifstream in(dir / "state.json");
+    auto state = nlohmann::json::parse(in);
+    bool placed = false;
+    for (const auto& o : state["objects"]) {
+        if (o["path"] != "Baby") continue;
+        EXPECT_GT(o["position"][1].get<float>(), 4.0f) << "upstairs";
+        for (const auto& c : o["components"])
+            if (c["class"] == "KelInteractablePickupScript") placed = c["PlacedBack"].get<bool>();
+    }
+    EXPECT_TRUE(placed);
+}
+
 TEST_F(PlayScriptRun, OpensTheKitchenAndTheFridgeAndTakesTheFeeder) {
     Result r = play(dir, std::string(NINENIGHTS_TEST_FIXTURES) + "/play/fetch_feeder.txt", "--level 1");
     ASSERT_EQ(r.exitCode, 0) << r.out;

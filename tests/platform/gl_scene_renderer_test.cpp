@@ -333,18 +333,20 @@ TEST_F(GlSceneRendererTest, TheHighestPriorityActiveCameraDraws) {
     EXPECT_EQ(renderer_->stats().drawCalls, 0);
 }
 
-// Culling must not eat faces that are turned around: a mirrored box, and a plane seen from below.
-TEST_F(GlSceneRendererTest, MirroredAndUndersideFacesAreDrawn) {
+// Culling and lighting must not lose faces that are turned around: the lamp by the camera lights the
+// front of a mirrored box and the underside of a plane. Were the wrong faces kept, the inside of the box
+// or the top of the plane would show, turned away from the lamp and dark.
+TEST_F(GlSceneRendererTest, MirroredAndUndersideFacesAreLit) {
     load(R"({"name": "Faces", "objects": [
-      {"name": "Eye", "position": [0, 1, 0], "components": [{"class": "Camera"}]},
+      {"name": "Eye", "position": [0, 1, 0], "components": [{"class": "Camera", "fogDensity": 0}]},
+      {"name": "Lamp", "position": [0, 1, 1], "components": [{"class": "Light", "range": 10, "intensity": 3}]},
       {"name": "Mirrored", "position": [-1.5, 1, 5], "scale": [-1, 1, 1],
-       "components": [{"class": "MeshRenderer", "materials": [{"emissive": [1, 1, 1]}]}]},
-      {"name": "Ceiling", "position": [1.5, 2, 5], "scale": [1, 1, 1],
-       "components": [{"class": "MeshRenderer", "shape": "plane", "materials": [{"emissive": [1, 1, 1]}]}]}
+       "components": [{"class": "MeshRenderer"}]},
+      {"name": "Ceiling", "position": [1.5, 2, 5], "components": [{"class": "MeshRenderer", "shape": "plane"}]}
     ]})");
     Image image = draw();
-    EXPECT_GT(image.mean(project(-1.5f, 1, 4.5f), 3), 120);
-    EXPECT_GT(image.mean(project(1.5f, 2, 5), 1), 120);
+    EXPECT_GT(image.mean(project(-1.5f, 1, 4.5f), 3), 80);
+    EXPECT_GT(image.mean(project(1.5f, 2, 5), 1), 40);
 }
 
 TEST_F(GlSceneRendererTest, ProceduralTexturesPatternTheSurface) {
