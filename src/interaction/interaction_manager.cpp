@@ -60,6 +60,9 @@ bool isIdentity(Quat q) {
 } // namespace
 
 platform::Camera* KelInteractionManagerScript::mainCamera() const {
+    // Looked up again only when the one found before is gone or switched off: a walk of the whole scene
+    // every frame would cost more than everything else the manager does.
+    if (platform::Camera* cached = camera_.get(); cached && cached->isActiveAndEnabled()) return cached;
     platform::Camera* best = nullptr;
     engine().forEachObject([&](SceneObject& o) {
         if (!o.activeInHierarchy()) return;
@@ -69,6 +72,7 @@ platform::Camera* KelInteractionManagerScript::mainCamera() const {
             (o.tag() == best->object().tag() && cam->priority > best->priority))
             best = cam;
     });
+    camera_ = platform::CompRef<platform::Camera>(best);
     return best;
 }
 
@@ -85,7 +89,7 @@ bool KelInteractionManagerScript::castView(const std::vector<std::string>& layer
     std::uint32_t mask = 0;
     for (const std::string& l : layers) {
         int i = engine().layerIndex(l);
-        if (i >= 0) mask |= 1u << i;
+        if (i >= 0 && i < 32) mask |= 1u << i;
     }
     platform::RaycastHit hit;
     // Put-back places are trigger volumes; the things the player uses are solid.

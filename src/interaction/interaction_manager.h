@@ -5,6 +5,7 @@
 
 #include "platform/audio.h"
 #include "platform/component.h"
+#include "platform/render.h"
 
 namespace nn::platform {
 class Camera;
@@ -149,7 +150,7 @@ private:
     void showJournalPage();
     platform::SceneObject* findPart(const char* name, bool report);
 
-    std::uint32_t interactionMask_ = 0, putbackMask_ = 0;
+    mutable platform::CompRef<platform::Camera> camera_;
 };
 
 template <class D>

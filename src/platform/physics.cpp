@@ -295,6 +295,7 @@ struct PhysicsWorld::Impl {
     int maxSubSteps = 4;
 
     std::vector<Occupancy> occupancies; // sorted by key
+    std::vector<Occupancy> nowScratch;
     std::vector<std::uint64_t> touching, touchingScratch;
     std::vector<CollisionNotice> collisionNotices;
     std::vector<RayNode> rayStack;
@@ -917,8 +918,10 @@ struct PhysicsWorld::Impl {
 
     // The trigger pairs overlapping now, exactly: the broad phase offers candidates, a fresh test decides
     // (contact caches keep stale points for a while and would report leaving late).
-    std::vector<Occupancy> overlapsNow() {
-        std::vector<Occupancy> now;
+    // Fills the reused scratch list, so a steady frame does not allocate.
+    std::vector<Occupancy>& overlapsNow() {
+        std::vector<Occupancy>& now = nowScratch;
+        now.clear();
         btBroadphasePairArray& pairs = world.getPairCache()->getOverlappingPairArray();
         for (int i = 0; i < pairs.size(); ++i) {
             auto* oa = static_cast<btCollisionObject*>(pairs[i].m_pProxy0->m_clientObject);
@@ -1008,7 +1011,7 @@ struct PhysicsWorld::Impl {
         placeParts(e, pose);
     }
 
-    void deliver(std::vector<Occupancy> now) {
+    void deliver(std::vector<Occupancy>& now) {
         std::vector<CollisionNotice> hits;
         hits.swap(collisionNotices);
         std::vector<Occupancy> left, entered;
@@ -1018,7 +1021,7 @@ struct PhysicsWorld::Impl {
         std::set_difference(now.begin(), now.end(), occupancies.begin(), occupancies.end(),
                             std::back_inserter(entered),
                             [](const Occupancy& x, const Occupancy& y) { return x.key < y.key; });
-        occupancies = std::move(now);
+        occupancies.swap(now);
         // State is settled before any component runs: a notice may hide, destroy or load anything.
         for (const CollisionNotice& n : hits) {
             SceneObject* a = n.a.get();
