@@ -52,6 +52,10 @@ const char* kRoom = R"({"objects": [
      {"class": "BoxCollider"}, {"class": "SoundSource"}, {"class": "MeshRenderer"}]},
   {"name": "Diary", "position": [0, 1.9, 1.0], "scale": [0.2, 0.2, 0.2], "components": [
      {"class": "KelInteractableJournalScript", "journalPages": ["page1", "page2"], "postReadInteractionString": "Read again"},
+     {"class": "BoxCollider"}]},
+  {"name": "Tape", "position": [0, 1.6, -1.0], "scale": [0.2, 0.2, 0.2], "components": [
+     {"class": "KelInteractableAudioDiaryScript", "audioDiaryTitle": "Night one", "audioDiaryClip": "gameplay_music",
+      "postPlaybackInteractionString": "Heard it"},
      {"class": "BoxCollider"}]}
 ]})";
 
@@ -100,7 +104,7 @@ TEST_F(InteractionTest, TargetingShowsTheLabelHighlightsAndClearsWhenLookingAway
     EXPECT_TRUE(baby->hasBeenDiscovered);
     EXPECT_TRUE(world.at("Baby")->get<platform::MeshRenderer>()->highlighted);
 
-    look(180, 0);
+    look(90, 0);
     EXPECT_FALSE(manager->currentInteractableObject);
     EXPECT_EQ(label(), "");
     EXPECT_FALSE(world.at("Baby")->get<platform::MeshRenderer>()->highlighted);
@@ -209,6 +213,34 @@ TEST_F(InteractionTest, JournalPagesTurnAndCloseRestoresControl) {
     EXPECT_FALSE(manager->currentJournal);
     EXPECT_EQ(world.at("Diary")->get<KelInteractableJournalScript>()->interactionString, "Read again");
     EXPECT_TRUE(world.at("Player")->get<platform::FirstPersonController>()->movementEnabled);
+}
+
+TEST_F(InteractionTest, AnAudioDiaryPlaysOnceWhenFirstSeenAndSkippingFadesItOut) {
+    auto* player = world.at("KelAudioDiaryPlayer")->get<platform::SoundSource>();
+    auto* title = world.at("KelInteractionManager/AudioDiaryTitleLabel")->get<platform::Label>();
+    look(180, 0);
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_EQ(title->text, "Playing 'Night one' - Press 'X' to Skip");
+    EXPECT_TRUE(manager->playingAudioDiary);
+
+    // Looking away and back does not start it again.
+    look(0, 0);
+    player->stop();
+    look(180, 0);
+    EXPECT_FALSE(player->isPlaying());
+
+    player->play();
+    manager->playingAudioDiary = true;
+    manager->currentAudioDiary = platform::ObjectRef(world.at("Tape"));
+    press(Action::Close);
+    EXPECT_EQ(world.at("Tape")->get<KelInteractableAudioDiaryScript>()->interactionString, "Heard it");
+    world.tick(0.85);
+    EXPECT_TRUE(player->isPlaying()) << "the fade takes about a second";
+    EXPECT_LT(player->volume, 0.5f);
+    world.tick(0.4);
+    EXPECT_FALSE(player->isPlaying());
+    world.tick(1);
+    EXPECT_EQ(title->text, "") << "the title fades out too";
 }
 
 TEST_F(InteractionTest, MissingPartsAreReported) {
