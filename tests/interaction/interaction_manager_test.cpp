@@ -243,6 +243,27 @@ TEST_F(InteractionTest, AnAudioDiaryPlaysOnceWhenFirstSeenAndSkippingFadesItOut)
     EXPECT_EQ(title->text, "") << "the title fades out too";
 }
 
+TEST_F(InteractionTest, ImpactsAreSilentForTheFirstSecondThenFollowTheSpeed) {
+    testing::TestWorld fresh;
+    fresh.useGameScenes();
+    fresh.load(fresh.addScene("Drop", R"({"objects": [{"name": "Cup", "components": [
+        {"class": "KelInteractablePickupScript"}, {"class": "BoxCollider"}, {"class": "Rigidbody", "useGravity": false},
+        {"class": "SoundSource"}]}, {"name": "Floor"}]})"));
+    auto* cup = fresh.at("Cup")->get<KelInteractablePickupScript>();
+    auto* source = fresh.at("Cup")->get<platform::SoundSource>();
+    fresh.frames(1);
+    cup->onCollisionEnter(*fresh.at("Floor"), 4.0f);
+    EXPECT_FALSE(source->isPlaying());
+    fresh.tick(1.05);
+    EXPECT_TRUE(cup->playImpactSounds);
+    cup->onCollisionEnter(*fresh.at("Floor"), 4.0f);
+    EXPECT_TRUE(source->isPlaying());
+    EXPECT_FLOAT_EQ(source->volume, 0.8f);
+    cup->onCollisionEnter(*fresh.at("Floor"), 0.5f);
+    EXPECT_FLOAT_EQ(source->volume, 0.5f) << "never quieter than the minimum";
+    EXPECT_EQ(source->clip.name, "genericPhysicsImpact");
+}
+
 TEST_F(InteractionTest, MissingPartsAreReported) {
     testing::TestWorld bare;
     bare.useGameScenes();
