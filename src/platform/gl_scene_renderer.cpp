@@ -742,7 +742,7 @@ void main() {
     if (uTwoSided == 1 && dot(n, v) < 0.0) n = -n;
     vec3 albedo = vColor.rgb * texture(uTextures, vec3(vUv, vLayer)).rgb;
     vec3 diffuse = uAmbient * (0.75 + 0.25 * n.y);
-    vec3 spec = vec3(0.0);
+    vec3 specular = vec3(0.0);
     for (int i = 0; i < 4; ++i) {
         uint li = vLights[i];
         vec4 la = uLightA[li], lb = uLightB[li];
@@ -762,9 +762,9 @@ void main() {
         s *= s;
         s *= s;
         s *= s;
-        spec += lc * s;
+        specular += lc * s;
     }
-    vec3 colour = albedo * diffuse + spec * 0.15 + vEmissive;
+    vec3 colour = albedo * diffuse + specular * 0.15 + vEmissive;
     colour = mix(uFogColor, colour, exp(-uFogDensity * dist));
     // After the fog, so an interactable reads even across a dark room.
     float rim = 1.0 - max(dot(n, v), 0.0);
@@ -877,7 +877,7 @@ void main() {
 constexpr const char* kBrightFragment = R"(
 in vec2 vUv;
 uniform sampler2D uSource;
-uniform vec2 uTexel; // of the source
+uniform vec2 uTexel; // tap offset
 layout(location = 0) out vec4 oColor;
 void main() {
     vec3 c = vec3(0.0);
@@ -1064,6 +1064,7 @@ struct GlSceneRenderer::Impl {
 
     Log& log;
     bool ready = false;
+    bool software = false;
     Stats stats;
 
     // GL objects
@@ -1149,6 +1150,9 @@ bool GlSceneRenderer::init() {
 }
 const GlSceneRenderer::Stats& GlSceneRenderer::stats() const {
     return impl_->stats;
+}
+bool GlSceneRenderer::softwareRasterizer() const {
+    return impl_->software;
 }
 void GlSceneRenderer::draw(Engine& engine, int width, int height, const Options& options) {
     impl_->draw(engine, width, height, options);
@@ -1301,6 +1305,10 @@ bool GlSceneRenderer::Impl::init() {
         release();
         return false;
     }
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const std::string_view name = renderer ? renderer : "";
+    software = name.find("llvmpipe") != name.npos || name.find("softpipe") != name.npos ||
+               name.find("swrast") != name.npos;
     ready = true;
     return true;
 }
@@ -1838,7 +1846,8 @@ void GlSceneRenderer::Impl::draw(Engine& engine, int width, int height, const Op
     const int sw = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * scale)));
     const int sh = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * scale)));
     const bool scaled = sw != width || sh != height;
-    const int bw = std::max(1, sw / 4), bh = std::max(1, sh / 4);
+    // Bloom follows the viewport, so the glow keeps its size and strength at any render scale.
+    const int bw = std::max(1, width / 4), bh = std::max(1, height / 4);
     if (!ensureTarget(scene, sw, sh, true) || !ensureTarget(bloomA, bw, bh, false) ||
         !ensureTarget(bloomB, bw, bh, false)) {
         clearBlack();
@@ -2009,7 +2018,8 @@ void GlSceneRenderer::Impl::draw(Engine& engine, int width, int height, const Op
     glBindFramebuffer(GL_FRAMEBUFFER, bloomA.fbo);
     glUseProgram(brightProgram.id);
     glUniform1i(brightSource, 0);
-    glUniform2f(brightTexel, 1.0f / static_cast<float>(sw), 1.0f / static_cast<float>(sh));
+    // Four taps a quarter of a bloom texel out: bilinear, they average the 4x4 pixels under it.
+    glUniform2f(brightTexel, 0.25f / static_cast<float>(bw), 0.25f / static_cast<float>(bh));
     glBindTexture(GL_TEXTURE_2D, scene.colour);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glUseProgram(blurProgram.id);
@@ -2034,7 +2044,7 @@ void GlSceneRenderer::Impl::draw(Engine& engine, int width, int height, const Op
     const float brightness = std::clamp(options.brightness, 0.3f, 2.0f);
     glUniform1f(c.brightness, brightness * brightness - 1);
     glUniform1f(c.aspect, static_cast<float>(width) / static_cast<float>(height));
-    glUniform1i(c.vignette, 0);
+    glUniform1i(c.vignette, options.vignette ? 1 : 0);
     glUniform1i(c.grain, options.filmGrain ? 1 : 0);
     glUniform1ui(c.grainSeed, static_cast<GLuint>(options.time * 24.0f));
     glActiveTexture(GL_TEXTURE1);

@@ -54,7 +54,7 @@ public:
         bool vignette = true;
         float time = 0; // seconds; animates the grain and the highlight pulse
         // 0.25..1: the scene is drawn at this fraction of the viewport and filtered up by the final
-        // pass. A software rasteriser (Mesa llvmpipe) needs about 0.5 to keep 1280x720 interactive.
+        // pass. On a software rasteriser, about 0.5 keeps 1280x720 interactive.
         float renderScale = 1;
     };
     // Draws the active camera's view into the current framebuffer (viewport width x height). Without a
@@ -69,6 +69,8 @@ public:
         int particles = 0; // live particles drawn
     };
     const Stats& stats() const;
+    // After init(): whether the context draws on the CPU (Mesa llvmpipe, softpipe).
+    bool softwareRasterizer() const;
 
 private:
     struct Impl;

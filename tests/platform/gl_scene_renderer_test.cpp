@@ -223,6 +223,49 @@ TEST_F(GlSceneRendererTest, LightChangesShowOnTheNextFrame) {
     EXPECT_LT(off, before / 3) << "before " << before << " off " << off;
 }
 
+// Two boxes, left and right, and one light under test; spots and directional lights shine along +Z.
+TEST_F(GlSceneRendererTest, EachKindOfLightReachesWhereItShines) {
+    struct Case {
+        const char* what;
+        const char* light; // the light's object
+        bool left, right;  // which box it lights
+    };
+    const Case cases[] = {
+        {"point over the left box",
+         R"({"name": "L", "position": [-1.75, 1.8, 4], "components": [{"class": "Light", "range": 2.5, "intensity": 3}]})",
+         true, false},
+        // From by the camera, turned 26.6 degrees left and 14.3 down: straight at the left box.
+        {"narrow spot at the left box",
+         R"({"name": "L", "position": [0, 1.5, 1], "rotation": [14.3, -26.6, 0],
+             "components": [{"class": "Light", "kind": "spot", "spotAngle": 20, "range": 10, "intensity": 4}]})",
+         true, false},
+        {"directional from behind the camera",
+         R"({"name": "L", "rotation": [30, 0, 0], "components": [{"class": "Light", "kind": "directional"}]})",
+         true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        nn::testing::TestWorld world;
+        std::vector<std::string> errors;
+        ASSERT_TRUE(world.tryLoad(std::string(R"({"name": "Two", "objects": [
+          {"name": "Eye", "position": [0, 1, 0], "components": [{"class": "Camera", "fogDensity": 0}]},
+          {"name": "Left", "position": [-1.75, 0.5, 5], "components": [{"class": "MeshRenderer"}]},
+          {"name": "Right", "position": [1.75, 0.5, 5], "components": [{"class": "MeshRenderer"}]}, )") +
+                                      c.light + "]}",
+                                  errors))
+            << (errors.empty() ? "" : errors[0]);
+        GlSceneRenderer renderer(world.log);
+        ASSERT_TRUE(renderer.init());
+        renderer.draw(world.engine(), kWidth, kHeight, GlSceneRenderer::Options{1, false, false, 0});
+        Image image;
+        ASSERT_TRUE(readFramebufferRgba(kWidth, kHeight, image.rgba, nullptr));
+        const double left = image.mean(kLitBox, 4), right = image.mean(kDarkBox, 4);
+        EXPECT_EQ(left > 60, c.left) << "left " << left;
+        EXPECT_EQ(right > 60, c.right) << "right " << right;
+        EXPECT_EQ(renderer.stats().lights, 1);
+    }
+}
+
 TEST_F(GlSceneRendererTest, HighlightShowsInItsColourOnADarkObject) {
     loadRoom();
     Image plain = draw();
