@@ -1,14 +1,19 @@
 // Frames drawn by the scene renderer at 1280x720 in an offscreen window (SDL's offscreen driver; with
-// Mesa, set LP_NUM_THREADS to pin the rasteriser threads), at render scales 100% and 50%. Counters:
-// draw_calls and instances of one frame, draw_ms the time spent inside draw() (which waits where the
-// driver needs earlier passes done). The _CpuSide runs draw into a 16x16 viewport, which leaves only
-// the CPU side of a frame: walking the scene, building instances and light lists, particles, uploads.
+// Mesa, set LP_NUM_THREADS to pin the rasteriser threads), at render scales 100% and 50%, and _AsPlayed
+// at the scale the game picks for the machine (scale_pct). Counters: draw_calls and instances of one
+// frame, draw_ms the mean time spent inside draw() (which waits where the driver needs earlier passes
+// done), draw_p99_ms its 99th percentile. The _CpuSide runs draw into a 16x16 viewport, which leaves
+// only the CPU side of a frame: walking the scene, building instances and light lists, particles,
+// uploads; there the percentile is cpu_p99_ms.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,19 +75,26 @@ void finishFrame(std::vector<std::uint8_t>& scratch) {
     readFramebufferRgba(1, 1, scratch, nullptr);
 }
 
-// The benchmark's argument is the render scale in percent.
-void runFrames(benchmark::State& state, Engine& engine, GlSceneRenderer& renderer, int width, int height,
-               const std::function<void()>& step) {
+enum class Viewport { Full, CpuSide };
+
+// scalePercent: the render scale in percent, or 0 for the one the game picks on this machine.
+void runFrames(benchmark::State& state, Engine& engine, GlSceneRenderer& renderer, Viewport viewport,
+               int scalePercent, const std::function<void()>& step) {
+    const int width = viewport == Viewport::Full ? kWidth : 16;
+    const int height = viewport == Viewport::Full ? kHeight : 16;
     GlSceneRenderer::Options options;
-    options.renderScale = static_cast<float>(state.range(0)) / 100.0f;
+    options.renderScale =
+        scalePercent > 0 ? static_cast<float>(scalePercent) / 100.0f : renderer.preferredRenderScale();
     std::vector<std::uint8_t> scratch;
-    double drawSeconds = 0;
+    std::vector<double> drawMs;
+    drawMs.reserve(1 << 16);
     for (auto _ : state) {
         step();
         options.time = static_cast<float>(engine.time().realTime);
         auto start = std::chrono::steady_clock::now();
         renderer.draw(engine, width, height, options);
-        drawSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        drawMs.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         finishFrame(scratch);
     }
     const auto& stats = renderer.stats();
@@ -90,12 +102,20 @@ void runFrames(benchmark::State& state, Engine& engine, GlSceneRenderer& rendere
     state.counters["draw_calls"] = stats.drawCalls;
     state.counters["instances"] = stats.instances;
     state.counters["lights"] = stats.lights;
-    state.counters["draw_ms"] =
-        1000.0 * drawSeconds / static_cast<double>(std::max<std::int64_t>(1, state.iterations()));
+    state.counters["scale_pct"] = 100.0 * options.renderScale;
+    if (drawMs.empty()) return;
+    double total = 0;
+    for (double ms : drawMs)
+        total += ms;
+    state.counters["draw_ms"] = total / static_cast<double>(drawMs.size());
+    // Nearest rank: 99 frames in 100 take no longer.
+    const auto rank = static_cast<std::size_t>(std::ceil(0.99 * static_cast<double>(drawMs.size()))) - 1;
+    std::nth_element(drawMs.begin(), drawMs.begin() + static_cast<std::ptrdiff_t>(rank), drawMs.end());
+    state.counters[viewport == Viewport::CpuSide ? "cpu_p99_ms" : "draw_p99_ms"] = drawMs[rank];
 }
 
 // The real gameplay scene through the game, with a camera added where the scene has none yet.
-void gameplayScene(benchmark::State& state, int width, int height) {
+void gameplayScene(benchmark::State& state, Viewport viewport, int scalePercent) {
     if (!gl().ok()) {
         state.SkipWithError("no OpenGL 3.3 core context");
         return;
@@ -127,7 +147,7 @@ void gameplayScene(benchmark::State& state, int width, int height) {
             if (!renderer.init()) {
                 state.SkipWithError("renderer init failed");
             } else {
-                runFrames(state, engine, renderer, width, height, [&] { game.frame(); });
+                runFrames(state, engine, renderer, viewport, scalePercent, [&] { game.frame(); });
             }
         }
     }
@@ -208,7 +228,7 @@ struct SyntheticHouse {
     }
 };
 
-void syntheticHouse(benchmark::State& state, int width, int height) {
+void syntheticHouse(benchmark::State& state, Viewport viewport, int scalePercent) {
     if (!gl().ok()) {
         state.SkipWithError("no OpenGL 3.3 core context");
         return;
@@ -220,26 +240,31 @@ void syntheticHouse(benchmark::State& state, int width, int height) {
         return;
     }
     int frame = 0;
-    runFrames(state, *house.engine, renderer, width, height, [&] {
+    runFrames(state, *house.engine, renderer, viewport, scalePercent, [&] {
         house.engine->runFrame(1.0f / 60);
         house.flicker->intensity = (++frame % 7 < 2) ? 0.2f : 1.2f;
     });
 }
 
+// The argument is the render scale in percent.
 void BM_RenderGameplayScene(benchmark::State& state) {
-    gameplayScene(state, kWidth, kHeight);
+    gameplayScene(state, Viewport::Full, static_cast<int>(state.range(0)));
+}
+void BM_RenderGameplayScene_AsPlayed(benchmark::State& state) {
+    gameplayScene(state, Viewport::Full, 0);
 }
 void BM_RenderGameplayScene_CpuSide(benchmark::State& state) {
-    gameplayScene(state, 16, 16);
+    gameplayScene(state, Viewport::CpuSide, static_cast<int>(state.range(0)));
 }
 void BM_RenderSyntheticHouse(benchmark::State& state) {
-    syntheticHouse(state, kWidth, kHeight);
+    syntheticHouse(state, Viewport::Full, static_cast<int>(state.range(0)));
 }
 void BM_RenderSyntheticHouse_CpuSide(benchmark::State& state) {
-    syntheticHouse(state, 16, 16);
+    syntheticHouse(state, Viewport::CpuSide, static_cast<int>(state.range(0)));
 }
 
 BENCHMARK(BM_RenderGameplayScene)->Arg(100)->Arg(50)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderGameplayScene_AsPlayed)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderGameplayScene_CpuSide)->Arg(100)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderSyntheticHouse)->Arg(100)->Arg(50)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderSyntheticHouse_CpuSide)->Arg(100)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -101,6 +101,7 @@ int runWindowed(const AppOptions& options, const WindowedOptions& windowOptions,
         GlSceneRenderer::Options look;
         look.brightness = engine.services().settings.brightness;
         look.time = static_cast<float>(app.runTime());
+        look.renderScale = scene.preferredRenderScale();
         scene.draw(engine, size.width, size.height, look);
         ui.draw(engine, size.width, size.height, &interaction);
         if (!windowOptions.screenshot.empty() && app.runTime() >= windowOptions.screenshotAt - 1e-9) {

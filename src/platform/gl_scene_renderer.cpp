@@ -33,6 +33,9 @@ constexpr int kMaxParticlesPerSystem = 256;
 constexpr int kMaxParticles = 4096;
 constexpr int kTextureSize = 256;
 constexpr float kOutlineWidth = 0.005f; // of the distance to the camera
+// On two cores at 1280x720, filtering the image up to the window alone takes a quarter of a 60 Hz frame;
+// the scene gets what is left, with some to spare, at 448x252.
+constexpr float kSoftwareRenderScale = 0.35f;
 
 // The coarse round shapes come last: instances move to them per frame, by how large they look.
 enum ShapeIndex {
@@ -628,6 +631,58 @@ constexpr TextureDef kTextures[] = {
     {"carpet", carpetTexel}, {"checker", checkerTexel}, {"noise", noiseTexel}};
 constexpr int kTextureCount = static_cast<int>(std::size(kTextures));
 
+float srgbToLinear(float c) {
+    return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+}
+
+// Into the bound texture array, every mip level. The texels hold the square root of linear light, which
+// the scene shader squares: about as kind to the darks as sRGB in 8 bits, without the sRGB decode a
+// software rasteriser does per texel. Mip levels are averaged in linear light.
+void uploadTextures() {
+    int levels = 1;
+    while ((kTextureSize >> levels) > 0)
+        ++levels;
+    for (int level = 0; level < levels; ++level)
+        glTexImage3D(GL_TEXTURE_2D_ARRAY, level, GL_RGBA8, kTextureSize >> level, kTextureSize >> level,
+                     kTextureCount, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAX_LEVEL, levels - 1);
+    const auto full = static_cast<std::size_t>(kTextureSize) * kTextureSize;
+    std::vector<glm::vec3> linear, half;
+    std::vector<std::uint8_t> texels(full * 4);
+    for (int layer = 0; layer < kTextureCount; ++layer) {
+        linear.resize(full);
+        for (int y = 0; y < kTextureSize; ++y) {
+            for (int x = 0; x < kTextureSize; ++x) {
+                glm::vec3 texel = kTextures[layer].fn((static_cast<float>(x) + 0.5f) / kTextureSize,
+                                                      (static_cast<float>(y) + 0.5f) / kTextureSize);
+                glm::vec3& out =
+                    linear[static_cast<std::size_t>(y) * kTextureSize + static_cast<std::size_t>(x)];
+                for (int k = 0; k < 3; ++k)
+                    out[k] = srgbToLinear(std::clamp(texel[k], 0.0f, 1.0f));
+            }
+        }
+        for (int level = 0, size = kTextureSize;; ++level, size /= 2) {
+            std::size_t i = 0;
+            for (const glm::vec3& c : linear) {
+                for (int k = 0; k < 3; ++k)
+                    texels[i++] = static_cast<std::uint8_t>(std::sqrt(c[k]) * 255.0f + 0.5f);
+                texels[i++] = 255;
+            }
+            glTexSubImage3D(GL_TEXTURE_2D_ARRAY, level, 0, 0, layer, size, size, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                            texels.data());
+            if (size == 1) break;
+            const auto h = static_cast<std::size_t>(size / 2), s = static_cast<std::size_t>(size);
+            half.resize(h * h);
+            for (std::size_t y = 0; y < h; ++y)
+                for (std::size_t x = 0; x < h; ++x)
+                    half[y * h + x] =
+                        0.25f * (linear[2 * y * s + 2 * x] + linear[2 * y * s + 2 * x + 1] +
+                                 linear[(2 * y + 1) * s + 2 * x] + linear[(2 * y + 1) * s + 2 * x + 1]);
+            std::swap(linear, half);
+        }
+    }
+}
+
 // Shaders.
 
 constexpr const char* kInstanceInputs = R"(
@@ -726,7 +781,7 @@ flat in uvec4 vLights;
 uniform sampler2DArray uTextures;
 uniform vec4 uLightA[LIGHT_TABLE_SIZE]; // xyz: position, w: 1 / range^2 (0: directional, placed far away)
 uniform vec4 uLightB[LIGHT_TABLE_SIZE]; // rgb: linear colour * intensity, w: cos of a spot's outer angle, else -2
-uniform vec4 uLightC[LIGHT_TABLE_SIZE]; // xyz: where a spot faces, w: 1 / (cos inner - cos outer)
+uniform vec4 uLightC[LIGHT_TABLE_SIZE]; // xyz: where a spot faces, w: 1 / (cos inner - cos outer); SPOTS only
 uniform vec3 uCameraPos;
 uniform vec3 uAmbient;
 uniform vec3 uFogColor;
@@ -740,24 +795,31 @@ void main() {
     float dist = length(toEye);
     vec3 v = toEye / max(dist, 1e-4);
     if (uTwoSided == 1 && dot(n, v) < 0.0) n = -n;
-    vec3 albedo = vColor.rgb * texture(uTextures, vec3(vUv, vLayer)).rgb;
+    vec3 texel = texture(uTextures, vec3(vUv, vLayer)).rgb;
+    vec3 albedo = vColor.rgb * texel * texel;
     vec3 diffuse = uAmbient * (0.75 + 0.25 * n.y);
     vec3 specular = vec3(0.0);
     for (int i = 0; i < 4; ++i) {
         uint li = vLights[i];
         vec4 la = uLightA[li], lb = uLightB[li];
+        // The direction stays unnormalised: one square root serves the falloff, the cosine and the
+        // half vector, with fewer operations than normalising twice.
         vec3 toLight = la.xyz - vWorld;
-        float d2 = dot(toLight, toLight);
-        vec3 l = toLight * inversesqrt(max(d2, 1e-6));
+        float d2 = max(dot(toLight, toLight), 1e-6);
+        float len = sqrt(d2);
         float x = d2 * la.w;
         float window = clamp(1.0 - x * x, 0.0, 1.0);
-        float att = window * window / (1.0 + 25.0 * x);
-        if (lb.w > -1.5) att *= clamp((dot(-l, uLightC[li].xyz) - lb.w) * uLightC[li].w, 0.0, 1.0);
-        vec3 lc = lb.rgb * (att * max(dot(n, l), 0.0));
+        float att = window * window / ((1.0 + 25.0 * x) * len);
+#ifdef SPOTS
+        if (lb.w > -1.5) att *= clamp((dot(-toLight, uLightC[li].xyz) / len - lb.w) * uLightC[li].w, 0.0, 1.0);
+#endif
+        vec3 lc = lb.rgb * (att * max(dot(n, toLight), 0.0));
         diffuse += lc;
-        // Blinn-Phong to the 32nd power by squaring: pow() is costly on a software rasteriser.
-        float s = max(dot(n, normalize(l + v)), 0.0);
-        s *= s;
+        // Blinn-Phong to the 32nd power: the squared cosine to the 16th, by squaring (pow() is costly
+        // on a software rasteriser); h is the half vector times len.
+        vec3 h = toLight + v * len;
+        float nh = max(dot(n, h), 0.0);
+        float s = nh * nh / max(dot(h, h), 1e-12);
         s *= s;
         s *= s;
         s *= s;
@@ -906,7 +968,23 @@ void main() {
 }
 )";
 
-// SCALED: the scene was drawn smaller than the viewport and is filtered up; else read 1:1.
+// By the pixel of the framebuffer drawn to, so the grain stays as fine at any render scale.
+constexpr const char* kGrainFunction = R"(
+uniform int uGrain;
+uniform uint uGrainSeed;
+float grain() {
+    uvec2 p = uvec2(gl_FragCoord.xy);
+    uint h = p.x * 1973u + p.y * 9277u + uGrainSeed * 26699u;
+    h = (h ^ (h >> 15)) * 2246822519u;
+    h = (h ^ (h >> 13)) * 3266489917u;
+    h ^= h >> 16;
+    return float(h & 65535u) / 65535.0 - 0.5;
+}
+)";
+
+// Drawn at the scene's size: into the caller's framebuffer, or when the scene is scaled, into a target
+// that the upscale pass filters up and adds the grain to. A software rasteriser pays dearly for every
+// pixel drawn at the viewport's size, so all it can of the finishing is done before.
 constexpr const char* kCompositeFragment = R"(
 in vec2 vUv;
 uniform sampler2D uScene;
@@ -914,22 +992,9 @@ uniform sampler2D uBloom;
 uniform float uBrightness; // k of the curve below
 uniform float uAspect;
 uniform int uVignette;
-uniform int uGrain;
-uniform uint uGrainSeed;
 layout(location = 0) out vec4 oColor;
-float grain(uvec2 p) {
-    uint h = p.x * 1973u + p.y * 9277u + uGrainSeed * 26699u;
-    h = (h ^ (h >> 15)) * 2246822519u;
-    h = (h ^ (h >> 13)) * 3266489917u;
-    h ^= h >> 16;
-    return float(h & 65535u) / 65535.0 - 0.5;
-}
 void main() {
-#ifdef SCALED
-    vec3 c = texture(uScene, vUv).rgb;
-#else
     vec3 c = texelFetch(uScene, ivec2(gl_FragCoord.xy), 0).rgb;
-#endif
     c = min(c + texture(uBloom, vUv).rgb * 0.7, 1.0);
     // Gamma-like: keeps black and white, lifts (k > 0) or sinks (k < 0) everything between.
     c = c * (1.0 + uBrightness) / (1.0 + uBrightness * c);
@@ -938,7 +1003,18 @@ void main() {
         float r = dot(d, d) / (0.25 * (uAspect * uAspect + 1.0));
         c *= 1.0 - 0.6 * smoothstep(0.12, 1.0, r);
     }
-    if (uGrain == 1) c += grain(uvec2(gl_FragCoord.xy)) * 0.05;
+    if (uGrain == 1) c += grain() * 0.05;
+    oColor = vec4(clamp(c, 0.0, 1.0), 1.0);
+}
+)";
+
+constexpr const char* kUpscaleFragment = R"(
+in vec2 vUv;
+uniform sampler2D uSource;
+layout(location = 0) out vec4 oColor;
+void main() {
+    vec3 c = texture(uSource, vUv).rgb;
+    if (uGrain == 1) c += grain() * 0.05;
     oColor = vec4(clamp(c, 0.0, 1.0), 1.0);
 }
 )";
@@ -1073,15 +1149,17 @@ struct GlSceneRenderer::Impl {
     GLuint emptyVao = 0;
     GLuint textures = 0;
     Stream instances, lights, outlineInstances, particleVerts;
-    RenderTarget scene, bloomA, bloomB;
-    Program sceneProgram, depthProgram, outlineProgram, particleProgram, brightProgram, blurProgram;
-    std::array<Program, 2> compositePrograms; // drawn at the viewport's size, or scaled up
+    RenderTarget scene, post, bloomA, bloomB; // post: the finished image at the scene's size, when scaled
+    std::array<Program, 2> scenePrograms;     // without and with the spot cone
+    Program depthProgram, outlineProgram, particleProgram, brightProgram, blurProgram, compositeProgram,
+        upscaleProgram;
     std::array<MeshRange, kShapeCount> meshes{};
 
     struct SceneUniforms {
         GLint viewProj, shape, cameraPos, ambient, fogColor, fogDensity, twoSided, pulse, lightA, lightB,
             lightC, textures;
-    } su{};
+    };
+    std::array<SceneUniforms, 2> su{};
     struct DepthUniforms {
         GLint viewProj, shape;
     } du{};
@@ -1094,8 +1172,10 @@ struct GlSceneRenderer::Impl {
     GLint brightSource = -1, brightTexel = -1, blurSource = -1, blurStep = -1;
     struct CompositeUniforms {
         GLint scene, bloom, brightness, aspect, vignette, grain, grainSeed;
-    };
-    std::array<CompositeUniforms, 2> cu{};
+    } cu{};
+    struct UpscaleUniforms {
+        GLint source, grain, grainSeed;
+    } uu{};
 
     // Scene data, reused frame to frame.
     std::vector<PropDef> props;
@@ -1130,7 +1210,8 @@ struct GlSceneRenderer::Impl {
     void addRenderer(const MeshRenderer& r, const glm::mat4& world, InstanceSet& out, bool outline);
     void addShape(ShapeIndex shape, const glm::mat4& model, const Material& m, const glm::vec3& highlight,
                   InstanceSet& out, bool outline);
-    void buildLightLists(InstanceSet& set, std::vector<LightList>& out) const;
+    // True when a list takes in a spot light.
+    bool buildLightLists(InstanceSet& set, std::vector<LightList>& out) const;
     void uploadSet(InstanceSet& set, Stream& stream);
     void simulateParticles(Engine& engine, const glm::vec3& right, const glm::vec3& up);
     void bindInstances(GLuint instanceVbo, int firstInstance, GLuint lightVbo);
@@ -1154,6 +1235,9 @@ const GlSceneRenderer::Stats& GlSceneRenderer::stats() const {
 bool GlSceneRenderer::softwareRasterizer() const {
     return impl_->software;
 }
+float GlSceneRenderer::preferredRenderScale() const {
+    return impl_->software ? kSoftwareRenderScale : 1.0f;
+}
 void GlSceneRenderer::draw(Engine& engine, int width, int height, const Options& options) {
     impl_->draw(engine, width, height, options);
 }
@@ -1164,6 +1248,10 @@ bool GlSceneRenderer::Impl::init() {
         log.error("scene renderer: needs OpenGL 3.3, the context has " + std::to_string(epoxy_gl_version()));
         return false;
     }
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const std::string_view name = renderer ? renderer : "";
+    software = name.find("llvmpipe") != name.npos || name.find("softpipe") != name.npos ||
+               name.find("swrast") != name.npos;
     using Parts = std::initializer_list<const char*>;
     auto build = [&](Program& p, Parts vs, Parts fs, std::string_view what) {
         GLuint v = compile(log, GL_VERTEX_SHADER, vs, what);
@@ -1172,24 +1260,27 @@ bool GlSceneRenderer::Impl::init() {
     };
     const std::string lightTable = "#define LIGHT_TABLE_SIZE " + std::to_string(kLightTableSize) +
                                    "\n#define NO_LIGHT " + std::to_string(kNoLight) + "u\n";
-    if (!build(sceneProgram, {lightTable.c_str(), kInstanceInputs, kSceneVertex},
+    if (!build(scenePrograms[0], {lightTable.c_str(), kInstanceInputs, kSceneVertex},
                {lightTable.c_str(), kDisplayFunctions, kSceneFragment}, "scene") ||
+        !build(scenePrograms[1], {lightTable.c_str(), kInstanceInputs, kSceneVertex},
+               {lightTable.c_str(), "#define SPOTS\n", kDisplayFunctions, kSceneFragment}, "scene") ||
         !build(depthProgram, {kInstanceInputs, kDepthVertex}, {kDepthFragment}, "depth") ||
         !build(outlineProgram, {kInstanceInputs, kOutlineVertex}, {kDisplayFunctions, kOutlineFragment},
                "outline") ||
         !build(particleProgram, {kParticleVertex}, {kDisplayFunctions, kParticleFragment}, "particle") ||
         !build(brightProgram, {kFullscreenVertex}, {kBrightFragment}, "bloom") ||
         !build(blurProgram, {kFullscreenVertex}, {kBlurFragment}, "blur") ||
-        !build(compositePrograms[0], {kFullscreenVertex}, {kCompositeFragment}, "composite") ||
-        !build(compositePrograms[1], {kFullscreenVertex}, {"#define SCALED\n", kCompositeFragment},
-               "composite")) {
+        !build(compositeProgram, {kFullscreenVertex}, {kGrainFunction, kCompositeFragment}, "composite") ||
+        !build(upscaleProgram, {kFullscreenVertex}, {kGrainFunction, kUpscaleFragment}, "upscale")) {
         release();
         return false;
     }
-    const Program& s = sceneProgram;
-    su = {s.loc("uViewProj"), s.loc("uShape"),      s.loc("uCameraPos"), s.loc("uAmbient"),
-          s.loc("uFogColor"), s.loc("uFogDensity"), s.loc("uTwoSided"),  s.loc("uPulse"),
-          s.loc("uLightA"),   s.loc("uLightB"),     s.loc("uLightC"),    s.loc("uTextures")};
+    for (std::size_t i = 0; i < scenePrograms.size(); ++i) {
+        const Program& s = scenePrograms[i];
+        su[i] = {s.loc("uViewProj"), s.loc("uShape"),      s.loc("uCameraPos"), s.loc("uAmbient"),
+                 s.loc("uFogColor"), s.loc("uFogDensity"), s.loc("uTwoSided"),  s.loc("uPulse"),
+                 s.loc("uLightA"),   s.loc("uLightB"),     s.loc("uLightC"),    s.loc("uTextures")};
+    }
     du = {depthProgram.loc("uViewProj"), depthProgram.loc("uShape")};
     const Program& o = outlineProgram;
     ou = {o.loc("uViewProj"), o.loc("uShape"), o.loc("uCameraPos"), o.loc("uOutline"), o.loc("uPulse")};
@@ -1200,11 +1291,10 @@ bool GlSceneRenderer::Impl::init() {
     brightTexel = brightProgram.loc("uTexel");
     blurSource = blurProgram.loc("uSource");
     blurStep = blurProgram.loc("uStep");
-    for (int i = 0; i < 2; ++i) {
-        const Program& c = compositePrograms[i];
-        cu[i] = {c.loc("uScene"),    c.loc("uBloom"), c.loc("uBrightness"), c.loc("uAspect"),
-                 c.loc("uVignette"), c.loc("uGrain"), c.loc("uGrainSeed")};
-    }
+    const Program& c = compositeProgram;
+    cu = {c.loc("uScene"),    c.loc("uBloom"), c.loc("uBrightness"), c.loc("uAspect"),
+          c.loc("uVignette"), c.loc("uGrain"), c.loc("uGrainSeed")};
+    uu = {upscaleProgram.loc("uSource"), upscaleProgram.loc("uGrain"), upscaleProgram.loc("uGrainSeed")};
 
     MeshBuilder mb;
     auto shape = [&](ShapeIndex i, void (*fn)(MeshBuilder&)) {
@@ -1272,30 +1362,15 @@ bool GlSceneRenderer::Impl::init() {
     glGenVertexArrays(1, &emptyVao);
     glBindVertexArray(0);
 
-    std::vector<std::uint8_t> texels(static_cast<std::size_t>(kTextureSize) * kTextureSize * 4);
     glGenTextures(1, &textures);
     glBindTexture(GL_TEXTURE_2D_ARRAY, textures);
-    glTexImage3D(GL_TEXTURE_2D_ARRAY, 0, GL_SRGB8_ALPHA8, kTextureSize, kTextureSize, kTextureCount, 0,
-                 GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    for (int layer = 0; layer < kTextureCount; ++layer) {
-        std::size_t i = 0;
-        for (int y = 0; y < kTextureSize; ++y) {
-            for (int x = 0; x < kTextureSize; ++x) {
-                glm::vec3 texel = kTextures[layer].fn((static_cast<float>(x) + 0.5f) / kTextureSize,
-                                                      (static_cast<float>(y) + 0.5f) / kTextureSize);
-                for (int k = 0; k < 3; ++k)
-                    texels[i++] = static_cast<std::uint8_t>(std::clamp(texel[k], 0.0f, 1.0f) * 255.0f + 0.5f);
-                texels[i++] = 255;
-            }
-        }
-        glTexSubImage3D(GL_TEXTURE_2D_ARRAY, 0, 0, 0, layer, kTextureSize, kTextureSize, 1, GL_RGBA,
-                        GL_UNSIGNED_BYTE, texels.data());
-    }
-    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    uploadTextures();
+    // Blending two mip levels doubles the texture work, which a software rasteriser feels.
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER,
+                    software ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_REPEAT);
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    glGenerateMipmap(GL_TEXTURE_2D_ARRAY);
     glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
 
     props = buildProps();
@@ -1305,18 +1380,14 @@ bool GlSceneRenderer::Impl::init() {
         release();
         return false;
     }
-    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    const std::string_view name = renderer ? renderer : "";
-    software = name.find("llvmpipe") != name.npos || name.find("softpipe") != name.npos ||
-               name.find("swrast") != name.npos;
     ready = true;
     return true;
 }
 
 void GlSceneRenderer::Impl::release() {
-    if (!sceneProgram.id && !meshVao && !textures) return;
-    for (Program* p : {&sceneProgram, &depthProgram, &outlineProgram, &particleProgram, &brightProgram,
-                       &blurProgram, &compositePrograms[0], &compositePrograms[1]}) {
+    if (!scenePrograms[0].id && !meshVao && !textures) return;
+    for (Program* p : {&scenePrograms[0], &scenePrograms[1], &depthProgram, &outlineProgram, &particleProgram,
+                       &brightProgram, &blurProgram, &compositeProgram, &upscaleProgram}) {
         if (p->id) glDeleteProgram(p->id);
         p->id = 0;
     }
@@ -1332,7 +1403,7 @@ void GlSceneRenderer::Impl::release() {
         if (st->vbo) glDeleteBuffers(1, &st->vbo);
         *st = {};
     }
-    for (RenderTarget* t : {&scene, &bloomA, &bloomB}) {
+    for (RenderTarget* t : {&scene, &post, &bloomA, &bloomB}) {
         if (t->fbo) glDeleteFramebuffers(1, &t->fbo);
         if (t->colour) glDeleteTextures(1, &t->colour);
         if (t->depth) glDeleteRenderbuffers(1, &t->depth);
@@ -1522,8 +1593,9 @@ void GlSceneRenderer::Impl::addRenderer(const MeshRenderer& r, const glm::mat4& 
     addShape(kBox, world, material(0), highlight, out, withOutline);
 }
 
-void GlSceneRenderer::Impl::buildLightLists(InstanceSet& set, std::vector<LightList>& out) const {
+bool GlSceneRenderer::Impl::buildLightLists(InstanceSet& set, std::vector<LightList>& out) const {
     out.clear();
+    bool spots = false;
     for (const auto& bucket : set.bounds) {
         for (const Bounds& b : bucket) {
             // Directional lights, and the lights whose reach touches the bounds; past four, the strongest
@@ -1548,12 +1620,15 @@ void GlSceneRenderer::Impl::buildLightLists(InstanceSet& set, std::vector<LightL
             }
             LightList list;
             list.count = static_cast<std::uint32_t>(n);
-            for (int k = 0; k < n; ++k)
-                list.indices |= static_cast<std::uint32_t>(found[static_cast<std::size_t>(k)].second)
-                                << (5 * k);
+            for (int k = 0; k < n; ++k) {
+                const int light = found[static_cast<std::size_t>(k)].second;
+                list.indices |= static_cast<std::uint32_t>(light) << (5 * k);
+                spots = spots || lightB[static_cast<std::size_t>(light)].w > -1.5f;
+            }
             out.push_back(list);
         }
     }
+    return spots;
 }
 
 void GlSceneRenderer::Impl::uploadSet(InstanceSet& set, Stream& stream) {
@@ -1846,10 +1921,12 @@ void GlSceneRenderer::Impl::draw(Engine& engine, int width, int height, const Op
     const int sw = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * scale)));
     const int sh = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * scale)));
     const bool scaled = sw != width || sh != height;
-    // Bloom follows the viewport, so the glow keeps its size and strength at any render scale.
-    const int bw = std::max(1, width / 4), bh = std::max(1, height / 4);
-    if (!ensureTarget(scene, sw, sh, true) || !ensureTarget(bloomA, bw, bh, false) ||
-        !ensureTarget(bloomB, bw, bh, false)) {
+    // Bloom at a quarter of the scene, but no coarser than an eighth of the viewport, where the glow of
+    // small lights would fade; its blur reaches as far across the viewport at any size.
+    const int bw = std::max({1, sw / 4, width / 8}), bh = std::max({1, sh / 4, height / 8});
+    const float blurReach = 4.0f * static_cast<float>(bw) / static_cast<float>(width);
+    if (!ensureTarget(scene, sw, sh, true) || (scaled && !ensureTarget(post, sw, sh, false)) ||
+        !ensureTarget(bloomA, bw, bh, false) || !ensureTarget(bloomB, bw, bh, false)) {
         clearBlack();
         return;
     }
@@ -1903,22 +1980,8 @@ void GlSceneRenderer::Impl::draw(Engine& engine, int width, int height, const Op
     cullInto(outlineSet, frustum, eye, visibleOutline);
     uploadSet(visibleSet, instances);
     uploadSet(visibleOutline, outlineInstances);
-    buildLightLists(visibleSet, lightLists);
-    lights.upload(lightLists.data(), lightLists.size() * sizeof(LightList));
     stats.instances = visibleSet.count();
     stats.culled = culled;
-
-    simulateParticles(engine, camRight, camUp);
-    std::size_t alphaBytes = alphaVerts.size() * sizeof(ParticleVertex);
-    std::size_t addBytes = additiveVerts.size() * sizeof(ParticleVertex);
-    if (alphaBytes + addBytes) {
-        particleVerts.reserve(alphaBytes + addBytes);
-        if (alphaBytes)
-            glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(alphaBytes), alphaVerts.data());
-        if (addBytes)
-            glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(alphaBytes),
-                            static_cast<GLsizeiptr>(addBytes), additiveVerts.data());
-    }
 
     const glm::vec3 fog = toLinear(camera->fogColor);
     const float pulse = 0.8f + 0.2f * std::sin(options.time * 5.0f);
@@ -1932,21 +1995,6 @@ void GlSceneRenderer::Impl::draw(Engine& engine, int width, int height, const Op
     glDepthFunc(GL_LEQUAL);
     glDisable(GL_BLEND);
     glCullFace(GL_BACK);
-
-    glUseProgram(sceneProgram.id);
-    glUniformMatrix4fv(su.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
-    glUniform3fv(su.cameraPos, 1, glm::value_ptr(eye));
-    glm::vec3 ambient = toLinear(camera->ambient);
-    glUniform3fv(su.ambient, 1, glm::value_ptr(ambient));
-    glUniform3fv(su.fogColor, 1, glm::value_ptr(fog));
-    glUniform1f(su.fogDensity, std::max(camera->fogDensity, 0.0f));
-    glUniform1f(su.pulse, pulse);
-    glUniform4fv(su.lightA, kLightTableSize, glm::value_ptr(lightA[0]));
-    glUniform4fv(su.lightB, kLightTableSize, glm::value_ptr(lightB[0]));
-    glUniform4fv(su.lightC, kLightTableSize, glm::value_ptr(lightC[0]));
-    glUniform1i(su.textures, 0);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D_ARRAY, textures);
     glBindVertexArray(meshVao);
     // Depth first: the costly lighting then runs about once per pixel, not once per layer of walls.
     glUseProgram(depthProgram.id);
@@ -1954,9 +2002,44 @@ void GlSceneRenderer::Impl::draw(Engine& engine, int width, int height, const Op
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     drawBuckets(false, du.shape, -1);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    // Sent off now, a software rasteriser draws it while the lights and particles are worked out and
+    // the lit pass is set up.
+    glFlush();
+
+    const bool spotLights = buildLightLists(visibleSet, lightLists);
+    lights.upload(lightLists.data(), lightLists.size() * sizeof(LightList));
+    simulateParticles(engine, camRight, camUp);
+    std::size_t alphaBytes = alphaVerts.size() * sizeof(ParticleVertex);
+    std::size_t addBytes = additiveVerts.size() * sizeof(ParticleVertex);
+    if (alphaBytes + addBytes) {
+        particleVerts.reserve(alphaBytes + addBytes);
+        if (alphaBytes)
+            glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(alphaBytes), alphaVerts.data());
+        if (addBytes)
+            glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(alphaBytes),
+                            static_cast<GLsizeiptr>(addBytes), additiveVerts.data());
+    }
+
+    // The cone test costs about as much as a light's falloff on a software rasteriser, which runs both
+    // sides of a branch: a frame without spot lights does without it.
+    const auto lit = static_cast<std::size_t>(spotLights ? 1 : 0);
+    const SceneUniforms& u = su[lit];
+    glUseProgram(scenePrograms[lit].id);
+    glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
+    glUniform3fv(u.cameraPos, 1, glm::value_ptr(eye));
+    glm::vec3 ambient = toLinear(camera->ambient);
+    glUniform3fv(u.ambient, 1, glm::value_ptr(ambient));
+    glUniform3fv(u.fogColor, 1, glm::value_ptr(fog));
+    glUniform1f(u.fogDensity, std::max(camera->fogDensity, 0.0f));
+    glUniform1f(u.pulse, pulse);
+    glUniform4fv(u.lightA, kLightTableSize, glm::value_ptr(lightA[0]));
+    glUniform4fv(u.lightB, kLightTableSize, glm::value_ptr(lightB[0]));
+    if (spotLights) glUniform4fv(u.lightC, kLightTableSize, glm::value_ptr(lightC[0]));
+    glUniform1i(u.textures, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, textures);
     glDepthMask(GL_FALSE);
-    glUseProgram(sceneProgram.id);
-    drawBuckets(false, su.shape, su.twoSided);
+    drawBuckets(false, u.shape, u.twoSided);
     glDepthMask(GL_TRUE);
 
     if (visibleOutline.count()) {
@@ -2004,15 +2087,15 @@ void GlSceneRenderer::Impl::draw(Engine& engine, int width, int height, const Op
         drawQuads(alphaVerts.size(), additiveVerts.size(), true);
     }
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(sceneProgram.id);
+    glUseProgram(scenePrograms[lit].id);
     glBindVertexArray(meshVao);
-    drawBuckets(true, su.shape, su.twoSided);
+    drawBuckets(true, u.shape, u.twoSided);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
 
-    // Bloom at a quarter of the size: bright parts, blurred across then down.
+    // Bloom: bright parts, blurred across then down.
     glBindVertexArray(emptyVao);
     glViewport(0, 0, bw, bh);
     glBindFramebuffer(GL_FRAMEBUFFER, bloomA.fbo);
@@ -2025,19 +2108,19 @@ void GlSceneRenderer::Impl::draw(Engine& engine, int width, int height, const Op
     glUseProgram(blurProgram.id);
     glUniform1i(blurSource, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, bloomB.fbo);
-    glUniform2f(blurStep, 1.0f / static_cast<float>(bw), 0);
+    glUniform2f(blurStep, blurReach / static_cast<float>(bw), 0);
     glBindTexture(GL_TEXTURE_2D, bloomA.colour);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     glBindFramebuffer(GL_FRAMEBUFFER, bloomA.fbo);
-    glUniform2f(blurStep, 0, 1.0f / static_cast<float>(bh));
+    glUniform2f(blurStep, 0, blurReach / static_cast<float>(bh));
     glBindTexture(GL_TEXTURE_2D, bloomB.colour);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     stats.drawCalls += 3;
 
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(callerFbo));
-    glViewport(0, 0, width, height);
-    const CompositeUniforms& c = cu[scaled ? 1 : 0];
-    glUseProgram(compositePrograms[scaled ? 1 : 0].id);
+    glBindFramebuffer(GL_FRAMEBUFFER, scaled ? post.fbo : static_cast<GLuint>(callerFbo));
+    glViewport(0, 0, sw, sh);
+    const CompositeUniforms& c = cu;
+    glUseProgram(compositeProgram.id);
     glUniform1i(c.scene, 0);
     glUniform1i(c.bloom, 1);
     // Brightness b bends the curve c(1 + k) / (1 + kc) with k = b^2 - 1: about c^(1/b) over 0.3..2.
@@ -2045,14 +2128,27 @@ void GlSceneRenderer::Impl::draw(Engine& engine, int width, int height, const Op
     glUniform1f(c.brightness, brightness * brightness - 1);
     glUniform1f(c.aspect, static_cast<float>(width) / static_cast<float>(height));
     glUniform1i(c.vignette, options.vignette ? 1 : 0);
-    glUniform1i(c.grain, options.filmGrain ? 1 : 0);
-    glUniform1ui(c.grainSeed, static_cast<GLuint>(options.time * 24.0f));
+    const int grain = options.filmGrain ? 1 : 0;
+    const auto grainSeed = static_cast<GLuint>(options.time * 24.0f);
+    glUniform1i(c.grain, scaled ? 0 : grain);
+    glUniform1ui(c.grainSeed, grainSeed);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, bloomA.colour);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, scene.colour);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats.drawCalls;
+    if (scaled) {
+        glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(callerFbo));
+        glViewport(0, 0, width, height);
+        glUseProgram(upscaleProgram.id);
+        glUniform1i(uu.source, 0);
+        glUniform1i(uu.grain, grain);
+        glUniform1ui(uu.grainSeed, grainSeed);
+        glBindTexture(GL_TEXTURE_2D, post.colour);
+        glDrawArrays(GL_TRIANGLES, 0, 3);
+        ++stats.drawCalls;
+    }
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, 0);
     glActiveTexture(GL_TEXTURE0);

@@ -3,7 +3,8 @@
 // Draws the scene model (MeshRenderer, SkinnedMeshStandIn, Light, ParticleSystem, Camera) with OpenGL 3.3
 // core: a depth pass, then forward shading (up to four lights per shape, tone-mapped as it is drawn) into
 // an offscreen target, then a full-screen pass with bloom, brightness, vignette and film grain into the
-// framebuffer that was bound when draw() was called.
+// framebuffer that was bound when draw() was called (at a render scale below one, that pass runs at the
+// scene's size and a last one filters the image up).
 //
 // Conventions the scene files follow:
 //   - a camera, spot light or directional light looks along its object's local +Z, +Y up, +X to the
@@ -54,7 +55,7 @@ public:
         bool vignette = true;
         float time = 0; // seconds; animates the grain and the highlight pulse
         // 0.25..1: the scene is drawn at this fraction of the viewport and filtered up by the final
-        // pass. On a software rasteriser, about 0.5 keeps 1280x720 interactive.
+        // pass; preferredRenderScale() suits the machine.
         float renderScale = 1;
     };
     // Draws the active camera's view into the current framebuffer (viewport width x height). Without a
@@ -71,6 +72,9 @@ public:
     const Stats& stats() const;
     // After init(): whether the context draws on the CPU (Mesa llvmpipe, softpipe).
     bool softwareRasterizer() const;
+    // After init(): 1 on a GPU; on a software rasteriser, small enough for 60 frames a second at
+    // 1280x720 on two cores.
+    float preferredRenderScale() const;
 
 private:
     struct Impl;

@@ -218,6 +218,16 @@ TEST_F(GlSceneRendererTest, LightChangesShowOnTheNextFrame) {
     Image blue = draw();
     EXPECT_GT(blue.mean(kLitBox, 4, 2), blue.mean(kLitBox, 4, 0) + 40) << "the box turns blue";
 
+    // Turned into a spot looking along +Z, over the box and past it.
+    lamp->color = {1, 0.9f, 0.8f, 1};
+    lamp->kind = LightKind::Spot;
+    lamp->spotAngle = 20;
+    const double spot = draw().mean(kLitBox, 4);
+    EXPECT_LT(spot, before / 3) << "before " << before << " spot " << spot;
+
+    lamp->kind = LightKind::Point;
+    EXPECT_NEAR(draw().mean(kLitBox, 4), before, 2) << "back to a point light";
+
     lamp->intensity = 0;
     const double off = draw().mean(kLitBox, 4);
     EXPECT_LT(off, before / 3) << "before " << before << " off " << off;
@@ -290,34 +300,65 @@ TEST_F(GlSceneRendererTest, BrightnessRaisesTheWholeImage) {
     EXPECT_GT(high, low + 10);
 }
 
-// On an evenly lit view: the vignette darkens the corners only, the grain changes pixels but not the mean.
+// On an evenly lit view, at any render scale: the vignette darkens the corners only, the grain changes
+// pixels but not the mean.
 TEST_F(GlSceneRendererTest, VignetteAndGrainFinishTheImage) {
     load(R"({"name": "Grey", "objects": [
       {"name": "Eye", "position": [0, 1, 0], "components": [{"class": "Camera", "fogDensity": 0}]},
       {"name": "Backdrop", "position": [0, 1, 3], "scale": [20, 20, 0.1],
        "components": [{"class": "MeshRenderer", "materials": [{"color": [0, 0, 0], "emissive": [0.3, 0.3, 0.3]}]}]}
     ]})");
-    auto render = [&](bool vignette, bool grain) {
-        renderer_->draw(world_.engine(), kWidth, kHeight, GlSceneRenderer::Options{1, grain, vignette, 2.5f});
+    for (float scale : {1.0f, 0.5f, 0.25f}) {
+        SCOPED_TRACE(scale);
+        auto render = [&](bool vignette, bool grain) {
+            GlSceneRenderer::Options options{1, grain, vignette, 2.5f};
+            options.renderScale = scale;
+            renderer_->draw(world_.engine(), kWidth, kHeight, options);
+            Image image;
+            EXPECT_TRUE(readFramebufferRgba(kWidth, kHeight, image.rgba, nullptr));
+            return image;
+        };
+        const Pixel corner{8, 8}, centre{kWidth / 2, kHeight / 2};
+        Image clean = render(false, false);
+        ASSERT_NEAR(clean.mean(corner, 6), clean.mean(centre, 6), 2) << "the backdrop is even";
+        ASSERT_GT(clean.mean(centre, 6), 60);
+
+        Image vignetted = render(true, false);
+        EXPECT_LT(vignetted.mean(corner, 6), 0.75 * clean.mean(corner, 6));
+        EXPECT_NEAR(vignetted.mean(centre, 6), clean.mean(centre, 6), 1);
+
+        Image grainy = render(false, true);
+        EXPECT_NEAR(grainy.mean(), clean.mean(), 1.5);
+        int differing = 0;
+        for (std::size_t i = 0; i < clean.rgba.size(); i += 4)
+            differing += clean.rgba[i] != grainy.rgba[i];
+        EXPECT_GT(differing, kWidth * kHeight / 2) << "grain touches most pixels";
+    }
+}
+
+// Drawn smaller and filtered up, the room keeps its light and dark where they were.
+TEST_F(GlSceneRendererTest, ASmallerRenderScaleKeepsThePicture) {
+    loadRoom();
+    auto render = [&](float scale) {
+        GlSceneRenderer::Options options{1, false, false, 0};
+        options.renderScale = scale;
+        renderer_->draw(world_.engine(), kWidth, kHeight, options);
         Image image;
         EXPECT_TRUE(readFramebufferRgba(kWidth, kHeight, image.rgba, nullptr));
         return image;
     };
-    const Pixel corner{8, 8}, centre{kWidth / 2, kHeight / 2};
-    Image clean = render(false, false);
-    ASSERT_NEAR(clean.mean(corner, 6), clean.mean(centre, 6), 2) << "the backdrop is even";
-    ASSERT_GT(clean.mean(centre, 6), 60);
-
-    Image vignetted = render(true, false);
-    EXPECT_LT(vignetted.mean(corner, 6), 0.75 * clean.mean(corner, 6));
-    EXPECT_NEAR(vignetted.mean(centre, 6), clean.mean(centre, 6), 1);
-
-    Image grainy = render(false, true);
-    EXPECT_NEAR(grainy.mean(), clean.mean(), 1.5);
-    int differing = 0;
-    for (std::size_t i = 0; i < clean.rgba.size(); i += 4)
-        differing += clean.rgba[i] != grainy.rgba[i];
-    EXPECT_GT(differing, kWidth * kHeight / 2) << "grain touches most pixels";
+    const Image full = render(1);
+    for (float scale : {0.5f, 0.25f}) {
+        SCOPED_TRACE(scale);
+        const Image small = render(scale);
+        for (Pixel p : {kLitBox, kDarkBox, kWallAbove})
+            EXPECT_NEAR(small.mean(p, 2), full.mean(p, 2), 8) << "at " << p.x << ", " << p.y;
+        EXPECT_GT(small.mean(kLitBox, 4), 3 * small.mean(kDarkBox, 4) + 20);
+        // Coarser, the bloom spreads a small bright thing's glow a little wider.
+        EXPECT_GT(small.mean(kScreen, 2), 0.8 * full.mean(kScreen, 2));
+    }
+    EXPECT_EQ(renderer_->preferredRenderScale() < 1, renderer_->softwareRasterizer());
+    EXPECT_GE(renderer_->preferredRenderScale(), 0.25f);
 }
 
 // Whatever hides an object hides it from the renderer too; the emissive screen shows it best.
