@@ -171,6 +171,9 @@ protected:
         options.brightness = brightness;
         options.filmGrain = false;
         options.vignette = false;
+        return drawWith(options);
+    }
+    Image drawWith(const GlSceneRenderer::Options& options) {
         renderer_->draw(world_.engine(), kWidth, kHeight, options);
         Image image;
         std::string error;
@@ -311,12 +314,7 @@ TEST_F(GlSceneRendererTest, VignetteAndGrainFinishTheImage) {
     for (float scale : {1.0f, 0.5f, 0.25f}) {
         SCOPED_TRACE(scale);
         auto render = [&](bool vignette, bool grain) {
-            GlSceneRenderer::Options options{1, grain, vignette, 2.5f};
-            options.renderScale = scale;
-            renderer_->draw(world_.engine(), kWidth, kHeight, options);
-            Image image;
-            EXPECT_TRUE(readFramebufferRgba(kWidth, kHeight, image.rgba, nullptr));
-            return image;
+            return drawWith(GlSceneRenderer::Options{1, grain, vignette, 2.5f, scale});
         };
         const Pixel corner{8, 8}, centre{kWidth / 2, kHeight / 2};
         Image clean = render(false, false);
@@ -339,14 +337,7 @@ TEST_F(GlSceneRendererTest, VignetteAndGrainFinishTheImage) {
 // Drawn smaller and filtered up, the room keeps its light and dark where they were.
 TEST_F(GlSceneRendererTest, ASmallerRenderScaleKeepsThePicture) {
     loadRoom();
-    auto render = [&](float scale) {
-        GlSceneRenderer::Options options{1, false, false, 0};
-        options.renderScale = scale;
-        renderer_->draw(world_.engine(), kWidth, kHeight, options);
-        Image image;
-        EXPECT_TRUE(readFramebufferRgba(kWidth, kHeight, image.rgba, nullptr));
-        return image;
-    };
+    auto render = [&](float scale) { return drawWith(GlSceneRenderer::Options{1, false, false, 0, scale}); };
     const Image full = render(1);
     for (float scale : {0.5f, 0.25f}) {
         SCOPED_TRACE(scale);
