@@ -35,8 +35,8 @@ struct AppOptions {
     std::vector<ScheduledPress> presses;
     std::filesystem::path dumpState;
     std::filesystem::path playScript; // drive the player with a play script
-    bool trace = false;   // print what changes on screen as it happens
-    bool verbose = false; // info lines on stderr too
+    bool trace = false;               // print what changes on screen as it happens
+    bool verbose = false;             // info lines on stderr too
 };
 
 // The game put together: paths, log, store, settings, services, the class list, the scenes and the engine.

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <sstream>
 
+#include "platform/character.h"
 #include "platform/engine.h"
 #include "platform/log.h"
-#include "platform/character.h"
 #include "platform/render.h"
 #include "platform/ui.h"
 
@@ -27,7 +27,9 @@ std::optional<Action> actionNamed(const std::string& s) {
     return std::nullopt;
 }
 
-bool number(std::istringstream& in, double& out) { return static_cast<bool>(in >> out); }
+bool number(std::istringstream& in, double& out) {
+    return static_cast<bool>(in >> out);
+}
 
 // The rest of a line after a word, with surrounding quotes taken off.
 std::string quoted(std::istringstream& in) {
@@ -41,8 +43,10 @@ std::string quoted(std::istringstream& in) {
 }
 
 float wrapDegrees(float d) {
-    while (d > 180) d -= 360;
-    while (d < -180) d += 360;
+    while (d > 180)
+        d -= 360;
+    while (d < -180)
+        d += 360;
     return d;
 }
 
@@ -95,7 +99,8 @@ std::optional<PlayScript> parsePlayScript(const std::string& text, std::string* 
             std::string what;
             double s;
             in >> what;
-            if (!actionNamed(what) || !number(in, s) || s < 0) return fail("hold takes an action and SECONDS");
+            if (!actionNamed(what) || !number(in, s) || s < 0)
+                return fail("hold takes an action and SECONDS");
             c.kind = PlayCommand::Kind::Hold;
             c.text = what;
             c.seconds = s;
@@ -113,12 +118,15 @@ std::optional<PlayScript> parsePlayScript(const std::string& text, std::string* 
             std::string what;
             in >> c.path >> what;
             if (c.path.empty()) return fail("expect takes PATH active|inactive|text \"...\"");
-            if (what == "active") c.kind = PlayCommand::Kind::ExpectActive;
-            else if (what == "inactive") c.kind = PlayCommand::Kind::ExpectInactive;
+            if (what == "active")
+                c.kind = PlayCommand::Kind::ExpectActive;
+            else if (what == "inactive")
+                c.kind = PlayCommand::Kind::ExpectInactive;
             else if (what == "text") {
                 c.kind = PlayCommand::Kind::ExpectText;
                 c.text = quoted(in);
-            } else return fail("expect takes PATH active|inactive|text \"...\"");
+            } else
+                return fail("expect takes PATH active|inactive|text \"...\"");
         } else {
             return fail("unknown command '" + word + "'");
         }
@@ -128,6 +136,8 @@ std::optional<PlayScript> parsePlayScript(const std::string& text, std::string* 
 }
 
 struct PlayScriptRunner::State {
+    State(Engine& e, PlayScript s) : engine(e), script(std::move(s)) {}
+
     Engine& engine;
     PlayScript script;
     std::size_t next = 0;
@@ -154,7 +164,8 @@ struct PlayScriptRunner::State {
             SceneObject* o = stack.back();
             stack.pop_back();
             if (o->get<platform::Camera>()) return o;
-            for (SceneObject* c : o->children()) stack.push_back(c);
+            for (SceneObject* c : o->children())
+                stack.push_back(c);
         }
         return p;
     }
@@ -167,7 +178,8 @@ struct PlayScriptRunner::State {
         float flat = std::sqrt(to.x * to.x + to.z * to.z);
         Vec3 forward = e->rotation() * Vec3(0, 0, 1);
         float yaw = glm::degrees(std::atan2(forward.x, forward.z));
-        float pitch = glm::degrees(std::atan2(forward.y, std::sqrt(forward.x * forward.x + forward.z * forward.z)));
+        float pitch =
+            glm::degrees(std::atan2(forward.y, std::sqrt(forward.x * forward.x + forward.z * forward.z)));
         float wantYaw = glm::degrees(std::atan2(to.x, to.z));
         float wantPitch = glm::degrees(std::atan2(to.y, flat));
         float dYaw = wrapDegrees(wantYaw - yaw);
@@ -212,16 +224,16 @@ void PlayScriptRunner::State::step() {
                 break;
             }
             if (elapsed > 10.0 + distance * 2.0 && elapsed > 30.0) {
-                fail(c, "walk-to did not reach (" + std::to_string(c.point.x) + ", " + std::to_string(c.point.z) +
-                            "); stopped at (" + std::to_string(pos.x) + ", " + std::to_string(pos.z) + ")");
+                fail(c, "walk-to did not reach (" + std::to_string(c.point.x) + ", " +
+                            std::to_string(c.point.z) + "); stopped at (" + std::to_string(pos.x) + ", " +
+                            std::to_string(pos.z) + ")");
                 return;
             }
             steerLook(Vec3(c.point.x, eye() ? eye()->position().y : pos.y, c.point.z), false);
             SceneObject* e = eye();
             Vec3 forward = (e ? e->rotation() : p->rotation()) * Vec3(0, 0, 1);
-            float facing = glm::degrees(std::acos(std::clamp(glm::dot(glm::normalize(Vec3(forward.x, 0, forward.z)),
-                                                                      glm::normalize(to)),
-                                                             -1.0f, 1.0f)));
+            float facing = glm::degrees(std::acos(std::clamp(
+                glm::dot(glm::normalize(Vec3(forward.x, 0, forward.z)), glm::normalize(to)), -1.0f, 1.0f)));
             // Walk when roughly facing the goal; slow down near it so it is not overshot.
             if (facing < 35.0f) engine.input().setMove(Vec2(0, distance < 1.0f ? 0.5f : 1.0f));
             return;
@@ -301,7 +313,7 @@ void PlayScriptRunner::State::step() {
 }
 
 PlayScriptRunner::PlayScriptRunner(Engine& engine, PlayScript script)
-    : state_(std::make_unique<State>(State{engine, std::move(script)})) {}
+    : state_(std::make_unique<State>(engine, std::move(script))) {}
 
 PlayScriptRunner::~PlayScriptRunner() = default;
 
@@ -312,8 +324,14 @@ void PlayScriptRunner::attach() {
     });
 }
 
-bool PlayScriptRunner::finished() const { return state_->failed || state_->next >= state_->script.commands.size(); }
-bool PlayScriptRunner::failed() const { return state_->failed; }
-const std::string& PlayScriptRunner::failure() const { return state_->failure; }
+bool PlayScriptRunner::finished() const {
+    return state_->failed || state_->next >= state_->script.commands.size();
+}
+bool PlayScriptRunner::failed() const {
+    return state_->failed;
+}
+const std::string& PlayScriptRunner::failure() const {
+    return state_->failure;
+}
 
 } // namespace nn::app

@@ -26,7 +26,18 @@ class Engine;
 namespace nn::app {
 
 struct PlayCommand {
-    enum class Kind { WalkTo, LookAtPath, LookAtPoint, Press, Hold, Wait, PressUi, ExpectActive, ExpectInactive, ExpectText };
+    enum class Kind {
+        WalkTo,
+        LookAtPath,
+        LookAtPoint,
+        Press,
+        Hold,
+        Wait,
+        PressUi,
+        ExpectActive,
+        ExpectInactive,
+        ExpectText
+    };
     Kind kind = Kind::Wait;
     int line = 0;
     std::string text; // path, action name or expected text

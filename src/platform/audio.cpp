@@ -16,13 +16,17 @@ const AudioClip* AudioClipLibrary::find(std::string_view name) const {
     return it == clips_.end() ? nullptr : &it->second;
 }
 
-void AudioModel::setListenerVolume(float v) { listenerVolume_ = std::clamp(v, 0.0f, 1.0f); }
+void AudioModel::setListenerVolume(float v) {
+    listenerVolume_ = std::clamp(v, 0.0f, 1.0f);
+}
 
 void AudioModel::addPlaying(SoundSource* s) {
     if (std::find(playing_.begin(), playing_.end(), s) == playing_.end()) playing_.push_back(s);
 }
 
-void AudioModel::removePlaying(SoundSource* s) { std::erase(playing_, s); }
+void AudioModel::removePlaying(SoundSource* s) {
+    std::erase(playing_, s);
+}
 
 void AudioModel::advance(float realDelta) {
     for (std::size_t i = 0; i < playing_.size();) {
@@ -34,7 +38,8 @@ void AudioModel::advance(float realDelta) {
         s->time_ += realDelta;
         float length = s->clip.clip ? s->clip.clip->duration : 0;
         if (s->loop && length > 0) {
-            while (s->time_ >= length) s->time_ -= length;
+            while (s->time_ >= length)
+                s->time_ -= length;
             ++i;
         } else if (s->time_ >= length) {
             s->playing_ = false;
@@ -79,7 +84,11 @@ void SoundSource::onEnable() {
     if (playOnStart) play();
 }
 
-void SoundSource::onDisable() { stop(); }
-void SoundSource::onDestroy() { stop(); }
+void SoundSource::onDisable() {
+    stop();
+}
+void SoundSource::onDestroy() {
+    stop();
+}
 
 } // namespace nn::platform

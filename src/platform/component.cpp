@@ -8,14 +8,19 @@ std::uint64_t Component::nextSerial_ = 0;
 
 Component::~Component() = default;
 
-Engine& Component::engine() const { return object_->engine(); }
-Services& Component::services() const { return object_->engine().services(); }
+Engine& Component::engine() const {
+    return object_->engine();
+}
+Services& Component::services() const {
+    return object_->engine().services();
+}
 
 void Component::setEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
     if (!object_ || !object_->activeInHierarchy()) return;
-    if (on) engine().componentTakesPart(*this);
+    if (on)
+        engine().componentTakesPart(*this);
     else if (takingPart_) {
         // Disabling a component stops its updates, not its sequences.
         takingPart_ = false;
@@ -23,7 +28,9 @@ void Component::setEnabled(bool on) {
     }
 }
 
-bool Component::isActiveAndEnabled() const { return enabled_ && object_ && object_->activeInHierarchy(); }
+bool Component::isActiveAndEnabled() const {
+    return enabled_ && object_ && object_->activeInHierarchy();
+}
 
 SequenceId Component::startSequence(Sequence seq) {
     Scheduler& s = engine().scheduler();
@@ -43,11 +50,13 @@ void Component::stopSequence(SequenceId id) {
 void Component::stopAllSequences() {
     std::vector<SequenceId> ids;
     ids.swap(sequences_);
-    for (SequenceId id : ids) engine().scheduler().cancel(id);
+    for (SequenceId id : ids)
+        engine().scheduler().cancel(id);
 }
 
 void Component::holdSequences(bool held) {
-    for (SequenceId id : sequences_) engine().scheduler().setHeld(id, held);
+    for (SequenceId id : sequences_)
+        engine().scheduler().setHeld(id, held);
 }
 
 } // namespace nn::platform

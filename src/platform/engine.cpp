@@ -10,7 +10,9 @@
 namespace nn::platform {
 
 namespace {
-bool ownerActive(Component* c) { return c && c->object().activeInHierarchy(); }
+bool ownerActive(Component* c) {
+    return c && c->object().activeInHierarchy();
+}
 } // namespace
 
 Engine::Engine(Services& services, const Registry& registry)
@@ -20,7 +22,8 @@ Engine::Engine(Services& services, const Registry& registry)
 
 Engine::~Engine() {
     std::vector<SceneObject*> all = roots_;
-    for (SceneObject* r : all) freeTree(*r);
+    for (SceneObject* r : all)
+        freeTree(*r);
     roots_.clear();
     scheduler_.cancelAll();
 }
@@ -72,7 +75,9 @@ void Engine::registerTree(SceneObject& object) {
     }
 }
 
-void Engine::wakeTree(SceneObject& object) { object.refreshActive(false); }
+void Engine::wakeTree(SceneObject& object) {
+    object.refreshActive(false);
+}
 
 Component* Engine::attach(SceneObject& object, std::unique_ptr<Component> component) {
     Component* raw = component.get();
@@ -124,8 +129,10 @@ void Engine::componentLeaves(Component& c, bool holdSequences) {
         c.takingPart_ = false;
         c.onDisable();
     }
-    if (holdSequences) c.holdSequences(true);
-    else c.stopAllSequences();
+    if (holdSequences)
+        c.holdSequences(true);
+    else
+        c.stopAllSequences();
 }
 
 void Engine::destroy(SceneObject* object) {
@@ -136,8 +143,10 @@ void Engine::destroy(SceneObject* object) {
         stack.pop_back();
         o->pendingDestroy_ = true;
         // Its updates stop at once; so do its sequences, rather than running steps until the frame ends.
-        for (auto& c : o->components_) c->stopAllSequences();
-        for (SceneObject* c : o->children_) stack.push_back(c);
+        for (auto& c : o->components_)
+            c->stopAllSequences();
+        for (SceneObject* c : o->children_)
+            stack.push_back(c);
     }
     destroyQueue_.push_back(object->id_);
 }
@@ -150,7 +159,8 @@ void Engine::freeTree(SceneObject& root) {
         SceneObject* o = stack.back();
         stack.pop_back();
         order.push_back(o);
-        for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it) stack.push_back(*it);
+        for (auto it = o->children_.rbegin(); it != o->children_.rend(); ++it)
+            stack.push_back(*it);
     }
     for (SceneObject* o : order) {
         for (auto& c : o->components_) {
@@ -226,7 +236,8 @@ SceneObject* firstActive(SceneObject& o, const Pred& pred) {
 void visitTree(SceneObject& o, const std::function<void(SceneObject&)>& fn) {
     fn(o);
     // By index: the callback may add children.
-    for (std::size_t i = 0; i < o.children().size(); ++i) visitTree(*o.children()[i], fn);
+    for (std::size_t i = 0; i < o.children().size(); ++i)
+        visitTree(*o.children()[i], fn);
 }
 } // namespace
 
@@ -236,7 +247,8 @@ SceneObject* Engine::find(std::string_view nameOrPath) const {
         return o && o->activeInHierarchy() && !o->pendingDestroy() ? o : nullptr;
     }
     for (SceneObject* r : roots_) {
-        if (SceneObject* o = firstActive(*r, [&](SceneObject& x) { return x.name() == nameOrPath; })) return o;
+        if (SceneObject* o = firstActive(*r, [&](SceneObject& x) { return x.name() == nameOrPath; }))
+            return o;
     }
     return nullptr;
 }
@@ -268,7 +280,8 @@ std::vector<SceneObject*> Engine::findAllWithTag(std::string_view tag) const {
 }
 
 void Engine::forEachObject(const std::function<void(SceneObject&)>& fn) const {
-    for (std::size_t i = 0; i < roots_.size(); ++i) visitTree(*roots_[i], fn);
+    for (std::size_t i = 0; i < roots_.size(); ++i)
+        visitTree(*roots_[i], fn);
 }
 
 void Engine::markSurvivesLoads(SceneObject* object) {
@@ -279,16 +292,20 @@ void Engine::markSurvivesLoads(SceneObject* object) {
 }
 
 bool Engine::survivesLoads(const SceneObject* object) const {
-    while (object && object->parent()) object = object->parent();
+    while (object && object->parent())
+        object = object->parent();
     return object && object->survivesLoads_;
 }
 
-void Engine::loadScene(int buildIndex) { pendingLoad_ = buildIndex; }
+void Engine::loadScene(int buildIndex) {
+    pendingLoad_ = buildIndex;
+}
 
 void Engine::loadScene(std::string_view name) {
     int index = library_ ? library_->indexOf(name) : -1;
     if (index < 0) {
-        log().error("Scene '" + std::string(name) + "' couldn't be loaded because it is not in the build order");
+        log().error("Scene '" + std::string(name) +
+                    "' couldn't be loaded because it is not in the build order");
         return;
     }
     pendingLoad_ = index;
@@ -314,7 +331,8 @@ void Engine::performPendingLoad() {
     pendingLoad_.reset();
     std::vector<std::string> errors;
     if (!loadSceneNow(index, &errors)) {
-        for (const std::string& e : errors) log().error(e);
+        for (const std::string& e : errors)
+            log().error(e);
     }
 }
 
@@ -360,11 +378,14 @@ const std::string& Engine::layerName(int index) const {
 }
 
 std::string Engine::activeSceneName() const {
-    if (!library_ || activeScene_ < 0 || activeScene_ >= static_cast<int>(library_->build().size())) return {};
+    if (!library_ || activeScene_ < 0 || activeScene_ >= static_cast<int>(library_->build().size()))
+        return {};
     return library_->build()[activeScene_].name;
 }
 
-void Engine::setTimeScale(float scale) { time_.timeScale = scale < 0 ? 0 : scale; }
+void Engine::setTimeScale(float scale) {
+    time_.timeScale = scale < 0 ? 0 : scale;
+}
 
 void Engine::addFrameHook(FramePhase phase, std::function<void(Engine&)> hook) {
     hooks_.emplace_back(phase, std::move(hook));

@@ -39,9 +39,9 @@ namespace nn::platform {
 class SceneLibrary;
 
 struct FrameTime {
-    double time = 0;          // game seconds since the engine started
-    double realTime = 0;      // real seconds, unaffected by the time scale
-    float deltaTime = 0;      // this frame's game-time delta
+    double time = 0;     // game seconds since the engine started
+    double realTime = 0; // real seconds, unaffected by the time scale
+    float deltaTime = 0; // this frame's game-time delta
     float unscaledDeltaTime = 0;
     float timeScale = 1;
     std::uint64_t frame = 0;

@@ -2,8 +2,8 @@
 
 #include "platform/audio.h"
 #include "platform/character.h"
-#include "platform/physics.h"
 #include "platform/hinge.h"
+#include "platform/physics.h"
 #include "platform/props.h"
 #include "platform/reflect.h"
 #include "platform/render.h"

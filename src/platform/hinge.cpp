@@ -24,8 +24,10 @@ void HingeMotion::swing(bool open) {
     from_ = h->localEulerAngles().y;
     // Euler readings come back in 0..360: measure from the closed angle so the turn takes the short way.
     float offset = from_ - closedYaw_;
-    while (offset > 180) offset -= 360;
-    while (offset < -180) offset += 360;
+    while (offset > 180)
+        offset -= 360;
+    while (offset < -180)
+        offset += 360;
     from_ = closedYaw_ + offset;
     to_ = closedYaw_ + (open ? openAngle : 0);
     open_ = open;
@@ -41,8 +43,10 @@ void HingeMotion::update() {
             bool opens = std::find(openTriggers.begin(), openTriggers.end(), t) != openTriggers.end();
             bool closes = std::find(closeTriggers.begin(), closeTriggers.end(), t) != closeTriggers.end();
             // Each use fires a pair of triggers for one swing: only a change of direction starts another.
-            if (opens && !open_) swing(true);
-            else if (closes && open_) swing(false);
+            if (opens && !open_)
+                swing(true);
+            else if (closes && open_)
+                swing(false);
         }
     } else if (anim) {
         seenTriggers_ = anim->firedTriggers.size();
@@ -62,7 +66,8 @@ void HingeMotion::update() {
     if (t < 1) return;
     moving_ = false;
     Engine& eng = engine();
-    for (const Binding& b : open_ ? onOpened : onClosed) invokeBinding(eng, b);
+    for (const Binding& b : open_ ? onOpened : onClosed)
+        invokeBinding(eng, b);
 }
 
 } // namespace nn::platform

@@ -68,7 +68,8 @@ std::optional<SceneLibrary> SceneLibrary::open(const fs::path& dir, std::string*
         if (build->contains("materials")) {
             auto color = [](const json& v, Color fallback) {
                 if (!v.is_array() || v.size() < 3) return fallback;
-                return Color{v[0].get<float>(), v[1].get<float>(), v[2].get<float>(), v.size() > 3 ? v[3].get<float>() : 1.0f};
+                return Color{v[0].get<float>(), v[1].get<float>(), v[2].get<float>(),
+                             v.size() > 3 ? v[3].get<float>() : 1.0f};
             };
             for (auto& [name, m] : build->at("materials").items()) {
                 if (!name.empty() && name[0] == '_') continue;
@@ -92,7 +93,8 @@ std::optional<SceneLibrary> SceneLibrary::open(const fs::path& dir, std::string*
                 AudioClip clip;
                 clip.name = name;
                 clip.duration = c.at("duration").get<float>();
-                if (!(clip.duration > 0)) throw std::runtime_error("clip '" + name + "' needs a positive duration");
+                if (!(clip.duration > 0))
+                    throw std::runtime_error("clip '" + name + "' needs a positive duration");
                 clip.synth = c.value("synth", std::string{});
                 lib.clips_.add(std::move(clip));
             }
@@ -193,7 +195,8 @@ void applyOverride(json& target, const json& patch) {
                 bool found = false;
                 for (json& c : target["components"]) {
                     if (stringMember(c, "class", "") == cls) {
-                        for (auto& [f, v] : fields.items()) c[f] = v;
+                        for (auto& [f, v] : fields.items())
+                            c[f] = v;
                         found = true;
                         break;
                     }
@@ -205,7 +208,8 @@ void applyOverride(json& target, const json& patch) {
                 }
             }
         } else if (key == "children") {
-            for (const json& child : value) target["children"].push_back(child);
+            for (const json& child : value)
+                target["children"].push_back(child);
         } else {
             target[key] = value;
         }
@@ -316,15 +320,21 @@ void SceneBuilder::stage(const json& obj, SceneObject* parent, const std::string
         w.field = key;
         if (key == "name" || key == "components" || key == "children") continue;
         if (key == "tag") {
-            if (v.is_string()) o->tag_ = v.get<std::string>();
-            else error(w, "expected a string, got " + describeType(v));
+            if (v.is_string())
+                o->tag_ = v.get<std::string>();
+            else
+                error(w, "expected a string, got " + describeType(v));
         } else if (key == "layer") {
             int layer = v.is_string() ? engine_.layerIndex(v.get<std::string>()) : -1;
-            if (layer < 0) error(w, "unknown layer " + v.dump());
-            else o->layer_ = layer;
+            if (layer < 0)
+                error(w, "unknown layer " + v.dump());
+            else
+                o->layer_ = layer;
         } else if (key == "active") {
-            if (v.is_boolean()) o->activeSelf_ = v.get<bool>();
-            else error(w, "expected a boolean, got " + describeType(v));
+            if (v.is_boolean())
+                o->activeSelf_ = v.get<bool>();
+            else
+                error(w, "expected a boolean, got " + describeType(v));
         } else if (key == "position" || key == "rotation" || key == "scale") {
             float xyz[3];
             if (!readVec(v, 3, xyz)) {
@@ -332,9 +342,12 @@ void SceneBuilder::stage(const json& obj, SceneObject* parent, const std::string
                 continue;
             }
             Vec3 vec(xyz[0], xyz[1], xyz[2]);
-            if (key == "position") o->localPosition_ = vec;
-            else if (key == "rotation") o->localRotation_ = SceneObject::fromEuler(vec);
-            else o->localScale_ = vec;
+            if (key == "position")
+                o->localPosition_ = vec;
+            else if (key == "rotation")
+                o->localRotation_ = SceneObject::fromEuler(vec);
+            else
+                o->localScale_ = vec;
         } else {
             error(w, "unknown key");
         }
@@ -342,14 +355,18 @@ void SceneBuilder::stage(const json& obj, SceneObject* parent, const std::string
     w.field.clear();
 
     if (obj.contains("components")) {
-        if (!obj["components"].is_array()) error({path, "", "components"}, "expected an array");
+        if (!obj["components"].is_array())
+            error({path, "", "components"}, "expected an array");
         else
-            for (const json& c : obj["components"]) readComponent(c, *o, path);
+            for (const json& c : obj["components"])
+                readComponent(c, *o, path);
     }
     if (obj.contains("children")) {
-        if (!obj["children"].is_array()) error({path, "", "children"}, "expected an array");
+        if (!obj["children"].is_array())
+            error({path, "", "children"}, "expected an array");
         else
-            for (const json& c : obj["children"]) stage(c, o, path);
+            for (const json& c : obj["children"])
+                stage(c, o, path);
     }
 }
 
@@ -368,8 +385,10 @@ void SceneBuilder::readComponent(const json& c, SceneObject& owner, const std::s
     comp->class_ = info;
     comp->object_ = &owner;
     if (c.contains("enabled")) {
-        if (c["enabled"].is_boolean()) comp->enabled_ = c["enabled"].get<bool>();
-        else error({path, cls, "enabled"}, "expected a boolean, got " + describeType(c["enabled"]));
+        if (c["enabled"].is_boolean())
+            comp->enabled_ = c["enabled"].get<bool>();
+        else
+            error({path, cls, "enabled"}, "expected a boolean, got " + describeType(c["enabled"]));
     }
     components_.push_back({comp.get(), &owner, &c, path});
     owner.components_.push_back(std::move(comp));
@@ -426,36 +445,50 @@ bool SceneBuilder::readColor(const json& v, Color& out) {
     return false;
 }
 
-void SceneBuilder::readScalar(const FieldInfo& f, void* addr, const json& v, SceneObject& owner, const Where& w) {
-    auto wrong = [&](const char* expected) { error(w, std::string("expected ") + expected + ", got " + describeType(v)); };
+void SceneBuilder::readScalar(const FieldInfo& f, void* addr, const json& v, SceneObject& owner,
+                              const Where& w) {
+    auto wrong = [&](const char* expected) {
+        error(w, std::string("expected ") + expected + ", got " + describeType(v));
+    };
     switch (f.kind) {
     case FieldKind::Bool:
-        if (v.is_boolean()) *static_cast<bool*>(addr) = v.get<bool>();
-        else wrong("a boolean");
+        if (v.is_boolean())
+            *static_cast<bool*>(addr) = v.get<bool>();
+        else
+            wrong("a boolean");
         break;
     case FieldKind::Int:
         if (v.is_number_integer() && v.get<long long>() >= INT32_MIN && v.get<long long>() <= INT32_MAX)
             *static_cast<int*>(addr) = v.get<int>();
-        else wrong("a 32-bit integer");
+        else
+            wrong("a 32-bit integer");
         break;
     case FieldKind::Float:
-        if (v.is_number()) *static_cast<float*>(addr) = v.get<float>();
-        else wrong("a number");
+        if (v.is_number())
+            *static_cast<float*>(addr) = v.get<float>();
+        else
+            wrong("a number");
         break;
     case FieldKind::String:
-        if (v.is_string()) *static_cast<std::string*>(addr) = v.get<std::string>();
-        else wrong("a string");
+        if (v.is_string())
+            *static_cast<std::string*>(addr) = v.get<std::string>();
+        else
+            wrong("a string");
         break;
     case FieldKind::Vector2: {
         float xy[2];
-        if (readVec(v, 2, xy)) *static_cast<Vec2*>(addr) = Vec2(xy[0], xy[1]);
-        else wrong("[x, y]");
+        if (readVec(v, 2, xy))
+            *static_cast<Vec2*>(addr) = Vec2(xy[0], xy[1]);
+        else
+            wrong("[x, y]");
         break;
     }
     case FieldKind::Vector3: {
         float xyz[3];
-        if (readVec(v, 3, xyz)) *static_cast<Vec3*>(addr) = Vec3(xyz[0], xyz[1], xyz[2]);
-        else wrong("[x, y, z]");
+        if (readVec(v, 3, xyz))
+            *static_cast<Vec3*>(addr) = Vec3(xyz[0], xyz[1], xyz[2]);
+        else
+            wrong("[x, y, z]");
         break;
     }
     case FieldKind::Color:
@@ -473,7 +506,8 @@ void SceneBuilder::readScalar(const FieldInfo& f, void* addr, const json& v, Sce
         }
         if (!ok) {
             std::string names;
-            for (const auto& n : f.enumNames) names += (names.empty() ? "" : ", ") + n;
+            for (const auto& n : f.enumNames)
+                names += (names.empty() ? "" : ", ") + n;
             error(w, "expected one of " + names + ", got " + v.dump());
         }
         break;
@@ -493,7 +527,8 @@ void SceneBuilder::readScalar(const FieldInfo& f, void* addr, const json& v, Sce
         }
         if (f.kind == FieldKind::Component) {
             bool carries = false;
-            for (const auto& c : target->components_) carries = carries || f.acceptsComponent(c.get());
+            for (const auto& c : target->components_)
+                carries = carries || f.acceptsComponent(c.get());
             if (!carries) {
                 const ComponentClass* want = engine_.registry().find(f.componentType);
                 error(w, "'" + ref + "' has no " + (want ? want->name : std::string("such")) + " component");
@@ -579,11 +614,29 @@ void SceneBuilder::readScalar(const FieldInfo& f, void* addr, const json& v, Sce
                 const json& a = b["arg"];
                 bool ok = true;
                 switch (op->arg) {
-                case ArgKind::None: ok = false; break;
-                case ArgKind::Bool: ok = a.is_boolean(); bind.arg.b = ok && a.get<bool>(); bind.arg.kind = OpArg::Kind::Bool; break;
-                case ArgKind::Int: ok = a.is_number_integer(); bind.arg.i = ok ? a.get<int>() : 0; bind.arg.kind = OpArg::Kind::Int; break;
-                case ArgKind::Float: ok = a.is_number(); bind.arg.f = ok ? a.get<float>() : 0; bind.arg.kind = OpArg::Kind::Float; break;
-                case ArgKind::String: ok = a.is_string(); bind.arg.s = ok ? a.get<std::string>() : ""; bind.arg.kind = OpArg::Kind::String; break;
+                case ArgKind::None:
+                    ok = false;
+                    break;
+                case ArgKind::Bool:
+                    ok = a.is_boolean();
+                    bind.arg.b = ok && a.get<bool>();
+                    bind.arg.kind = OpArg::Kind::Bool;
+                    break;
+                case ArgKind::Int:
+                    ok = a.is_number_integer();
+                    bind.arg.i = ok ? a.get<int>() : 0;
+                    bind.arg.kind = OpArg::Kind::Int;
+                    break;
+                case ArgKind::Float:
+                    ok = a.is_number();
+                    bind.arg.f = ok ? a.get<float>() : 0;
+                    bind.arg.kind = OpArg::Kind::Float;
+                    break;
+                case ArgKind::String:
+                    ok = a.is_string();
+                    bind.arg.s = ok ? a.get<std::string>() : "";
+                    bind.arg.kind = OpArg::Kind::String;
+                    break;
                 }
                 if (!ok) {
                     error(at, bind.className + "." + bind.op + " cannot take the argument " + a.dump());
@@ -601,7 +654,8 @@ void SceneBuilder::readScalar(const FieldInfo& f, void* addr, const json& v, Sce
     }
 }
 
-void SceneBuilder::readValue(const FieldInfo& f, void* addr, const json& v, SceneObject& owner, const Where& w) {
+void SceneBuilder::readValue(const FieldInfo& f, void* addr, const json& v, SceneObject& owner,
+                             const Where& w) {
     if (f.array && f.kind != FieldKind::BindingList) {
         if (!v.is_array()) {
             error(w, "expected an array, got " + describeType(v));
@@ -643,10 +697,13 @@ bool SceneBuilder::build(const json& doc, int buildIndex, std::vector<std::strin
             errors_.push_back(file_ + ": unknown top-level key '" + key + "'");
     }
     std::vector<json> expanded;
-    for (const json& o : doc["objects"]) expanded.push_back(expand(o, stringMember(o, "name", "?"), 0));
-    for (const json& o : expanded) stage(o, nullptr, "");
+    for (const json& o : doc["objects"])
+        expanded.push_back(expand(o, stringMember(o, "name", "?"), 0));
+    for (const json& o : expanded)
+        stage(o, nullptr, "");
     // Every path is indexed before fields are read, so references may point forward.
-    for (PendingComponent& p : components_) readFields(p);
+    for (PendingComponent& p : components_)
+        readFields(p);
 
     if (!errors_.empty()) {
         errors.insert(errors.end(), errors_.begin(), errors_.end());
@@ -664,12 +721,15 @@ bool SceneBuilder::build(const json& doc, int buildIndex, std::vector<std::strin
         for (const FieldInfo& f : p.component->class_->fields) {
             if (f.kind != FieldKind::BindingList) continue;
             auto* list = static_cast<Bindings*>(f.address(static_cast<Component*>(p.component)));
-            for (Binding& b : *list) bindingTargets.emplace_back(&b, lookup(b.targetPath, *p.object));
+            for (Binding& b : *list)
+                bindingTargets.emplace_back(&b, lookup(b.targetPath, *p.object));
         }
     }
     engine_.replaceScene(std::move(objects_), buildIndex, [&] {
-        for (const PendingRef& r : refs) *r.slot = ObjectRef(r.target);
-        for (auto& [b, target] : bindingTargets) b->target = ObjectRef(target);
+        for (const PendingRef& r : refs)
+            *r.slot = ObjectRef(r.target);
+        for (auto& [b, target] : bindingTargets)
+            b->target = ObjectRef(target);
     });
     return true;
 }
@@ -689,8 +749,8 @@ bool buildScene(Engine& engine, const SceneLibrary& library, const json& doc, co
 }
 } // namespace
 
-bool loadSceneText(Engine& engine, const SceneLibrary& library, std::string_view text, const std::string& fileName,
-                   int buildIndex, std::vector<std::string>& errors) {
+bool loadSceneText(Engine& engine, const SceneLibrary& library, std::string_view text,
+                   const std::string& fileName, int buildIndex, std::vector<std::string>& errors) {
     json doc;
     try {
         doc = json::parse(text);
@@ -701,7 +761,8 @@ bool loadSceneText(Engine& engine, const SceneLibrary& library, std::string_view
     return buildScene(engine, library, doc, fileName, buildIndex, errors);
 }
 
-bool loadSceneFile(Engine& engine, const SceneLibrary& library, int buildIndex, std::vector<std::string>& errors) {
+bool loadSceneFile(Engine& engine, const SceneLibrary& library, int buildIndex,
+                   std::vector<std::string>& errors) {
     const BuildEntry& entry = library.build().at(static_cast<std::size_t>(buildIndex));
     std::string err;
     auto doc = readJson(entry.file, &err);

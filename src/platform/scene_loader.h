@@ -64,10 +64,11 @@ private:
 };
 
 // Loads the scene at this build position over the current one; false with the errors, nothing changed.
-bool loadSceneFile(Engine& engine, const SceneLibrary& library, int buildIndex, std::vector<std::string>& errors);
+bool loadSceneFile(Engine& engine, const SceneLibrary& library, int buildIndex,
+                   std::vector<std::string>& errors);
 
 // Loads scene JSON text as if it came from the named file (tests build small fixtures this way).
-bool loadSceneText(Engine& engine, const SceneLibrary& library, std::string_view text, const std::string& fileName,
-                   int buildIndex, std::vector<std::string>& errors);
+bool loadSceneText(Engine& engine, const SceneLibrary& library, std::string_view text,
+                   const std::string& fileName, int buildIndex, std::vector<std::string>& errors);
 
 } // namespace nn::platform

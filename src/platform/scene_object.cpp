@@ -17,13 +17,17 @@ ObjectRef::ObjectRef(SceneObject* object) {
     }
 }
 
-SceneObject* ObjectRef::get() const { return engine_ ? engine_->resolve(id_) : nullptr; }
+SceneObject* ObjectRef::get() const {
+    return engine_ ? engine_->resolve(id_) : nullptr;
+}
 
 SceneObject::SceneObject(Engine& engine, std::string name) : engine_(&engine), name_(std::move(name)) {}
 
 SceneObject::~SceneObject() = default;
 
-const std::string& SceneObject::layerName() const { return engine_->layerName(layer_); }
+const std::string& SceneObject::layerName() const {
+    return engine_->layerName(layer_);
+}
 
 void SceneObject::setActive(bool active) {
     if (activeSelf_ != active) {
@@ -37,8 +41,10 @@ void SceneObject::endHeldSequences() {
     // A paused part of the tree was already hidden, so refreshActive did not reach it: hiding it for good
     // must still end the sequences the pause was keeping.
     if (activeInHierarchy_) return;
-    for (auto& c : components_) c->stopAllSequences();
-    for (SceneObject* c : children_) c->endHeldSequences();
+    for (auto& c : components_)
+        c->stopAllSequences();
+    for (SceneObject* c : children_)
+        c->endHeldSequences();
 }
 
 void SceneObject::hideKeepingSequences() {
@@ -105,7 +111,8 @@ void SceneObject::setParent(SceneObject* parent, bool keepWorldTransform) {
 
 std::string SceneObject::path() const {
     std::string p = name_;
-    for (const SceneObject* a = parent_; a; a = a->parent_) p = a->name_ + "/" + p;
+    for (const SceneObject* a = parent_; a; a = a->parent_)
+        p = a->name_ + "/" + p;
     return p;
 }
 
@@ -118,7 +125,8 @@ Quat SceneObject::fromEuler(Vec3 d) {
 }
 
 Vec3 SceneObject::toEuler(Quat q) {
-    // In double: near the poles Y and Z come from tiny entries, where float rounding turns into whole degrees.
+    // In double: near the poles Y and Z come from tiny entries, where float rounding turns into whole
+    // degrees.
     glm::dmat3 m = glm::mat3_cast(glm::normalize(glm::dquat(q.w, q.x, q.y, q.z)));
     // m[col][row]; the rotation is Ry * Rx * Rz.
     double sx = std::clamp(-m[2][1], -1.0, 1.0);
@@ -143,7 +151,9 @@ Vec3 SceneObject::toEuler(Quat q) {
     return deg;
 }
 
-Vec3 SceneObject::localEulerAngles() const { return toEuler(localRotation_); }
+Vec3 SceneObject::localEulerAngles() const {
+    return toEuler(localRotation_);
+}
 void SceneObject::setLocalEulerAngles(Vec3 degrees) {
     localRotation_ = fromEuler(degrees);
     touchTransform();
@@ -169,7 +179,9 @@ void SceneObject::setPosition(Vec3 world) {
     localPosition_ = Vec3(glm::inverse(parent_->localToWorld()) * glm::vec4(world, 1));
 }
 
-Quat SceneObject::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
+Quat SceneObject::rotation() const {
+    return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+}
 
 void SceneObject::setRotation(Quat world) {
     localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * world : world);
@@ -178,13 +190,20 @@ void SceneObject::setRotation(Quat world) {
 
 std::uint64_t SceneObject::transformVersion() const {
     std::uint64_t v = transformStamp_;
-    for (const SceneObject* a = parent_; a; a = a->parent_) v = std::max(v, a->transformStamp_);
+    for (const SceneObject* a = parent_; a; a = a->parent_)
+        v = std::max(v, a->transformStamp_);
     return v;
 }
 
-Vec3 SceneObject::eulerAngles() const { return toEuler(rotation()); }
-void SceneObject::setEulerAngles(Vec3 degrees) { setRotation(fromEuler(degrees)); }
+Vec3 SceneObject::eulerAngles() const {
+    return toEuler(rotation());
+}
+void SceneObject::setEulerAngles(Vec3 degrees) {
+    setRotation(fromEuler(degrees));
+}
 
-Component* SceneObject::addComponent(std::unique_ptr<Component> c) { return engine_->attach(*this, std::move(c)); }
+Component* SceneObject::addComponent(std::unique_ptr<Component> c) {
+    return engine_->attach(*this, std::move(c));
+}
 
 } // namespace nn::platform

@@ -10,14 +10,18 @@ namespace {
 // The clocks are sums of float frame deltas, each off by up to one part in 2^24, so they can fall just short
 // of a wait's end (500 frames of 1/50 s sum to 9.9999998 s) and the wait would resume a frame late. The
 // slack grows with the wait and stays far below a frame.
-double dueSlack(double seconds) { return 1e-6 * std::max(1.0, seconds); }
+double dueSlack(double seconds) {
+    return 1e-6 * std::max(1.0, seconds);
+}
 } // namespace
 
 void WaitAwaiter::await_suspend(Sequence::Handle h) const {
     h.promise().scheduler->suspend(h.promise().slot, kind, seconds);
 }
 
-Scheduler::~Scheduler() { cancelAll(); }
+Scheduler::~Scheduler() {
+    cancelAll();
+}
 
 SequenceId Scheduler::start(Component* owner, Sequence seq, std::vector<SequenceId>* track) {
     Sequence::Handle h = seq.release();
@@ -181,8 +185,10 @@ void Scheduler::resumeDue() {
         scratch_.clear();
         std::size_t keep = 0;
         for (const Framed& e : nextFrame_) {
-            if (e.frame < frame_) scratch_.push_back(e);
-            else nextFrame_[keep++] = e;
+            if (e.frame < frame_)
+                scratch_.push_back(e);
+            else
+                nextFrame_[keep++] = e;
         }
         nextFrame_.resize(keep);
         for (const Framed& p : scratch_) {

@@ -12,20 +12,29 @@ namespace nn::platform {
 namespace {
 float eased(Ease e, float t) {
     switch (e) {
-    case Ease::Linear: return t;
-    case Ease::InQuad: return t * t;
-    case Ease::OutQuad: return t * (2 - t);
-    case Ease::InOutQuad: return t < 0.5f ? 2 * t * t : -1 + (4 - 2 * t) * t;
-    case Ease::InOutSine: return -(std::cos(std::numbers::pi_v<float> * t) - 1) / 2;
+    case Ease::Linear:
+        return t;
+    case Ease::InQuad:
+        return t * t;
+    case Ease::OutQuad:
+        return t * (2 - t);
+    case Ease::InOutQuad:
+        return t < 0.5f ? 2 * t * t : -1 + (4 - 2 * t) * t;
+    case Ease::InOutSine:
+        return -(std::cos(std::numbers::pi_v<float> * t) - 1) / 2;
     }
     return t;
 }
 
-int axisIndex(Axis a) { return a == Axis::X ? 0 : a == Axis::Y ? 1 : 2; }
+int axisIndex(Axis a) {
+    return a == Axis::X ? 0 : a == Axis::Y ? 1 : 2;
+}
 
 // Frame deltas are floats, each off by up to one part in 2^24, so elapsed time can fall just short of the
 // duration (50 frames of 1/50 s sum to 0.99999998 s): without slack the tween would finish a frame late.
-double finishSlack(double duration) { return 1e-6 * std::max(1.0, duration); }
+double finishSlack(double duration) {
+    return 1e-6 * std::max(1.0, duration);
+}
 } // namespace
 
 TweenHandle& TweenHandle::loopBackAndForth() {
@@ -153,14 +162,18 @@ void Tweens::apply(Tween& t, float progress) {
             now[a] = target[a];
             target = now;
         }
-        if (t.space == Space::World) o->setPosition(target);
-        else o->setLocalPosition(target);
+        if (t.space == Space::World)
+            o->setPosition(target);
+        else
+            o->setLocalPosition(target);
         break;
     }
     case Kind::Rotate: {
         Quat q = glm::slerp(t.fromRot, t.toRot, k);
-        if (t.space == Space::World) o->setRotation(q);
-        else o->setLocalRotation(q);
+        if (t.space == Space::World)
+            o->setRotation(q);
+        else
+            o->setLocalRotation(q);
         break;
     }
     case Kind::Jump: {

@@ -7,16 +7,21 @@
 
 namespace nn::platform {
 
-void Image::setFillAmount(float f) { fillAmount = std::clamp(f, 0.0f, 1.0f); }
+void Image::setFillAmount(float f) {
+    fillAmount = std::clamp(f, 0.0f, 1.0f);
+}
 
-bool Button::canPress() const { return usable && isActiveAndEnabled(); }
+bool Button::canPress() const {
+    return usable && isActiveAndEnabled();
+}
 
 bool Button::press() {
     if (!canPress()) return false;
     // The list may be rebuilt by an operation (a scene load is deferred, but be safe): copy it.
     Bindings calls = onClick;
     Engine& e = engine();
-    for (const Binding& b : calls) invokeBinding(e, b);
+    for (const Binding& b : calls)
+        invokeBinding(e, b);
     return true;
 }
 
@@ -28,7 +33,8 @@ void Toggle::setOn(bool on) {
     arg.kind = OpArg::Kind::Bool;
     arg.b = on;
     Engine& e = engine();
-    for (const Binding& b : calls) invokeBinding(e, b, &arg);
+    for (const Binding& b : calls)
+        invokeBinding(e, b, &arg);
 }
 
 bool Toggle::press() {

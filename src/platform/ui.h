@@ -70,7 +70,9 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        d.field("sprite", &Image::sprite).field("color", &Image::color).field("fillAmount", &Image::fillAmount);
+        d.field("sprite", &Image::sprite)
+            .field("color", &Image::color)
+            .field("fillAmount", &Image::fillAmount);
     }
 };
 
@@ -100,7 +102,9 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        d.field("isOn", &Toggle::isOn).field("usable", &Toggle::usable).field("onValueChanged", &Toggle::onValueChanged);
+        d.field("isOn", &Toggle::isOn)
+            .field("usable", &Toggle::usable)
+            .field("onValueChanged", &Toggle::onValueChanged);
     }
 };
 

@@ -24,14 +24,15 @@ struct Result {
 
 Result play(const fs::path& dir, const std::string& script, const std::string& extra = "") {
     std::string cmd = std::string(NINENIGHTS_BINARY) + " --headless --scene 3 --data-dir '" + dir.string() +
-                      "' --play-script '" + script + "' --dump-state '" + (dir / "state.json").string() + "' " +
-                      extra + " 2>&1";
+                      "' --play-script '" + script + "' --dump-state '" + (dir / "state.json").string() +
+                      "' " + extra + " 2>&1";
     Result r;
     FILE* p = ::popen(cmd.c_str(), "r");
     if (!p) return r;
     char buf[4096];
     std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+        r.out.append(buf, n);
     int status = ::pclose(p);
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
@@ -40,8 +41,8 @@ Result play(const fs::path& dir, const std::string& script, const std::string& e
 class PlayScriptRun : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() /
-              ("nn-play-" + std::to_string(::getpid()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path() / ("nn-play-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -62,9 +63,12 @@ TEST_F(PlayScriptRun, CarriesTheBabyFromTheNapRoomDownToTheSofa) {
     }
     ASSERT_NE(baby, nullptr) << "a baby put down is no longer under the crib";
     ASSERT_NE(sofa, nullptr);
-    for (int i : {0, 2}) EXPECT_NEAR((*baby)["position"][i].get<float>(), (*sofa)["position"][i].get<float>(), 0.2f);
+    for (int i : {0, 2})
+        EXPECT_NEAR((*baby)["position"][i].get<float>(), (*sofa)["position"][i].get<float>(), 0.2f);
     for (const auto& c : (*baby)["components"]) {
-        if (c["class"] == "KelInteractablePickupScript") EXPECT_TRUE(c["PlacedBack"].get<bool>());
+        if (c["class"] == "KelInteractablePickupScript") {
+            EXPECT_TRUE(c["PlacedBack"].get<bool>());
+        }
     }
 }
 
@@ -90,15 +94,20 @@ TEST_F(PlayScriptRun, OpensTheKitchenAndTheFridgeAndTakesTheFeeder) {
     auto state = nlohmann::json::parse(in);
     for (const auto& o : state["objects"]) {
         for (const auto& c : o["components"]) {
-            if (c["class"] == "KelInteractionManagerScript") EXPECT_EQ(c["currentHeldObject"], "House/Kitchen/Fridge/Feeder");
-            if (c["class"] == "DemoCabinetScript" && (o["path"] == "House/Kitchen/Fridge" || o["path"] == "House/Kitchen/Kitchen door"))
+            if (c["class"] == "KelInteractionManagerScript") {
+                EXPECT_EQ(c["currentHeldObject"], "House/Kitchen/Fridge/Feeder");
+            }
+            if (c["class"] == "DemoCabinetScript" &&
+                (o["path"] == "House/Kitchen/Fridge" || o["path"] == "House/Kitchen/Kitchen door")) {
                 EXPECT_TRUE(c["cabinetOpen"].get<bool>()) << o["path"];
+            }
         }
     }
 }
 
 TEST_F(PlayScriptRun, AStepThatCannotBeDoneStopsWithItsLine) {
-    std::ofstream(dir / "bad.txt") << "wait 7.5\n# the HUD is up by now\nexpect Canvas/HUD inactive\nwait 1\n";
+    std::ofstream(dir / "bad.txt")
+        << "wait 7.5\n# the HUD is up by now\nexpect Canvas/HUD inactive\nwait 1\n";
     Result r = play(dir, (dir / "bad.txt").string());
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_NE(r.out.find("line 3: expected 'Canvas/HUD' to be inactive"), std::string::npos) << r.out;
@@ -122,7 +131,9 @@ TEST(PlayScriptParse, RefusesBadLinesWithTheirNumber) {
         EXPECT_EQ(error, c.error);
     }
     std::string error;
-    auto ok = parsePlayScript("# comment\n\nlook-at 1 2 3\nlook-at House/Kitchen/Fridge\nexpect A/B text \"Hello there\"\n", &error);
+    auto ok = parsePlayScript(
+        "# comment\n\nlook-at 1 2 3\nlook-at House/Kitchen/Fridge\nexpect A/B text \"Hello there\"\n",
+        &error);
     ASSERT_TRUE(ok) << error;
     ASSERT_EQ(ok->commands.size(), 3u);
     EXPECT_EQ(ok->commands[1].path, "House/Kitchen/Fridge");

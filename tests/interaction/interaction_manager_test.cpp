@@ -85,9 +85,13 @@ protected:
         world.engine().input().tap(a);
         world.frames(1);
     }
-    std::string label() { return world.at("KelInteractionManager/InteractionTextLabel/Text")->get<platform::Label>()->text; }
+    std::string label() {
+        return world.at("KelInteractionManager/InteractionTextLabel/Text")->get<platform::Label>()->text;
+    }
     std::string hint(const char* which) {
-        return world.at(std::string("KelInteractionManager/Mouse") + which + "HelperText")->get<platform::Label>()->text;
+        return world.at(std::string("KelInteractionManager/Mouse") + which + "HelperText")
+            ->get<platform::Label>()
+            ->text;
     }
 
     testing::TestWorld world;
@@ -159,8 +163,9 @@ TEST_F(InteractionTest, ExaminingStopsTheWalkAndTurnsTheObject) {
     platform::Quat before = world.at("Baby")->rotation();
     world.engine().input().addLook({10, 0});
     world.frames(1);
-    EXPECT_GT(glm::length(glm::vec4(world.at("Baby")->rotation().x - before.x, world.at("Baby")->rotation().y - before.y,
-                                    world.at("Baby")->rotation().z - before.z, world.at("Baby")->rotation().w - before.w)),
+    EXPECT_GT(glm::length(glm::vec4(
+                  world.at("Baby")->rotation().x - before.x, world.at("Baby")->rotation().y - before.y,
+                  world.at("Baby")->rotation().z - before.z, world.at("Baby")->rotation().w - before.w)),
               1e-3f);
     world.engine().input().setHeld(Action::Examine, false);
     world.frames(1);
@@ -271,7 +276,8 @@ TEST_F(InteractionTest, MissingPartsAreReported) {
         {"class": "KelInteractionManagerScript"}]}]})"));
     bare.frames(1);
     EXPECT_TRUE(bare.logged.hasError("KelInteractionManagerScript:: cannot find the UI part \"Reticle\""));
-    EXPECT_TRUE(bare.logged.hasError("KelInteractionManagerScript:: cannot find the object tagged \"Player\""));
+    EXPECT_TRUE(
+        bare.logged.hasError("KelInteractionManagerScript:: cannot find the object tagged \"Player\""));
 }
 
 } // namespace
