@@ -410,7 +410,9 @@ enum class Shape : int {
     Stick,
     Mouse,
     Cross,
-    Arrow
+    Arrow,
+    Tap,
+    Lens
 };
 
 struct SpriteLook {
@@ -426,8 +428,10 @@ SpriteLook spriteLook(std::string_view name) {
     if (name == "panel" || name == "popup") return {Shape::RoundedRect, 28};
     if (name == "stick") return {Shape::Stick, 6};
     if (name == "pause") return {Shape::Pause, 5};
-    if (name == "interact" || name == "examine" || name == "hint" || name == "hand" || name == "reset")
-        return {Shape::Badge, 5};
+    // The on-screen buttons say what they do: a tap for interact, a lens for examine.
+    if (name == "interact") return {Shape::Tap, 5};
+    if (name == "examine") return {Shape::Lens, 5};
+    if (name == "hint" || name == "hand" || name == "reset") return {Shape::Badge, 5};
     if (name == "hint_interact") return {Shape::Mouse, 4, -1};
     if (name == "hint_examine") return {Shape::Mouse, 4, 1};
     if (name == "close") return {Shape::Cross, 5};
@@ -505,6 +509,15 @@ void main() {
         float hw = uSize.x * 0.35;
         float hh = uSize.y * 0.4;
         a = cover(max(-hw - q.x, abs(q.y) - hh * (hw - q.x) / (2.0 * hw)));
+    } else if (uShape == 12) {
+        a = max(ring, max(0.18 * cover(length(p) - r), 0.85 * cover(length(p) - r * 0.3)));
+    } else if (uShape == 13) {
+        vec2 c = vec2(-0.12, 0.12) * r;
+        float glass = cover(abs(length(p - c) - r * 0.3) - uRadius * 0.6);
+        vec2 pa = p - vec2(0.1, -0.1) * r, ba = vec2(0.3, -0.3) * r;
+        float h = clamp(dot(pa, ba) / dot(ba, ba), 0.0, 1.0);
+        float handle = cover(length(pa - ba * h) - uRadius * 0.9);
+        a = max(ring, max(0.18 * cover(length(p) - r), max(glass, handle)));
     }
     fragColor = vec4(uColor.rgb, uColor.a * a);
 }
