@@ -148,7 +148,7 @@ public:
         a2_ = g * a1_;
         a3_ = g * a2_;
     }
-    // Band-pass with unity gain at the centre.
+    // Band-pass whose gain is exactly 1 at the centre frequency.
     float band(float x) {
         step(x);
         return k_ * v1_;

@@ -1,6 +1,5 @@
 // The headless runner as a player or a script uses it: the real binary, the real scene files.
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -8,44 +7,20 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <sys/wait.h>
-#include <unistd.h>
+
+#include "app/run_game.h"
+#include "platform/temp_dir.h"
 
 namespace nn::app {
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-struct GameRun {
-    int exitCode = -1;
-    std::string out;
-};
-
-// Runs the binary through /bin/sh with arguments the test writes itself (no outside input).
-GameRun runGame(const std::string& args) {
-    std::string cmd = std::string(NINENIGHTS_BINARY) + " " + args + " 2>&1";
-    GameRun r;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-        r.out.append(buf, n);
-    int status = ::pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+using test::GameRun;
+using test::runGame;
 
 class HeadlessRun : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("nn-headless-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
     std::string common() { return "--headless --data-dir '" + dir.string() + "'"; }
     json readState() {
         std::ifstream in(dir / "state.json");
@@ -63,7 +38,8 @@ protected:
             if (o["path"] == path) return &o;
         return nullptr;
     }
-    fs::path dir;
+    platform::test::TempDir temp;
+    fs::path dir = temp.path();
 };
 
 TEST_F(HeadlessRun, IdleNightPastItsTimeFailsOnceAndKeepsTheKeys) {

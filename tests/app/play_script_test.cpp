@@ -1,57 +1,36 @@
 // Play scripts drive the real game through the player's controls.
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "app/play_script.h"
+#include "app/run_game.h"
+#include "platform/temp_dir.h"
 
 namespace nn::app {
 namespace {
 
 namespace fs = std::filesystem;
+using test::GameRun;
+using test::runGame;
 
-struct Result {
-    int exitCode = -1;
-    std::string out;
-};
-
-Result play(const fs::path& dir, const std::string& script, const std::string& extra = "") {
-    std::string cmd = std::string(NINENIGHTS_BINARY) + " --headless --scene 3 --data-dir '" + dir.string() +
-                      "' --play-script '" + script + "' --dump-state '" + (dir / "state.json").string() +
-                      "' " + extra + " 2>&1";
-    Result r;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-        r.out.append(buf, n);
-    int status = ::pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+GameRun play(const fs::path& dir, const std::string& script, const std::string& extra = "") {
+    return runGame("--headless --scene 3 --data-dir '" + dir.string() + "' --play-script '" + script +
+                   "' --dump-state '" + (dir / "state.json").string() + "' " + extra);
 }
 
 class PlayScriptRun : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("nn-play-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    fs::path dir;
+    platform::test::TempDir temp;
+    fs::path dir = temp.path();
 };
 
 TEST_F(PlayScriptRun, CarriesTheBabyFromTheNapRoomDownToTheSofa) {
-    Result r = play(dir, std::string(NINENIGHTS_TEST_FIXTURES) + "/play/carry_baby_to_sofa.txt");
+    GameRun r = play(dir, std::string(NINENIGHTS_TEST_FIXTURES) + "/play/carry_baby_to_sofa.txt");
     ASSERT_EQ(r.exitCode, 0) << r.out;
     std::ifstream in(dir / "state.json");
     auto state = nlohmann::json::parse(in);
@@ -73,7 +52,7 @@ TEST_F(PlayScriptRun, CarriesTheBabyFromTheNapRoomDownToTheSofa) {
 }
 
 TEST_F(PlayScriptRun, CarriesTheBabyFromTheKitchenUpToTheCrib) {
-    Result r = play(dir, std::string(NINENIGHTS_TEST_FIXTURES) + "/play/baby_from_kitchen_to_crib.txt");
+    GameRun r = play(dir, std::string(NINENIGHTS_TEST_FIXTURES) + "/play/baby_from_kitchen_to_crib.txt");
     ASSERT_EQ(r.exitCode, 0) << r.out;
     std::ifstream in(dir / "state.json");
     auto state = nlohmann::json::parse(in);
@@ -88,7 +67,7 @@ TEST_F(PlayScriptRun, CarriesTheBabyFromTheKitchenUpToTheCrib) {
 }
 
 TEST_F(PlayScriptRun, OpensTheKitchenAndTheFridgeAndTakesTheFeeder) {
-    Result r = play(dir, std::string(NINENIGHTS_TEST_FIXTURES) + "/play/fetch_feeder.txt", "--level 1");
+    GameRun r = play(dir, std::string(NINENIGHTS_TEST_FIXTURES) + "/play/fetch_feeder.txt", "--level 1");
     ASSERT_EQ(r.exitCode, 0) << r.out;
     std::ifstream in(dir / "state.json");
     auto state = nlohmann::json::parse(in);
@@ -108,7 +87,7 @@ TEST_F(PlayScriptRun, OpensTheKitchenAndTheFridgeAndTakesTheFeeder) {
 TEST_F(PlayScriptRun, AStepThatCannotBeDoneStopsWithItsLine) {
     std::ofstream(dir / "bad.txt")
         << "wait 7.5\n# the HUD is up by now\nexpect Canvas/HUD inactive\nwait 1\n";
-    Result r = play(dir, (dir / "bad.txt").string());
+    GameRun r = play(dir, (dir / "bad.txt").string());
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_NE(r.out.find("line 3: expected 'Canvas/HUD' to be inactive"), std::string::npos) << r.out;
 }

@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "app/run_game.h"
 #include "app/windowed.h"
 #include "platform/gl_screenshot.h"
 #include "platform/gl_ui_renderer.h"
@@ -49,6 +50,8 @@ using platform::UiPointerEvent;
 using platform::Vec2;
 using platform::test::TempDir;
 using platform::test::writeFile;
+using test::GameRun;
+using test::runGame;
 
 // Empty: an offscreen GL window can be made here; else why not.
 const std::string& glSkipReason() {
@@ -75,26 +78,6 @@ public:
 };
 
 // The window and the image
-
-struct GameRun {
-    int exitCode = -1;
-    std::string out;
-};
-
-// Runs the binary through /bin/sh with arguments the test writes itself (no outside input).
-GameRun runGame(const std::string& args) {
-    std::string cmd = std::string(NINENIGHTS_BINARY) + " " + args + " 2>&1";
-    GameRun r;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return r;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-        r.out.append(buf, n);
-    int status = ::pclose(p);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
 
 struct Png {
     int width = 0, height = 0;
