@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "app/game_app.h"
+#include "bare_engine.h"
 #include "platform/ads_sdk.h"
 #include "platform/analytics_sdk.h"
 #include "platform/device.h"
@@ -102,6 +103,7 @@ void operator delete[](void* p, const std::nothrow_t&) noexcept {
 
 namespace nn::platform {
 namespace {
+using bench::BareEngine;
 
 constexpr float kDt = 1.0f / 60.0f;
 
@@ -146,25 +148,6 @@ public:
     Sequence waitLong() { co_await wait(1e6); }
 };
 
-// An engine with test doubles and the engine's own classes, for measuring the engine alone.
-struct BareEngine {
-    Log log;
-    MemoryKeyValueStore store;
-    FakeDevice device;
-    RecordingAnalyticsSdk analytics;
-    NullAdsSdk ads;
-    Settings settings;
-    Services services{log, store, device, analytics, ads, settings};
-    Registry registry;
-    std::unique_ptr<Engine> engine;
-
-    BareEngine() {
-        registerEngineClasses(registry);
-        registry.add<Waiter>("Waiter");
-        engine = std::make_unique<Engine>(services, registry);
-    }
-};
-
 double nanosecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
 }
@@ -193,6 +176,7 @@ BENCHMARK(BM_GameplayFrame)->Iterations(15000)->Unit(benchmark::kMicrosecond);
 void BM_WaitingSequences(benchmark::State& state) {
     const auto n = static_cast<int>(state.range(0));
     BareEngine b;
+    b.registry.add<Waiter>("Waiter");
     auto* waiter = b.engine->createObject("Waiters")->add<Waiter>();
     for (int i = 0; i < n; ++i)
         waiter->startSequence(waiter->waitLong());

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 
+#include "bare_engine.h"
 #include "platform/ads_sdk.h"
 #include "platform/analytics_sdk.h"
 #include "platform/character.h"
@@ -23,12 +24,11 @@
 namespace {
 
 using namespace nn::platform;
+using nn::platform::bench::BareEngine;
 
-class House {
+class House : public BareEngine {
 public:
     House() {
-        registerEngineClasses(registry);
-        engine = std::make_unique<Engine>(services, registry);
         engine->setLayers({"Default", "TransparentFX", "Ignore Raycast", "Water", "UI", "Player",
                            "Interactable", "Trigger"});
         physics = &PhysicsWorld::attach(*engine);
@@ -103,15 +103,6 @@ public:
         }
     }
 
-    Log log;
-    MemoryKeyValueStore store;
-    FakeDevice device;
-    RecordingAnalyticsSdk analytics;
-    NullAdsSdk ads;
-    Settings settings;
-    Services services{log, store, device, analytics, ads, settings};
-    Registry registry;
-    std::unique_ptr<Engine> engine;
     PhysicsWorld* physics = nullptr;
     SceneObject* eyes = nullptr;
     Rigidbody* bodies[10] = {};

@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "app/game_app.h"
+#include "bare_engine.h"
 #include "platform/ads_sdk.h"
 #include "platform/analytics_sdk.h"
 #include "platform/device.h"
@@ -37,6 +38,7 @@
 
 namespace nn::platform {
 namespace {
+using bench::BareEngine;
 
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
@@ -157,22 +159,11 @@ void gameplayScene(benchmark::State& state, Viewport viewport, int scalePercent)
 
 // Two storeys of 10x10 m: floor slabs, walls with gaps for doors, furniture; 400 static boxes in all,
 // eight lamps (one flickering), a fire and a dripping tap.
-struct SyntheticHouse {
-    Log log;
-    MemoryKeyValueStore store;
-    FakeDevice device;
-    RecordingAnalyticsSdk analytics;
-    NullAdsSdk ads;
-    Settings settings;
-    Services services{log, store, device, analytics, ads, settings};
-    Registry registry;
-    std::unique_ptr<Engine> engine;
+struct SyntheticHouse : BareEngine {
     Light* flicker = nullptr;
     int boxes = 0;
 
     SyntheticHouse() {
-        registerEngineClasses(registry);
-        engine = std::make_unique<Engine>(services, registry);
         const char* textures[] = {"wood", "tiles", "wallpaper", "carpet", ""};
         auto box = [&](Vec3 pos, Vec3 scale, int material) {
             SceneObject* o = engine->createObject("Box" + std::to_string(boxes++));

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/ads_sdk.h"
+#include "platform/analytics_sdk.h"
+#include "platform/device.h"
+#include "platform/engine.h"
+#include "platform/engine_classes.h"
+#include "platform/key_value_store.h"
+#include "platform/log.h"
+#include "platform/reflect.h"
+#include "platform/settings.h"
+
+namespace nn::platform::bench {
+
+// An engine with test doubles and the engine's own classes, for measuring the engine alone. The engine
+// reads the registry as it goes, so a benchmark may register classes of its own afterwards.
+struct BareEngine {
+    Log log;
+    MemoryKeyValueStore store;
+    FakeDevice device;
+    RecordingAnalyticsSdk analytics;
+    NullAdsSdk ads;
+    Settings settings;
+    Services services{log, store, device, analytics, ads, settings};
+    Registry registry;
+    std::unique_ptr<Engine> engine;
+
+    BareEngine() {
+        registerEngineClasses(registry);
+        engine = std::make_unique<Engine>(services, registry);
+    }
+};
+
+} // namespace nn::platform::bench
