@@ -2,15 +2,15 @@
 
 #include <memory>
 
-#include "platform/ads_sdk.h"
-#include "platform/analytics_sdk.h"
-#include "platform/device.h"
-#include "platform/engine.h"
+#include "platform/services/ads_sdk.h"
+#include "platform/services/analytics_sdk.h"
+#include "platform/services/device.h"
+#include "platform/core/engine.h"
 #include "platform/engine_classes.h"
-#include "platform/key_value_store.h"
-#include "platform/log.h"
-#include "platform/reflect.h"
-#include "platform/settings.h"
+#include "platform/services/key_value_store.h"
+#include "platform/services/log.h"
+#include "platform/core/reflect.h"
+#include "platform/services/settings.h"
 
 namespace nn::platform::bench {
 

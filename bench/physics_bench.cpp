@@ -8,18 +8,18 @@
 #include <memory>
 
 #include "bare_engine.h"
-#include "platform/ads_sdk.h"
-#include "platform/analytics_sdk.h"
-#include "platform/character.h"
-#include "platform/device.h"
-#include "platform/engine.h"
+#include "platform/services/ads_sdk.h"
+#include "platform/services/analytics_sdk.h"
+#include "platform/physics/character.h"
+#include "platform/services/device.h"
+#include "platform/core/engine.h"
 #include "platform/engine_classes.h"
-#include "platform/key_value_store.h"
-#include "platform/log.h"
-#include "platform/physics.h"
-#include "platform/reflect.h"
-#include "platform/render.h"
-#include "platform/settings.h"
+#include "platform/services/key_value_store.h"
+#include "platform/services/log.h"
+#include "platform/physics/physics.h"
+#include "platform/core/reflect.h"
+#include "platform/core/render_components.h"
+#include "platform/services/settings.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "ads/tarn_ads_network.h"
 
-#include "platform/ads_sdk.h"
-#include "platform/device.h"
-#include "platform/engine.h"
-#include "platform/log.h"
+#include "platform/services/ads_sdk.h"
+#include "platform/services/device.h"
+#include "platform/core/engine.h"
+#include "platform/services/log.h"
 
 namespace nn::game {
 

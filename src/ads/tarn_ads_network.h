@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/component.h"
+#include "platform/core/component.h"
 
 namespace nn::game {
 

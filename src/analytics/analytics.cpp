@@ -3,7 +3,7 @@
 #include <array>
 #include <charconv>
 
-#include "platform/analytics_sdk.h"
+#include "platform/services/analytics_sdk.h"
 
 namespace nn::game {
 

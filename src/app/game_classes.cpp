@@ -16,7 +16,7 @@
 #include "levels/l5_almari.h"
 #include "levels/l5_baby.h"
 #include "platform/engine_classes.h"
-#include "platform/reflect.h"
+#include "platform/core/reflect.h"
 
 namespace nn::app {
 

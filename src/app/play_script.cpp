@@ -3,11 +3,11 @@
 #include <cmath>
 #include <sstream>
 
-#include "platform/character.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/render.h"
-#include "platform/ui.h"
+#include "platform/physics/character.h"
+#include "platform/core/engine.h"
+#include "platform/services/log.h"
+#include "platform/core/render_components.h"
+#include "platform/core/ui.h"
 
 namespace nn::app {
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/types.h"
+#include "platform/core/types.h"
 
 namespace nn::platform {
 class Engine;

@@ -4,17 +4,17 @@
 #include <chrono>
 #include <iostream>
 
-#include "platform/device.h"
-#include "platform/engine.h"
-#include "platform/gl_scene_renderer.h"
-#include "platform/gl_screenshot.h"
-#include "platform/gl_ui_renderer.h"
-#include "platform/log.h"
-#include "platform/paths.h"
-#include "platform/sdl_window.h"
-#include "platform/services.h"
-#include "platform/settings.h"
-#include "platform/ui.h"
+#include "platform/services/device.h"
+#include "platform/core/engine.h"
+#include "platform/render/gl_scene_renderer.h"
+#include "platform/render/gl_screenshot.h"
+#include "platform/render/gl_ui_renderer.h"
+#include "platform/services/log.h"
+#include "platform/services/paths.h"
+#include "platform/render/sdl_window.h"
+#include "platform/core/services.h"
+#include "platform/services/settings.h"
+#include "platform/core/ui.h"
 
 namespace nn::app {
 

@@ -1,8 +1,8 @@
 #include "audio/audio_manager.h"
 
-#include "platform/device.h"
-#include "platform/engine.h"
-#include "platform/log.h"
+#include "platform/services/device.h"
+#include "platform/core/engine.h"
+#include "platform/services/log.h"
 
 namespace nn::game {
 

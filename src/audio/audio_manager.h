@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio.h"
-#include "platform/component.h"
+#include "platform/core/audio.h"
+#include "platform/core/component.h"
 
 namespace nn::game {
 

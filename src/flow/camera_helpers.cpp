@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "interaction/pickup.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/render.h"
+#include "platform/core/engine.h"
+#include "platform/services/log.h"
+#include "platform/core/render_components.h"
 
 namespace nn::game {
 

@@ -3,9 +3,9 @@
 #include <array>
 #include <string>
 
-#include "platform/component.h"
-#include "platform/props.h"
-#include "platform/ui.h"
+#include "platform/core/component.h"
+#include "platform/core/world_components.h"
+#include "platform/core/ui.h"
 
 namespace nn::game {
 

@@ -2,9 +2,9 @@
 
 #include "ads/tarn_ads_network.h"
 #include "flow/persisted_keys.h"
-#include "platform/engine.h"
-#include "platform/key_value_store.h"
-#include "platform/log.h"
+#include "platform/core/engine.h"
+#include "platform/services/key_value_store.h"
+#include "platform/services/log.h"
 
 namespace nn::game {
 

@@ -7,12 +7,12 @@
 #include "analytics/analytics.h"
 #include "audio/audio_manager.h"
 #include "flow/persisted_keys.h"
-#include "platform/device.h"
-#include "platform/engine.h"
-#include "platform/key_value_store.h"
-#include "platform/log.h"
-#include "platform/props.h"
-#include "platform/settings.h"
+#include "platform/services/device.h"
+#include "platform/core/engine.h"
+#include "platform/services/key_value_store.h"
+#include "platform/services/log.h"
+#include "platform/core/world_components.h"
+#include "platform/services/settings.h"
 
 namespace nn::game {
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio.h"
-#include "platform/component.h"
-#include "platform/ui.h"
+#include "platform/core/audio.h"
+#include "platform/core/component.h"
+#include "platform/core/ui.h"
 
 namespace nn::game {
 

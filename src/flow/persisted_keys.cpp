@@ -1,6 +1,6 @@
 #include "flow/persisted_keys.h"
 
-#include "platform/key_value_store.h"
+#include "platform/services/key_value_store.h"
 
 namespace nn::game {
 

@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "flow/persisted_keys.h"
-#include "platform/device.h"
-#include "platform/engine.h"
-#include "platform/key_value_store.h"
+#include "platform/services/device.h"
+#include "platform/core/engine.h"
+#include "platform/services/key_value_store.h"
 
 namespace nn::game {
 

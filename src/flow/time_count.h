@@ -1,8 +1,8 @@
 #pragma once
 
 #include "flow/game_manager.h"
-#include "platform/component.h"
-#include "platform/ui.h"
+#include "platform/core/component.h"
+#include "platform/core/ui.h"
 
 namespace nn::game {
 

@@ -4,10 +4,10 @@
 #include "flow/persisted_keys.h"
 #include "levels/l5_almari.h"
 #include "levels/l5_baby.h"
-#include "platform/engine.h"
-#include "platform/key_value_store.h"
-#include "platform/log.h"
-#include "platform/props.h"
+#include "platform/core/engine.h"
+#include "platform/services/key_value_store.h"
+#include "platform/services/log.h"
+#include "platform/core/world_components.h"
 
 namespace nn::game {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "interaction/interactable_base.h"
-#include "platform/audio.h"
+#include "platform/core/audio.h"
 
 namespace nn::game {
 

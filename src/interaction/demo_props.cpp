@@ -4,9 +4,9 @@
 #include <string>
 
 #include "interaction/inventory.h"
-#include "platform/device.h"
-#include "platform/engine.h"
-#include "platform/log.h"
+#include "platform/services/device.h"
+#include "platform/core/engine.h"
+#include "platform/services/log.h"
 
 namespace nn::game {
 

@@ -5,9 +5,9 @@
 
 #include "interaction/interactable_base.h"
 #include "interaction/pickup.h"
-#include "platform/audio.h"
-#include "platform/props.h"
-#include "platform/render.h"
+#include "platform/core/audio.h"
+#include "platform/core/world_components.h"
+#include "platform/core/render_components.h"
 
 namespace nn::game {
 

@@ -1,8 +1,8 @@
 #include "interaction/interactable_base.h"
 
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/scene_loader.h"
+#include "platform/core/engine.h"
+#include "platform/services/log.h"
+#include "platform/scene/scene_loader.h"
 
 namespace nn::game {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/component.h"
-#include "platform/render.h"
+#include "platform/core/component.h"
+#include "platform/core/render_components.h"
 
 namespace nn::game {
 

@@ -9,13 +9,13 @@
 #include "interaction/inventory.h"
 #include "interaction/journal.h"
 #include "interaction/pickup.h"
-#include "platform/character.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/physics.h"
-#include "platform/props.h"
-#include "platform/render.h"
-#include "platform/ui.h"
+#include "platform/physics/character.h"
+#include "platform/core/engine.h"
+#include "platform/services/log.h"
+#include "platform/physics/physics.h"
+#include "platform/core/world_components.h"
+#include "platform/core/render_components.h"
+#include "platform/core/ui.h"
 
 namespace nn::game {
 

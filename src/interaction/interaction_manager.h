@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/audio.h"
-#include "platform/component.h"
-#include "platform/render.h"
+#include "platform/core/audio.h"
+#include "platform/core/component.h"
+#include "platform/core/render_components.h"
 
 namespace nn::platform {
 class Camera;

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "interaction/interactable_base.h"
-#include "platform/audio.h"
+#include "platform/core/audio.h"
 
 namespace nn::game {
 

@@ -1,9 +1,9 @@
 #include "interaction/journal.h"
 
 #include "interaction/interaction_manager.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/props.h"
+#include "platform/core/engine.h"
+#include "platform/services/log.h"
+#include "platform/core/world_components.h"
 
 namespace nn::game {
 

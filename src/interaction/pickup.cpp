@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "flow/game_manager.h"
-#include "platform/engine.h"
-#include "platform/log.h"
-#include "platform/physics.h"
-#include "platform/props.h"
-#include "platform/scene_loader.h"
+#include "platform/core/engine.h"
+#include "platform/services/log.h"
+#include "platform/physics/physics.h"
+#include "platform/core/world_components.h"
+#include "platform/scene/scene_loader.h"
 
 namespace nn::game {
 

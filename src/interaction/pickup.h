@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "interaction/interactable_base.h"
-#include "platform/audio.h"
+#include "platform/core/audio.h"
 
 namespace nn::game {
 

@@ -1,13 +1,13 @@
 #include "platform/engine_classes.h"
 
-#include "platform/audio.h"
-#include "platform/character.h"
-#include "platform/hinge.h"
-#include "platform/physics.h"
-#include "platform/props.h"
-#include "platform/reflect.h"
-#include "platform/render.h"
-#include "platform/ui.h"
+#include "platform/core/audio.h"
+#include "platform/physics/character.h"
+#include "platform/physics/hinge.h"
+#include "platform/physics/physics.h"
+#include "platform/core/world_components.h"
+#include "platform/core/reflect.h"
+#include "platform/core/render_components.h"
+#include "platform/core/ui.h"
 
 namespace nn::platform {
 

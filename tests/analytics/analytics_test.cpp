@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "analytics/analytics.h"
-#include "platform/analytics_sdk.h"
+#include "platform/services/analytics_sdk.h"
 
 namespace nn::game {
 namespace {

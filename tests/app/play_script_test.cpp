@@ -9,7 +9,7 @@
 
 #include "app/play_script.h"
 #include "app/run_game.h"
-#include "platform/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace nn::app {
 namespace {

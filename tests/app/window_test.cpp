@@ -20,11 +20,11 @@
 
 #include "app/run_game.h"
 #include "app/windowed.h"
-#include "platform/gl_screenshot.h"
-#include "platform/gl_ui_renderer.h"
-#include "platform/sdl_window.h"
-#include "platform/temp_dir.h"
-#include "platform/ui.h"
+#include "platform/render/gl_screenshot.h"
+#include "platform/render/gl_ui_renderer.h"
+#include "platform/render/sdl_window.h"
+#include "support/temp_dir.h"
+#include "platform/core/ui.h"
 #include "support/test_world.h"
 
 #pragma GCC diagnostic push

@@ -5,7 +5,7 @@
 
 #include "flow/camera_helpers.h"
 #include "interaction/pickup.h"
-#include "platform/render.h"
+#include "platform/core/render_components.h"
 #include "support/test_world.h"
 
 namespace nn::game {

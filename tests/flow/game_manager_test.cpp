@@ -2,7 +2,7 @@
 
 #include "flow/game_manager.h"
 #include "flow/persisted_keys.h"
-#include "platform/props.h"
+#include "platform/core/world_components.h"
 #include "support/test_world.h"
 
 namespace nn::game {

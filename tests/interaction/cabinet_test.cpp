@@ -6,7 +6,7 @@
 #include "flow/persisted_keys.h"
 #include "interaction/cabinet.h"
 #include "levels/l5_almari.h"
-#include "platform/props.h"
+#include "platform/core/world_components.h"
 #include "support/test_world.h"
 
 namespace nn::game {

@@ -5,7 +5,7 @@
 
 #include "interaction/demo_props.h"
 #include "interaction/inventory.h"
-#include "platform/device.h"
+#include "platform/services/device.h"
 #include "support/test_world.h"
 
 namespace nn::game {

@@ -5,8 +5,8 @@
 #include "interaction/inventory.h"
 #include "interaction/journal.h"
 #include "interaction/pickup.h"
-#include "platform/character.h"
-#include "platform/physics.h"
+#include "platform/physics/character.h"
+#include "platform/physics/physics.h"
 #include "support/test_world.h"
 
 namespace nn::game {

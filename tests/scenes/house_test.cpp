@@ -10,9 +10,9 @@
 #include "interaction/cabinet.h"
 #include <nlohmann/json.hpp>
 
-#include "platform/character.h"
-#include "platform/physics.h"
-#include "platform/props.h"
+#include "platform/physics/character.h"
+#include "platform/physics/physics.h"
+#include "platform/core/world_components.h"
 #include "support/test_world.h"
 
 namespace nn::platform {

@@ -12,7 +12,7 @@
 #include "audio/audio_manager.h"
 #include "flow/game_manager.h"
 #include "flow/time_count.h"
-#include "platform/physics.h"
+#include "platform/physics/physics.h"
 
 namespace nn::testing {
 

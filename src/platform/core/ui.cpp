@@ -1,0 +1,64 @@
+#include "platform/core/ui.h"
+
+#include <algorithm>
+
+#include "platform/core/engine.h"
+#include "platform/services/log.h"
+
+namespace nn::platform {
+
+void Image::setFillAmount(float f) {
+    fillAmount = std::clamp(f, 0.0f, 1.0f);
+}
+
+bool Button::canPress() const {
+    return usable && isActiveAndEnabled();
+}
+
+bool Button::press() {
+    if (!canPress()) return false;
+    // The list may be rebuilt by an operation (a scene load is deferred, but be safe): copy it.
+    Bindings calls = onClick;
+    Engine& e = engine();
+    for (const Binding& b : calls)
+        invokeBinding(e, b);
+    return true;
+}
+
+void Toggle::setOn(bool on) {
+    if (isOn == on) return;
+    isOn = on;
+    Bindings calls = onValueChanged;
+    OpArg arg;
+    arg.kind = OpArg::Kind::Bool;
+    arg.b = on;
+    Engine& e = engine();
+    for (const Binding& b : calls)
+        invokeBinding(e, b, &arg);
+}
+
+bool Toggle::press() {
+    if (!usable || !isActiveAndEnabled()) return false;
+    setOn(!isOn);
+    return true;
+}
+
+bool invokeBinding(Engine& engine, const Binding& b, const OpArg* overrideArg) {
+    SceneObject* target = b.target.get();
+    if (!target) {
+        engine.log().error("a bound operation's object '" + b.targetPath + "' is gone");
+        return false;
+    }
+    for (const auto& c : target->components()) {
+        const ComponentClass* cls = c->componentClass();
+        if (!cls || cls->name != b.className) continue;
+        const OpInfo* op = cls->op(b.op);
+        if (!op) break;
+        op->call(*c, overrideArg ? *overrideArg : b.arg);
+        return true;
+    }
+    engine.log().error("no operation " + b.className + "." + b.op + " on '" + b.targetPath + "'");
+    return false;
+}
+
+} // namespace nn::platform

@@ -1,0 +1,114 @@
+#pragma once
+
+// The user-interface model: canvases laid out in a reference resolution, rectangles anchored in their
+// parent, labels, buttons, images and toggles. A window draws it later; headless runs and tests press
+// buttons by path.
+
+#include <string>
+
+#include "platform/core/component.h"
+
+namespace nn::platform {
+
+// Root of a user-interface tree; its children are laid out in the reference resolution.
+class Canvas : public Component {
+public:
+    Vec2 referenceResolution{1920, 1080};
+    int sortOrder = 0;
+
+    template <class D>
+    static void describe(D& d) {
+        d.field("referenceResolution", &Canvas::referenceResolution).field("sortOrder", &Canvas::sortOrder);
+    }
+};
+
+// Placement inside the parent rectangle: anchors and pivot in 0..1, offset and size in reference pixels.
+class UiRect : public Component {
+public:
+    Vec2 anchorMin{0.5f, 0.5f};
+    Vec2 anchorMax{0.5f, 0.5f};
+    Vec2 pivot{0.5f, 0.5f};
+    Vec2 offset{0, 0};
+    Vec2 size{100, 100};
+
+    template <class D>
+    static void describe(D& d) {
+        d.field("anchorMin", &UiRect::anchorMin)
+            .field("anchorMax", &UiRect::anchorMax)
+            .field("pivot", &UiRect::pivot)
+            .field("offset", &UiRect::offset)
+            .field("size", &UiRect::size);
+    }
+};
+
+enum class TextAlign { Left, Center, Right };
+
+class Label : public Component {
+public:
+    std::string text;
+    Color color{1, 1, 1, 1};
+    float fontSize = 36;
+    TextAlign alignment = TextAlign::Center;
+
+    template <class D>
+    static void describe(D& d) {
+        d.field("text", &Label::text)
+            .field("color", &Label::color)
+            .field("fontSize", &Label::fontSize)
+            .enumField("alignment", &Label::alignment, {"left", "center", "right"});
+    }
+};
+
+// An image's enabled flag is its component's enabled flag.
+class Image : public Component {
+public:
+    std::string sprite;
+    Color color{1, 1, 1, 1};
+    float fillAmount = 1;
+
+    void setFillAmount(float f);
+
+    template <class D>
+    static void describe(D& d) {
+        d.field("sprite", &Image::sprite)
+            .field("color", &Image::color)
+            .field("fillAmount", &Image::fillAmount);
+    }
+};
+
+class Button : public Component {
+public:
+    bool usable = true;
+    Bindings onClick;
+
+    // Runs the bound operations in order; false (and nothing runs) when the button cannot take a press.
+    bool press();
+    bool canPress() const;
+
+    template <class D>
+    static void describe(D& d) {
+        d.field("usable", &Button::usable).field("onClick", &Button::onClick);
+    }
+};
+
+class Toggle : public Component {
+public:
+    bool isOn = false;
+    bool usable = true;
+    Bindings onValueChanged; // each gets the new value
+
+    void setOn(bool on); // runs the bindings when the value changes
+    bool press();        // flips the value
+
+    template <class D>
+    static void describe(D& d) {
+        d.field("isOn", &Toggle::isOn)
+            .field("usable", &Toggle::usable)
+            .field("onValueChanged", &Toggle::onValueChanged);
+    }
+};
+
+// Runs one binding; logs and returns false when its target, class or operation is gone.
+bool invokeBinding(Engine& engine, const Binding& b, const OpArg* overrideArg = nullptr);
+
+} // namespace nn::platform

@@ -1,0 +1,233 @@
+#include "platform/physics/character.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/engine.h"
+#include "platform/physics/physics.h"
+#include "platform/core/render_components.h"
+
+namespace nn::platform {
+
+namespace {
+
+const Vec3 kUp(0, 1, 0);
+constexpr float kMaxFallSpeed = 50;
+// Longer frames are walked in pieces, so a hitch cannot carry the capsule far in one sweep of gravity.
+constexpr float kMaxMoveStep = 1.0f / 20.0f;
+
+float wrapDegrees(float d) {
+    d = std::fmod(d, 360.0f);
+    return d < 0 ? d + 360.0f : d;
+}
+
+} // namespace
+
+SceneObject* FirstPersonController::cameraObject() const {
+    if (SceneObject* c = camera.get()) return c;
+    for (SceneObject* c : object().children()) {
+        if (c->get<Camera>()) return c;
+    }
+    for (SceneObject* c : object().children()) {
+        if (c->compareTag("MainCamera")) return c;
+    }
+    return nullptr;
+}
+
+void FirstPersonController::awake() {
+    if (PhysicsWorld* w = PhysicsWorld::find(engine())) w->track(object());
+}
+
+void FirstPersonController::onEnable() {
+    awake();
+}
+
+void FirstPersonController::onDestroy() {
+    if (PhysicsWorld* w = PhysicsWorld::find(engine())) w->objectGoing(object());
+}
+
+void FirstPersonController::noteWritten() {
+    lastVersion_ = object().transformVersion();
+    placed_ = true;
+}
+
+void FirstPersonController::teleport(Vec3 position, Quat rotation) {
+    Vec3 euler = SceneObject::toEuler(rotation);
+    yaw_ = euler.y;
+    object().setPosition(position);
+    object().setRotation(SceneObject::fromEuler({0, yaw_, 0}));
+    if (SceneObject* cam = cameraObject()) {
+        pitch_ = -(euler.x > 180 ? euler.x - 360 : euler.x);
+        pitch_ = std::clamp(pitch_, -85.0f, 85.0f);
+        cam->setLocalEulerAngles({-pitch_, 0, 0});
+    }
+    velocity_ = Vec3(0);
+    // Look for the ground within a step below; a start point in the air still falls.
+    grounded_ = true;
+    noteWritten();
+}
+
+void FirstPersonController::update() {
+    if (!placed_ || object().transformVersion() != lastVersion_) {
+        // Placed or moved by code since the last frame: a teleport.
+        velocity_ = Vec3(0);
+        grounded_ = true;
+    }
+    const InputState& in = engine().input();
+    look(lookEnabled ? in.axis(InputAxis::LookX) : 0, lookEnabled ? in.axis(InputAxis::LookY) : 0);
+    float dt = engine().time().deltaTime;
+    if (dt > 0) {
+        if (movementEnabled) {
+            int pieces = static_cast<int>(std::ceil(dt / kMaxMoveStep));
+            for (int i = 0; i < pieces; ++i)
+                move(dt / static_cast<float>(pieces));
+        } else {
+            velocity_ = Vec3(0);
+        }
+    }
+    noteWritten();
+}
+
+void FirstPersonController::look(float lookX, float lookY) {
+    // Read back first: a scripted moment may have turned the player or tilted the camera.
+    yaw_ = SceneObject::toEuler(object().rotation()).y;
+    if (lookX != 0) {
+        yaw_ = wrapDegrees(yaw_ + lookX * lookSensitivityX);
+        object().setRotation(SceneObject::fromEuler({0, yaw_, 0}));
+    }
+    SceneObject* cam = cameraObject();
+    if (!cam) return;
+    Vec3 e = cam->localEulerAngles();
+    pitch_ = -(e.x > 180 ? e.x - 360 : e.x);
+    if (lookY != 0) {
+        pitch_ = std::clamp(pitch_ + lookY * lookSensitivityY, -85.0f, 85.0f);
+        cam->setLocalEulerAngles({-pitch_, e.y, e.z});
+    }
+}
+
+void FirstPersonController::move(float dt) {
+    const InputState& in = engine().input();
+    Vec2 stick(in.axis(InputAxis::MoveX), in.axis(InputAxis::MoveY));
+    if (glm::length(stick) > 1) stick = glm::normalize(stick);
+    float yawRad = glm::radians(yaw_);
+    Vec3 forward(std::sin(yawRad), 0, std::cos(yawRad));
+    Vec3 right(std::cos(yawRad), 0, -std::sin(yawRad));
+    Vec3 wish = (right * stick.x + forward * stick.y) * walkSpeed;
+
+    Vec3 flat(velocity_.x, 0, velocity_.z);
+    Vec3 change = wish - flat;
+    float most = std::max(acceleration, 0.0f) * dt;
+    if (glm::length(change) > most) change *= most / glm::length(change);
+    flat += change;
+
+    Vec3 feet = object().position();
+    PhysicsWorld* world = PhysicsWorld::find(engine());
+    if (!world) {
+        object().setPosition(feet + flat * dt);
+        velocity_ = flat;
+        return;
+    }
+    world->syncScene();
+    float vy = grounded_ ? 0 : std::max(velocity_.y - gravity * dt, -kMaxFallSpeed);
+    Vec3 moved = moveCapsule(*world, feet, Vec3(flat.x * dt, vy * dt, flat.z * dt));
+    Vec3 actual = moved - feet;
+    Vec3 actualFlat(actual.x / dt, 0, actual.z / dt);
+    // Sliding along a wall slows the walk; being pushed out of something does not speed it up.
+    if (glm::length(actualFlat) > glm::length(flat)) actualFlat = flat;
+    velocity_ = Vec3(actualFlat.x, grounded_ ? 0 : vy, actualFlat.z);
+    object().setPosition(moved);
+}
+
+bool FirstPersonController::walkable(PhysicsWorld& world, const Vec3& point, const Vec3& normal,
+                                     const Vec3& centre) const {
+    float cosLimit = std::cos(glm::radians(std::clamp(slopeLimit, 0.0f, 89.0f)));
+    if (normal.y >= cosLimit - 1e-3f) return true;
+    if (normal.y <= 0.02f) return false;
+    // On an edge the contact normal leans whatever the ground: look at the faces either side of it.
+    Vec3 out(point.x - centre.x, 0, point.z - centre.z);
+    float len = glm::length(out);
+    if (len < 1e-4f) return false;
+    out /= len;
+    std::uint32_t mask = world.collisionMask(object().layer());
+    for (float side : {1.0f, -1.0f}) {
+        RaycastHit hit;
+        Vec3 from = point + out * (0.02f * side) + kUp * 0.05f;
+        if (world.raycast(from, -kUp, 0.1f, mask, hit, {false, &object()}) &&
+            hit.normal.y >= cosLimit - 1e-3f && std::abs(hit.point.y - point.y) < 0.03f)
+            return true;
+    }
+    return false;
+}
+
+Vec3 FirstPersonController::moveCapsule(PhysicsWorld& world, Vec3 feet, Vec3 displacement) {
+    const std::uint32_t mask = world.collisionMask(object().layer());
+    const float cosLimit = std::cos(glm::radians(std::clamp(slopeLimit, 0.0f, 89.0f)));
+    const SceneObject* self = &object();
+    auto sweep = [&](Vec3 from, Vec3 to, SweepHit& hit) {
+        return world.sweepCapsule(radius, height, from, to, mask, self, hit);
+    };
+    // Slides the capsule along what it meets; walls (and slopes too steep) stop it without lifting it.
+    auto slide = [&](Vec3 c, Vec3 motion) {
+        Vec3 first = motion;
+        for (int i = 0; i < 4; ++i) {
+            float len = glm::length(motion);
+            if (len < 1e-6f) break;
+            SweepHit hit;
+            if (!sweep(c, c + motion, hit)) return c + motion;
+            Vec3 dir = motion / len;
+            float travel = std::max(0.0f, hit.fraction * len - kSkin);
+            c += dir * travel;
+            Vec3 n = hit.normal;
+            if (n.y < cosLimit) {
+                n.y = 0;
+                float nl = glm::length(n);
+                if (nl < 1e-4f) break;
+                n /= nl;
+            }
+            Vec3 rest = dir * (len - travel);
+            rest -= n * glm::dot(rest, n);
+            // Turning back would make it shake in corners.
+            if (glm::dot(rest, first) <= 0) break;
+            motion = rest;
+        }
+        return c;
+    };
+
+    Vec3 c = feet + centreOffset();
+    c += world.depenetrateCapsule(radius, height, c, mask, self);
+    const bool wasGrounded = grounded_;
+    SweepHit hit;
+
+    // Up by the step offset (as far as the ceiling allows) while on the ground; it has no jump.
+    const float step = wasGrounded ? std::max(stepOffset, 0.0f) : 0;
+    float lift = 0;
+    if (step > 0) {
+        lift = sweep(c, c + kUp * step, hit) ? std::max(0.0f, hit.fraction * step - kSkin) : step;
+        c += kUp * lift;
+    }
+
+    c = slide(c, Vec3(displacement.x, 0, displacement.z));
+
+    // Down again by what went up and the fall, and on the ground a step more to follow stairs down.
+    float fall = std::max(-displacement.y, 0.0f) + lift;
+    float snap = step;
+    float reach = fall + snap;
+    grounded_ = false;
+    if (reach > 0 && sweep(c, c - kUp * reach, hit)) {
+        float travel = std::max(0.0f, hit.fraction * reach - kSkin);
+        c -= kUp * travel;
+        if (walkable(world, hit.point, hit.normal, c)) {
+            grounded_ = true;
+        } else if (fall > travel) {
+            // Too steep to stand on: what is left of the fall slides down along it.
+            Vec3 rest = -kUp * (fall - travel);
+            rest -= hit.normal * glm::dot(rest, hit.normal);
+            c = slide(c, rest);
+        }
+    } else {
+        c -= kUp * fall;
+    }
+    return c - centreOffset();
+}
+
+} // namespace nn::platform

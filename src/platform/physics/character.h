@@ -1,0 +1,91 @@
+#pragma once
+
+// The player's body: an upright capsule walked by the controls, with the view on a child camera.
+
+#include "platform/core/component.h"
+
+namespace nn::platform {
+
+class PhysicsWorld;
+
+// Walks in update() with the frame's game time: the same frame times give the same path. The object's
+// position is the feet (the bottom of the capsule); the object turns about Y (yaw) and the camera child
+// about its X (pitch).
+//
+// Each move is a sweep and slide: up by the step offset, across, then down again (further by the step
+// offset while on the ground, which keeps it on stairs going down), so it climbs any ledge up to the step
+// offset and is stopped by anything higher. Ground steeper than the slope limit does not hold it.
+// Static, kinematic and dynamic solid colliders stop it; it does not push dynamic bodies by walking.
+// Moving the object by code (setPosition, a start point) is taken as a teleport: the fall speed resets.
+// Without a PhysicsWorld on the engine it walks on its own height and does not fall.
+class FirstPersonController : public Component {
+public:
+    ObjectRef camera; // empty: the first child with a Camera, else the first child tagged MainCamera
+    float radius = 0.3f;
+    float height = 1.7f;
+    float walkSpeed = 3;
+    float acceleration = 20; // metres per second squared, towards the wanted velocity
+    float lookSensitivityX = 2;
+    float lookSensitivityY = 2;
+    float gravity = 9.81f;
+    float stepOffset = 0.3f;
+    float slopeLimit = 45; // degrees
+    bool movementEnabled = true;
+    bool lookEnabled = true;
+
+    // A gap kept between the capsule and everything, so each sweep starts clear of what it touches.
+    static constexpr float kSkin = 0.01f;
+
+    void teleport(Vec3 position, Quat rotation);
+    void setMovementEnabled(bool on) { movementEnabled = on; }
+    void setLookEnabled(bool on) { lookEnabled = on; }
+
+    bool isGrounded() const { return grounded_; }
+    Vec3 velocity() const { return velocity_; }
+    // Degrees; positive pitch looks up.
+    float yaw() const { return yaw_; }
+    float pitch() const { return pitch_; }
+    SceneObject* cameraObject() const;
+    // The capsule's centre relative to the feet.
+    Vec3 centreOffset() const { return Vec3(0, kSkin + height * 0.5f, 0); }
+
+    void awake() override;
+    void onEnable() override;
+    void onDestroy() override;
+    void update() override;
+
+    template <class D>
+    static void describe(D& d) {
+        d.field("camera", &FirstPersonController::camera)
+            .field("radius", &FirstPersonController::radius)
+            .field("height", &FirstPersonController::height)
+            .field("walkSpeed", &FirstPersonController::walkSpeed)
+            .field("acceleration", &FirstPersonController::acceleration)
+            .field("lookSensitivityX", &FirstPersonController::lookSensitivityX)
+            .field("lookSensitivityY", &FirstPersonController::lookSensitivityY)
+            .field("gravity", &FirstPersonController::gravity)
+            .field("stepOffset", &FirstPersonController::stepOffset)
+            .field("slopeLimit", &FirstPersonController::slopeLimit)
+            .field("movementEnabled", &FirstPersonController::movementEnabled)
+            .field("lookEnabled", &FirstPersonController::lookEnabled)
+            .op("SetMovementEnabled", &FirstPersonController::setMovementEnabled)
+            .op("SetLookEnabled", &FirstPersonController::setLookEnabled);
+    }
+
+private:
+    void look(float lookX, float lookY);
+    void move(float dt);
+    Vec3 moveCapsule(PhysicsWorld& world, Vec3 feet, Vec3 displacement);
+    bool walkable(PhysicsWorld& world, const Vec3& point, const Vec3& normal, const Vec3& centre) const;
+    void noteWritten();
+
+    Vec3 velocity_{0};
+    bool grounded_ = false;
+    float yaw_ = 0;
+    float pitch_ = 0;
+    Vec3 lastFeet_{0};
+    std::uint64_t lastVersion_ = 0;
+    bool placed_ = false;
+};
+
+} // namespace nn::platform

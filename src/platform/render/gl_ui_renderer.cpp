@@ -1,0 +1,869 @@
+#include "platform/render/gl_ui_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string_view>
+#include <tuple>
+#include <unordered_map>
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <epoxy/gl.h>
+
+#include "platform/core/engine.h"
+#include "platform/services/log.h"
+#include "platform/core/ui.h"
+
+namespace nn::platform {
+
+namespace {
+
+bool isCanvas(const SceneObject& o) {
+    auto* c = o.get<Canvas>();
+    return c && c->enabled();
+}
+
+void collectCanvases(SceneObject& o, std::vector<SceneObject*>& out) {
+    if (!o.activeInHierarchy()) return;
+    if (isCanvas(o)) {
+        out.push_back(&o);
+        return;
+    }
+    for (SceneObject* c : o.children())
+        collectCanvases(*c, out);
+}
+
+std::vector<SceneObject*> activeCanvases(const Engine& engine) {
+    std::vector<SceneObject*> out;
+    for (SceneObject* r : engine.roots())
+        collectCanvases(*r, out);
+    std::stable_sort(out.begin(), out.end(), [](SceneObject* a, SceneObject* b) {
+        return a->get<Canvas>()->sortOrder < b->get<Canvas>()->sortOrder;
+    });
+    return out;
+}
+
+// Window pixels = origin + local * scale.
+struct Frame {
+    Vec2 origin{0, 0};
+    Vec2 scale{1, 1};
+};
+
+void layoutTree(SceneObject& o, const Frame& parent, const UiBox& parentLocal, std::vector<UiNode>& out) {
+    if (!o.activeInHierarchy()) return;
+    Frame frame = parent;
+    UiBox local = parentLocal;
+    if (auto* r = o.get<UiRect>()) {
+        Vec2 span = parentLocal.size();
+        Vec2 aMin = parentLocal.min + r->anchorMin * span;
+        Vec2 aMax = parentLocal.min + r->anchorMax * span;
+        Vec2 size = glm::max((aMax - aMin) + r->size, Vec2(0, 0));
+        Vec2 pivotAt = aMin + (aMax - aMin) * r->pivot + r->offset;
+        Vec3 s = o.localScale();
+        frame.origin = parent.origin + parent.scale * pivotAt;
+        frame.scale = parent.scale * Vec2(s.x, s.y);
+        local.min = -r->pivot * size;
+        local.max = (Vec2(1, 1) - r->pivot) * size;
+    }
+    Vec2 a = frame.origin + frame.scale * local.min;
+    Vec2 b = frame.origin + frame.scale * local.max;
+    out.push_back({&o, {glm::min(a, b), glm::max(a, b)}, glm::abs(frame.scale)});
+    for (SceneObject* c : o.children())
+        layoutTree(*c, frame, local, out);
+}
+
+bool visibleImage(const SceneObject& o) {
+    auto* img = o.get<Image>();
+    return img && img->enabled() && img->color.a > 0.01f;
+}
+
+bool hasEnabledImage(const SceneObject& o) {
+    auto* img = o.get<Image>();
+    return img && img->enabled();
+}
+
+bool usableTarget(const SceneObject& o) {
+    if (auto* b = o.get<Button>()) return b->canPress();
+    if (auto* t = o.get<Toggle>()) return t->usable && t->isActiveAndEnabled();
+    return false;
+}
+
+bool isTarget(const SceneObject& o) {
+    return o.get<Button>() || o.get<Toggle>();
+}
+
+// The button or toggle this object is, or is a part of, within its canvas.
+SceneObject* owningTarget(SceneObject* o) {
+    for (SceneObject* a = o; a; a = a->parent()) {
+        if (isTarget(*a)) return a;
+        if (isCanvas(*a)) break;
+    }
+    return nullptr;
+}
+
+// The nearest ancestor below the canvas with an enabled image: the panel the target sits on.
+SceneObject* panelOf(const SceneObject& target) {
+    for (SceneObject* a = target.parent(); a && !isCanvas(*a); a = a->parent()) {
+        if (hasEnabledImage(*a)) return a;
+    }
+    return nullptr;
+}
+
+bool underCanvas(const SceneObject& o) {
+    for (SceneObject* a = o.parent(); a; a = a->parent()) {
+        if (isCanvas(*a)) return true;
+    }
+    return false;
+}
+
+SceneObject* findControls(SceneObject& o) {
+    if (!o.activeInHierarchy()) return nullptr;
+    if (o.name() == "Controls" && underCanvas(o)) return &o;
+    for (SceneObject* c : o.children()) {
+        if (SceneObject* found = findControls(*c)) return found;
+    }
+    return nullptr;
+}
+
+bool pressTarget(SceneObject& o) {
+    if (auto* b = o.get<Button>()) return b->press();
+    if (auto* t = o.get<Toggle>()) return t->press();
+    return false;
+}
+
+Vec2 toYUp(Vec2 yDown, Vec2 windowSize) {
+    return {yDown.x, windowSize.y - yDown.y};
+}
+
+const UiNode* nodeOf(const std::vector<UiNode>& nodes, const SceneObject* o) {
+    for (const UiNode& n : nodes) {
+        if (n.object == o) return &n;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::vector<UiNode> layoutUi(const Engine& engine, Vec2 windowSize) {
+    std::vector<UiNode> out;
+    if (windowSize.x <= 0 || windowSize.y <= 0) return out;
+    for (SceneObject* canvasObject : activeCanvases(engine)) {
+        Vec2 ref = canvasObject->get<Canvas>()->referenceResolution;
+        if (ref.x <= 0 || ref.y <= 0) ref = {1920, 1080};
+        float s = std::min(windowSize.x / ref.x, windowSize.y / ref.y);
+        Frame root{{0, 0}, {s, s}};
+        UiBox local{{0, 0}, windowSize / s};
+        out.push_back({canvasObject, {{0, 0}, windowSize}, {s, s}});
+        for (SceneObject* c : canvasObject->children())
+            layoutTree(*c, root, local, out);
+    }
+    return out;
+}
+
+bool panelWithButtonsUp(const Engine& engine) {
+    bool up = false;
+    std::vector<SceneObject*> stack = activeCanvases(engine);
+    while (!stack.empty() && !up) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
+        if (!o->activeInHierarchy()) continue;
+        if (usableTarget(*o) && panelOf(*o)) up = true;
+        for (SceneObject* c : o->children())
+            stack.push_back(c);
+    }
+    return up;
+}
+
+SceneObject* onScreenControls(const Engine& engine) {
+    for (SceneObject* canvas : activeCanvases(engine)) {
+        for (SceneObject* c : canvas->children()) {
+            if (SceneObject* found = findControls(*c)) return found;
+        }
+    }
+    return nullptr;
+}
+
+// UiInteraction
+
+namespace {
+
+enum class HitKind { Nothing, Blocked, Target, Stick, Interact, Examine };
+struct Hit {
+    HitKind kind = HitKind::Nothing;
+    SceneObject* object = nullptr;
+};
+
+Hit hitTest(const std::vector<UiNode>& nodes, Vec2 p) {
+    for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
+        if (!it->box.contains(p)) continue;
+        SceneObject* o = it->object;
+        SceneObject* parent = o->parent();
+        if (parent && parent->name() == "Controls" && !isTarget(*o)) {
+            if (o->name() == "Stick") return {HitKind::Stick, o};
+            if (o->name() == "Interact") return {HitKind::Interact, o};
+            if (o->name() == "Examine") return {HitKind::Examine, o};
+        }
+        if (SceneObject* t = owningTarget(o)) {
+            if (usableTarget(*t)) return {HitKind::Target, t};
+            return {HitKind::Blocked, nullptr};
+        }
+        if (visibleImage(*o)) return {HitKind::Blocked, nullptr};
+    }
+    return {};
+}
+
+} // namespace
+
+SceneObject* UiInteraction::targetAt(const std::vector<UiNode>& nodes, Vec2 pointYUp) const {
+    Hit h = hitTest(nodes, pointYUp);
+    return h.kind == HitKind::Target ? h.object : nullptr;
+}
+
+bool UiInteraction::isPressed(const SceneObject* object) const {
+    if (!object) return false;
+    for (const auto& [id, h] : held_) {
+        if (h.role == Role::Target && h.object.get() == object) return true;
+    }
+    return false;
+}
+
+void UiInteraction::updateStick(const Held& h, const std::vector<UiNode>& nodes) {
+    const UiNode* n = nodeOf(nodes, h.object.get());
+    if (!n) {
+        stickMove_ = {0, 0};
+        return;
+    }
+    float radius = std::max(1.0f, std::min(n->box.size().x, n->box.size().y) * 0.5f);
+    Vec2 d = (h.last - n->box.center()) / radius;
+    float len = glm::length(d);
+    stickMove_ = len > 1 ? d / len : d;
+}
+
+bool UiInteraction::pointer(Engine& engine, const UiPointerEvent& event, Vec2 windowSize) {
+    Vec2 p = toYUp(event.position, windowSize);
+    if (event.id == UiPointerEvent::kMouse) hover_ = {true, p};
+    auto it = held_.find(event.id);
+    switch (event.kind) {
+    case UiPointerEvent::Kind::Down: {
+        std::vector<UiNode> nodes = layoutUi(engine, windowSize);
+        Hit hit = hitTest(nodes, p);
+        Held h;
+        h.object = hit.object;
+        h.last = p;
+        switch (hit.kind) {
+        case HitKind::Nothing:
+            return false;
+        case HitKind::Blocked:
+            return true;
+        case HitKind::Target:
+            h.role = Role::Target;
+            break;
+        case HitKind::Stick:
+            h.role = Role::Stick;
+            break;
+        case HitKind::Interact:
+            h.role = Role::Interact;
+            interactTapped_ = true;
+            break;
+        case HitKind::Examine:
+            h.role = Role::Examine;
+            examineTapped_ = true;
+            break;
+        }
+        held_[event.id] = h;
+        if (h.role == Role::Stick) updateStick(h, nodes);
+        return true;
+    }
+    case UiPointerEvent::Kind::Move: {
+        if (it == held_.end()) return false;
+        Held& h = it->second;
+        if (h.role == Role::Look) look_ += p - h.last;
+        h.last = p;
+        if (h.role == Role::Stick) updateStick(h, layoutUi(engine, windowSize));
+        return true;
+    }
+    case UiPointerEvent::Kind::Up: {
+        if (it == held_.end()) return false;
+        Held h = it->second;
+        held_.erase(it);
+        if (h.role == Role::Stick) stickMove_ = {0, 0};
+        if (h.role == Role::Look) look_ += p - h.last;
+        if (h.role == Role::Target) {
+            SceneObject* released = targetAt(layoutUi(engine, windowSize), p);
+            if (released && released == h.object.get()) pressTarget(*released);
+        }
+        return true;
+    }
+    }
+    return false;
+}
+
+void UiInteraction::beginLookDrag(std::int64_t id, Vec2 positionYDown, Vec2 windowSize) {
+    Held h;
+    h.role = Role::Look;
+    h.last = toYUp(positionYDown, windowSize);
+    held_[id] = h;
+}
+
+void UiInteraction::releaseAll() {
+    held_.clear();
+    stickMove_ = {0, 0};
+    look_ = {0, 0};
+    hover_.present = false;
+}
+
+OnScreenInput UiInteraction::takeOnScreenInput(const Engine& engine) {
+    OnScreenInput in;
+    in.visible = onScreenControls(engine) != nullptr;
+    if (!in.visible) {
+        // Hidden under a held finger: let go of the controls, keep button presses pending.
+        std::erase_if(held_, [](const auto& kv) {
+            Role r = kv.second.role;
+            return r == Role::Stick || r == Role::Interact || r == Role::Examine;
+        });
+        stickMove_ = {0, 0};
+        interactTapped_ = examineTapped_ = false;
+    }
+    for (const auto& [id, h] : held_) {
+        if (h.role == Role::Interact) in.interactHeld = true;
+        if (h.role == Role::Examine) in.examineHeld = true;
+    }
+    in.move = stickMove_;
+    in.interactTapped = interactTapped_;
+    in.examineTapped = examineTapped_;
+    in.lookPixels = look_;
+    interactTapped_ = examineTapped_ = false;
+    look_ = {0, 0};
+    return in;
+}
+
+void UiInteraction::navigate(Engine& engine, UiNav nav, Vec2 windowSize) {
+    std::vector<UiNode> nodes = layoutUi(engine, windowSize);
+    std::unordered_map<const SceneObject*, std::size_t> order;
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        order[nodes[i].object] = i;
+    struct Candidate {
+        SceneObject* object;
+        Vec2 center;
+        long panel; // draw position of its panel, -1 for none
+    };
+    std::vector<Candidate> all;
+    for (const UiNode& n : nodes) {
+        if (!usableTarget(*n.object)) continue;
+        SceneObject* panel = panelOf(*n.object);
+        long at = panel && order.count(panel) ? static_cast<long>(order[panel]) : -1;
+        all.push_back({n.object, n.box.center(), at});
+    }
+    if (all.empty()) {
+        focus_ = ObjectRef();
+        return;
+    }
+    long top = -1;
+    for (const Candidate& c : all)
+        top = std::max(top, c.panel);
+    std::vector<Candidate> list;
+    for (const Candidate& c : all) {
+        if (c.panel == top) list.push_back(c);
+    }
+    std::stable_sort(list.begin(), list.end(), [](const Candidate& a, const Candidate& b) {
+        if (std::abs(a.center.y - b.center.y) > 1) return a.center.y > b.center.y;
+        return a.center.x < b.center.x;
+    });
+    auto current =
+        std::find_if(list.begin(), list.end(), [&](const Candidate& c) { return c.object == focus_.get(); });
+    std::size_t n = list.size();
+    switch (nav) {
+    case UiNav::Next:
+        focus_ = current == list.end()
+                     ? list.front().object
+                     : list[(static_cast<std::size_t>(current - list.begin()) + 1) % n].object;
+        break;
+    case UiNav::Previous:
+        focus_ = current == list.end()
+                     ? list.back().object
+                     : list[(static_cast<std::size_t>(current - list.begin()) + n - 1) % n].object;
+        break;
+    case UiNav::Activate:
+        if (current == list.end())
+            focus_ = list.front().object;
+        else
+            pressTarget(*current->object);
+        break;
+    }
+}
+
+// GlUiRenderer
+
+namespace {
+
+enum class Shape : int {
+    Plain = 0,
+    Text,
+    Disc,
+    Ring,
+    RoundedRect,
+    Outline,
+    Badge,
+    Pause,
+    Stick,
+    Mouse,
+    Cross,
+    Arrow,
+    Tap,
+    Lens
+};
+
+struct SpriteLook {
+    Shape shape = Shape::Plain;
+    float radius = 0; // reference pixels: corner radius, or line width for rings and outlines
+    float side = 0;   // which way: -1 left, 1 right (the mouse button, the arrow)
+};
+
+// Procedural stand-ins for the sprite art, by name; anything else is a plain quad.
+SpriteLook spriteLook(std::string_view name) {
+    if (name == "dot") return {Shape::Disc, 0};
+    if (name == "button") return {Shape::RoundedRect, 18};
+    if (name == "panel" || name == "popup") return {Shape::RoundedRect, 28};
+    if (name == "stick") return {Shape::Stick, 6};
+    if (name == "pause") return {Shape::Pause, 5};
+    // The on-screen buttons say what they do: a tap for interact, a lens for examine.
+    if (name == "interact") return {Shape::Tap, 5};
+    if (name == "examine") return {Shape::Lens, 5};
+    if (name == "hint" || name == "hand" || name == "reset") return {Shape::Badge, 5};
+    if (name == "hint_interact") return {Shape::Mouse, 4, -1};
+    if (name == "hint_examine") return {Shape::Mouse, 4, 1};
+    if (name == "close") return {Shape::Cross, 5};
+    if (name == "arrow_left") return {Shape::Arrow, 0, -1};
+    if (name == "arrow_right") return {Shape::Arrow, 0, 1};
+    return {};
+}
+
+constexpr const char* kVertexShader = R"(#version 330 core
+uniform vec4 uRect;
+uniform vec2 uViewport;
+out vec2 vLocal;
+void main() {
+    vec2 corner = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
+    vLocal = corner;
+    vec2 p = mix(uRect.xy, uRect.zw, corner);
+    gl_Position = vec4(p / uViewport * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+constexpr const char* kFragmentShader = R"(#version 330 core
+in vec2 vLocal;
+uniform int uShape;
+uniform vec4 uColor;
+uniform vec2 uSize;
+uniform float uRadius;
+uniform float uFill;
+uniform vec2 uKnob;
+uniform sampler2D uText;
+out vec4 fragColor;
+
+float box(vec2 p, vec2 halfSize, float r) {
+    vec2 q = abs(p) - halfSize + vec2(r);
+    return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+}
+float cover(float d) { return clamp(0.5 - d, 0.0, 1.0); }
+
+void main() {
+    if (vLocal.x > uFill) discard;
+    vec2 p = (vLocal - 0.5) * uSize;
+    float r = min(uSize.x, uSize.y) * 0.5;
+    float ring = cover(abs(length(p) - (r - uRadius * 0.5)) - uRadius * 0.5);
+    float a = 1.0;
+    if (uShape == 1) {
+        a = texture(uText, vec2(vLocal.x, 1.0 - vLocal.y)).r;
+    } else if (uShape == 2) {
+        a = cover(length(p) - r);
+    } else if (uShape == 3) {
+        a = ring;
+    } else if (uShape == 4) {
+        a = cover(box(p, uSize * 0.5, min(uRadius, r)));
+    } else if (uShape == 5) {
+        float line = 1.5;
+        a = cover(abs(box(p, uSize * 0.5 - vec2(line), min(uRadius, r))) - line);
+    } else if (uShape == 6) {
+        a = max(ring, 0.18 * cover(length(p) - r));
+    } else if (uShape == 7) {
+        vec2 q = vec2(abs(p.x) - r * 0.22, p.y);
+        float bars = cover(box(q, vec2(r * 0.1, r * 0.38), 0.0));
+        a = max(ring, max(bars, 0.18 * cover(length(p) - r)));
+    } else if (uShape == 8) {
+        float knob = cover(length(p - uKnob * r * 0.5) - r * 0.38);
+        a = max(ring, 0.8 * knob);
+    } else if (uShape == 9) {
+        float body = box(p, uSize * 0.5 - vec2(uRadius), min(uSize.x, uSize.y) * 0.45);
+        bool side = uKnob.x < 0.0 ? p.x < 0.0 : p.x > 0.0;
+        float button = side && p.y > 0.0 ? 0.9 * cover(body) : 0.0;
+        a = max(cover(abs(body) - uRadius * 0.5), button);
+    } else if (uShape == 10) {
+        vec2 q = abs(p);
+        float bar = abs(q.x - q.y) * 0.7071 - uRadius * 0.6;
+        a = max(ring, cover(max(bar, max(q.x, q.y) - r * 0.42)));
+    } else if (uShape == 11) {
+        vec2 q = vec2(p.x * uKnob.x, p.y);
+        float hw = uSize.x * 0.35;
+        float hh = uSize.y * 0.4;
+        a = cover(max(-hw - q.x, abs(q.y) - hh * (hw - q.x) / (2.0 * hw)));
+    } else if (uShape == 12) {
+        a = max(ring, max(0.18 * cover(length(p) - r), 0.85 * cover(length(p) - r * 0.3)));
+    } else if (uShape == 13) {
+        vec2 c = vec2(-0.12, 0.12) * r;
+        float glass = cover(abs(length(p - c) - r * 0.3) - uRadius * 0.6);
+        vec2 pa = p - vec2(0.1, -0.1) * r, ba = vec2(0.3, -0.3) * r;
+        float h = clamp(dot(pa, ba) / dot(ba, ba), 0.0, 1.0);
+        float handle = cover(length(pa - ba * h) - uRadius * 0.9);
+        a = max(ring, max(0.18 * cover(length(p) - r), max(glass, handle)));
+    }
+    fragColor = vec4(uColor.rgb, uColor.a * a);
+}
+)";
+
+GLuint compile(GLenum kind, const char* source, std::string& error) {
+    GLuint s = glCreateShader(kind);
+    glShaderSource(s, 1, &source, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char buf[1024];
+        glGetShaderInfoLog(s, sizeof buf, nullptr, buf);
+        error = buf;
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+Color lighten(Color c, float amount) {
+    return {c.r + (1 - c.r) * amount, c.g + (1 - c.g) * amount, c.b + (1 - c.b) * amount, c.a};
+}
+
+Color scaled(Color c, float k) {
+    return {c.r * k, c.g * k, c.b * k, c.a};
+}
+
+// Greyed out and faded, for what cannot be used now.
+Color unusable(Color c) {
+    float grey = 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
+    return {grey, grey, grey, c.a * 0.45f};
+}
+
+constexpr const char* kFontCandidates[] = {
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+    "/usr/share/fonts/TTF/DejaVuSans.ttf",
+    "/usr/share/fonts/dejavu/DejaVuSans.ttf",
+};
+
+// Texts unused for this many draws are freed: the countdown alone makes a new one every second.
+constexpr std::uint64_t kTextIdleDraws = 90;
+constexpr std::size_t kMaxTexts = 256;
+
+} // namespace
+
+struct GlUiRenderer::Impl {
+    Log& log;
+    GLuint program = 0;
+    GLuint vao = 0;
+    GLint uRect = -1, uViewport = -1, uShape = -1, uColor = -1, uSize = -1, uRadius = -1, uFill = -1,
+          uKnob = -1, uText = -1;
+    bool ttfStarted = false;
+    std::string fontPath;
+    std::map<int, TTF_Font*> fonts;
+    bool fontFailed = false;
+
+    struct TextKey {
+        std::string text;
+        int pixelSize;
+        int wrapWidth;
+        int align;
+        bool operator<(const TextKey& o) const {
+            return std::tie(pixelSize, wrapWidth, align, text) <
+                   std::tie(o.pixelSize, o.wrapWidth, o.align, o.text);
+        }
+    };
+    struct TextTexture {
+        GLuint texture = 0;
+        int width = 0, height = 0;
+        std::uint64_t lastUsed = 0;
+    };
+    std::map<TextKey, TextTexture> texts;
+    std::uint64_t drawCount = 0;
+    Vec2 viewport{1, 1};
+    Stats* stats = nullptr;
+
+    explicit Impl(Log& l) : log(l) {}
+
+    ~Impl() {
+        for (auto& [key, t] : texts)
+            glDeleteTextures(1, &t.texture);
+        for (auto& [size, f] : fonts)
+            TTF_CloseFont(f);
+        if (ttfStarted) TTF_Quit();
+        if (vao) glDeleteVertexArrays(1, &vao);
+        if (program) glDeleteProgram(program);
+    }
+
+    TTF_Font* font(int pixelSize) {
+        if (fontFailed) return nullptr;
+        auto it = fonts.find(pixelSize);
+        if (it != fonts.end()) return it->second;
+        TTF_Font* f = TTF_OpenFont(fontPath.c_str(), pixelSize);
+        if (!f) {
+            log.warning("UI: cannot open the font " + fontPath + " (" + TTF_GetError() +
+                        "); labels are left out");
+            fontFailed = true;
+            return nullptr;
+        }
+        fonts[pixelSize] = f;
+        return f;
+    }
+
+    const TextTexture* text(const TextKey& key) {
+        auto it = texts.find(key);
+        if (it != texts.end()) {
+            it->second.lastUsed = drawCount;
+            return &it->second;
+        }
+        TTF_Font* f = font(key.pixelSize);
+        if (!f) return nullptr;
+        TTF_SetFontWrappedAlign(f, key.align);
+        // White glyphs: the label's colour is applied when drawing, so a fading text keeps one texture.
+        SDL_Surface* rendered =
+            TTF_RenderUTF8_Blended_Wrapped(f, key.text.c_str(), SDL_Color{255, 255, 255, 255},
+                                           static_cast<Uint32>(std::max(1, key.wrapWidth)));
+        if (!rendered) return nullptr;
+        SDL_Surface* s = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ARGB8888, 0);
+        SDL_FreeSurface(rendered);
+        if (!s) return nullptr;
+        std::vector<unsigned char> alpha(static_cast<std::size_t>(s->w) * static_cast<std::size_t>(s->h));
+        SDL_LockSurface(s);
+        for (int y = 0; y < s->h; ++y) {
+            const auto* row = reinterpret_cast<const Uint32*>(static_cast<const unsigned char*>(s->pixels) +
+                                                              static_cast<std::ptrdiff_t>(y) * s->pitch);
+            for (int x = 0; x < s->w; ++x)
+                alpha[static_cast<std::size_t>(y) * static_cast<std::size_t>(s->w) +
+                      static_cast<std::size_t>(x)] = static_cast<unsigned char>(row[x] >> 24);
+        }
+        SDL_UnlockSurface(s);
+        TextTexture t;
+        t.width = s->w;
+        t.height = s->h;
+        t.lastUsed = drawCount;
+        SDL_FreeSurface(s);
+        glGenTextures(1, &t.texture);
+        glBindTexture(GL_TEXTURE_2D, t.texture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, t.width, t.height, 0, GL_RED, GL_UNSIGNED_BYTE, alpha.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        return &texts.emplace(key, t).first->second;
+    }
+
+    void evictTexts() {
+        for (auto it = texts.begin(); it != texts.end();) {
+            if (drawCount - it->second.lastUsed > kTextIdleDraws) {
+                glDeleteTextures(1, &it->second.texture);
+                it = texts.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        while (texts.size() > kMaxTexts) {
+            auto oldest = std::min_element(texts.begin(), texts.end(), [](const auto& a, const auto& b) {
+                return a.second.lastUsed < b.second.lastUsed;
+            });
+            glDeleteTextures(1, &oldest->second.texture);
+            texts.erase(oldest);
+        }
+    }
+
+    void quad(const UiBox& box, Shape shape, Color color, float radiusPx = 0, float fill = 1,
+              Vec2 knob = {0, 0}) {
+        if (color.a <= 0.001f || box.size().x <= 0 || box.size().y <= 0) return;
+        glUniform4f(uRect, box.min.x, box.min.y, box.max.x, box.max.y);
+        glUniform1i(uShape, static_cast<int>(shape));
+        glUniform4f(uColor, color.r, color.g, color.b, color.a);
+        glUniform2f(uSize, box.size().x, box.size().y);
+        glUniform1f(uRadius, radiusPx);
+        glUniform1f(uFill, fill);
+        glUniform2f(uKnob, knob.x, knob.y);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        ++stats->quads;
+    }
+
+    void label(const UiNode& n, const Label& l, float alphaScale) {
+        if (l.text.empty()) return;
+        int px = static_cast<int>(std::lround(l.fontSize * n.scale.y));
+        if (px < 4) return;
+        px = std::min(px, 400);
+        int align = l.alignment == TextAlign::Left    ? TTF_WRAPPED_ALIGN_LEFT
+                    : l.alignment == TextAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                      : TTF_WRAPPED_ALIGN_CENTER;
+        int wrap = static_cast<int>(std::floor(n.box.size().x));
+        const TextTexture* t = text({l.text, px, wrap, align});
+        if (!t) return;
+        float x = l.alignment == TextAlign::Left    ? n.box.min.x
+                  : l.alignment == TextAlign::Right ? n.box.max.x - static_cast<float>(t->width)
+                                                    : n.box.center().x - static_cast<float>(t->width) * 0.5f;
+        float y = n.box.center().y - static_cast<float>(t->height) * 0.5f;
+        // Whole pixels keep the glyphs sharp.
+        x = std::floor(x);
+        y = std::floor(y);
+        glBindTexture(GL_TEXTURE_2D, t->texture);
+        Color c = l.color;
+        c.a *= alphaScale;
+        quad({{x, y}, {x + static_cast<float>(t->width), y + static_cast<float>(t->height)}}, Shape::Text, c);
+        ++stats->labels;
+    }
+};
+
+GlUiRenderer::GlUiRenderer(Log& log) : impl_(std::make_unique<Impl>(log)) {}
+
+GlUiRenderer::~GlUiRenderer() = default;
+
+bool GlUiRenderer::init(const std::string& fontPath) {
+    Impl& m = *impl_;
+    std::string error;
+    GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader, error);
+    GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, kFragmentShader, error) : 0;
+    if (!vs || !fs) {
+        if (vs) glDeleteShader(vs);
+        m.log.error("UI: cannot build the shaders: " + error);
+        return false;
+    }
+    m.program = glCreateProgram();
+    glAttachShader(m.program, vs);
+    glAttachShader(m.program, fs);
+    glLinkProgram(m.program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(m.program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char buf[1024];
+        glGetProgramInfoLog(m.program, sizeof buf, nullptr, buf);
+        m.log.error(std::string("UI: cannot link the shaders: ") + buf);
+        glDeleteProgram(m.program);
+        m.program = 0;
+        return false;
+    }
+    m.uRect = glGetUniformLocation(m.program, "uRect");
+    m.uViewport = glGetUniformLocation(m.program, "uViewport");
+    m.uShape = glGetUniformLocation(m.program, "uShape");
+    m.uColor = glGetUniformLocation(m.program, "uColor");
+    m.uSize = glGetUniformLocation(m.program, "uSize");
+    m.uRadius = glGetUniformLocation(m.program, "uRadius");
+    m.uFill = glGetUniformLocation(m.program, "uFill");
+    m.uKnob = glGetUniformLocation(m.program, "uKnob");
+    m.uText = glGetUniformLocation(m.program, "uText");
+    glGenVertexArrays(1, &m.vao);
+
+    m.fontPath = fontPath;
+    if (m.fontPath.empty()) {
+        for (const char* candidate : kFontCandidates) {
+            std::error_code ec;
+            if (std::filesystem::exists(candidate, ec)) {
+                m.fontPath = candidate;
+                break;
+            }
+        }
+    }
+    if (m.fontPath.empty()) {
+        m.log.warning("UI: no DejaVu Sans font found; labels are left out");
+        m.fontFailed = true;
+    } else if (TTF_Init() != 0) {
+        m.log.warning(std::string("UI: SDL_ttf does not start (") + TTF_GetError() +
+                      "); labels are left out");
+        m.fontFailed = true;
+    } else {
+        m.ttfStarted = true; // counted: other users of SDL_ttf keep theirs
+    }
+    return true;
+}
+
+void GlUiRenderer::draw(Engine& engine, int width, int height, const UiInteraction* interaction) {
+    Impl& m = *impl_;
+    stats_ = Stats{};
+    m.stats = &stats_;
+    ++m.drawCount;
+    if (!m.program || width <= 0 || height <= 0) return;
+    Vec2 window{static_cast<float>(width), static_cast<float>(height)};
+    std::vector<UiNode> nodes = layoutUi(engine, window);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_SCISSOR_TEST);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(m.program);
+    glBindVertexArray(m.vao);
+    glActiveTexture(GL_TEXTURE0);
+    glUniform1i(m.uText, 0);
+    glUniform2f(m.uViewport, window.x, window.y);
+
+    SceneObject* hovered = nullptr;
+    if (interaction && interaction->hover().present)
+        hovered = interaction->targetAt(nodes, interaction->hover().position);
+    SceneObject* focused = interaction ? interaction->focused() : nullptr;
+
+    for (const UiNode& n : nodes) {
+        SceneObject& o = *n.object;
+        SceneObject* target = owningTarget(&o);
+        bool targetUsable = target && usableTarget(*target);
+        // Everything that belongs to an unusable button fades with it.
+        float alphaScale = target && !targetUsable ? 0.45f : 1.0f;
+        if (auto* img = o.get<Image>(); img && img->enabled()) {
+            SpriteLook look = spriteLook(img->sprite);
+            Color c = img->color;
+            if (target == &o) {
+                if (!targetUsable)
+                    c = unusable(c);
+                else if (interaction && interaction->isPressed(&o))
+                    c = scaled(c, 0.7f);
+                else if (hovered == &o)
+                    c = lighten(c, 0.25f);
+            }
+            Vec2 knob{look.side, 0};
+            if (look.shape == Shape::Stick && interaction) knob = interaction->stickDeflection();
+            m.quad(n.box, look.shape, c, look.radius * n.scale.y, std::clamp(img->fillAmount, 0.0f, 1.0f),
+                   knob);
+        }
+        if (auto* t = o.get<Toggle>()) {
+            float side = std::min(n.box.size().y, n.box.size().x) * 0.6f;
+            float inset = (n.box.size().y - side) * 0.5f;
+            UiBox check{{n.box.min.x + inset, n.box.min.y + inset},
+                        {n.box.min.x + inset + side, n.box.min.y + inset + side}};
+            Color frame = t->usable ? Color{0.9f, 0.9f, 0.9f, 1} : unusable({0.9f, 0.9f, 0.9f, 1});
+            m.quad(check, Shape::Outline, frame, 4 * n.scale.y);
+            if (t->isOn) {
+                UiBox inner{check.min + side * 0.25f, check.max - side * 0.25f};
+                m.quad(inner, Shape::RoundedRect, frame, 2 * n.scale.y);
+            }
+        }
+        if (auto* l = o.get<Label>(); l && l->enabled()) m.label(n, *l, alphaScale);
+        if (focused == &o && targetUsable) {
+            UiBox ring{n.box.min - Vec2(4, 4), n.box.max + Vec2(4, 4)};
+            SpriteLook look = o.get<Image>() ? spriteLook(o.get<Image>()->sprite) : SpriteLook{};
+            float radius = look.shape == Shape::RoundedRect ? look.radius * n.scale.y + 4 : 6;
+            m.quad(ring, Shape::Outline, {1.0f, 0.85f, 0.4f, 0.95f}, radius);
+        }
+    }
+    m.evictTexts();
+    stats_.cachedTexts = static_cast<int>(m.texts.size());
+
+    glBindVertexArray(0);
+    glUseProgram(0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDisable(GL_BLEND);
+}
+
+} // namespace nn::platform

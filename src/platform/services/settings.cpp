@@ -1,0 +1,349 @@
+#include "platform/services/settings.h"
+
+#include "platform/services/log.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <unistd.h>
+#include <variant>
+
+namespace nn::platform {
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr const char* fileName = "settings.json";
+
+struct AddressField {
+    std::string Settings::*member;
+};
+struct UnitIdField {
+    std::string Settings::*member;
+};
+struct FloatField {
+    float Settings::*member;
+    float lowest;
+    float highest;
+};
+struct BoolField {
+    bool Settings::*member;
+};
+struct FrameCapField {};
+struct OnlineField {};
+
+using Field = std::variant<AddressField, UnitIdField, FloatField, BoolField, FrameCapField, OnlineField>;
+
+struct NamedField {
+    const char* key;
+    Field field;
+};
+
+const std::array<NamedField, 16> fields{{
+    {"storePageUrl", AddressField{&Settings::storePageUrl}},
+    {"otherGameUrl", AddressField{&Settings::otherGameUrl}},
+    {"privacyPolicyUrl", AddressField{&Settings::privacyPolicyUrl}},
+    {"adPackageStoreUrl", AddressField{&Settings::adPackageStoreUrl}},
+    {"bannerUnitId", UnitIdField{&Settings::bannerUnitId}},
+    {"interstitialUnitId", UnitIdField{&Settings::interstitialUnitId}},
+    {"rewardedUnitId", UnitIdField{&Settings::rewardedUnitId}},
+    {"online", OnlineField{}},
+    {"masterVolume", FloatField{&Settings::masterVolume, 0.0f, 1.0f}},
+    {"musicVolume", FloatField{&Settings::musicVolume, 0.0f, 1.0f}},
+    {"effectsVolume", FloatField{&Settings::effectsVolume, 0.0f, 1.0f}},
+    {"lookSensitivity", FloatField{&Settings::lookSensitivity, 0.1f, 10.0f}},
+    {"brightness", FloatField{&Settings::brightness, 0.3f, 2.0f}},
+    {"fullscreen", BoolField{&Settings::fullscreen}},
+    {"vsync", BoolField{&Settings::vsync}},
+    {"frameCap", FrameCapField{}},
+}};
+
+constexpr int lowestFrameCap = 30;
+constexpr int highestFrameCap = 500;
+
+const std::array<std::pair<OnlineMode, const char*>, 3> onlineNames{{
+    {OnlineMode::Auto, "auto"},
+    {OnlineMode::Yes, "yes"},
+    {OnlineMode::No, "no"},
+}};
+
+template <class... Ts>
+struct Overloaded : Ts... {
+    using Ts::operator()...;
+};
+template <class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
+
+// Shortest text that reads back as the same float, so the file says 0.3 rather than 0.30000001.
+json floatToJson(float value) {
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return json::parse(std::string_view(text, static_cast<size_t>(result.ptr - text)));
+}
+
+std::string describe(const json& value) {
+    return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+class Reader {
+public:
+    Reader(Settings& settings, Log& log) : settings_(settings), log_(log) {}
+
+    void read(const std::string& key, const json& value, const Field& field) {
+        key_ = &key;
+        std::visit(Overloaded{
+                       [&](const AddressField& f) { readAddress(value, f); },
+                       [&](const UnitIdField& f) { readUnitId(value, f); },
+                       [&](const FloatField& f) { readFloat(value, f); },
+                       [&](const BoolField& f) { readBool(value, f); },
+                       [&](const FrameCapField&) { readFrameCap(value); },
+                       [&](const OnlineField&) { readOnline(value); },
+                   },
+                   field);
+    }
+
+private:
+    void warn(const std::string& what) {
+        log_.warning(std::string(fileName) + ": \"" + *key_ + "\" " + what);
+    }
+
+    void readAddress(const json& value, const AddressField& field) {
+        if (!value.is_string()) {
+            warn("must be a text address; ignored");
+        } else if (!isOpenableAddress(value.get<std::string>())) {
+            warn("is not an http://, https:// or market:// address; ignored");
+        } else {
+            settings_.*field.member = value.get<std::string>();
+        }
+    }
+
+    void readUnitId(const json& value, const UnitIdField& field) {
+        if (!value.is_string() || value.get<std::string>().empty()) {
+            warn("must be a non-empty text; ignored");
+        } else {
+            settings_.*field.member = value.get<std::string>();
+        }
+    }
+
+    void readFloat(const json& value, const FloatField& field) {
+        if (!value.is_number()) {
+            warn("must be a number; ignored");
+            return;
+        }
+        // Compared as floats, so that 0.1 in the file is not "below" the limit 0.1f.
+        const double number = value.get<double>();
+        constexpr double largest = std::numeric_limits<float>::max();
+        const float asFloat = std::abs(number) <= largest
+                                  ? static_cast<float>(number)
+                                  : std::copysign(HUGE_VALF, static_cast<float>(number));
+        const float clamped = std::clamp(asFloat, field.lowest, field.highest);
+        if (clamped != asFloat) {
+            warn("is " + describe(value) + ", outside " + describe(floatToJson(field.lowest)) + ".." +
+                 describe(floatToJson(field.highest)) + "; using " + describe(floatToJson(clamped)));
+        }
+        settings_.*field.member = clamped;
+    }
+
+    void readBool(const json& value, const BoolField& field) {
+        if (!value.is_boolean()) {
+            warn("must be true or false; ignored");
+        } else {
+            settings_.*field.member = value.get<bool>();
+        }
+    }
+
+    void readFrameCap(const json& value) {
+        if (!value.is_number_integer()) {
+            warn("must be a whole number (0 for none); ignored");
+            return;
+        }
+        // Through double so that huge unsigned values compare correctly too.
+        const double number = value.get<double>();
+        int cap;
+        if (number <= 0) {
+            cap = 0;
+        } else {
+            cap = static_cast<int>(std::clamp(number, double{lowestFrameCap}, double{highestFrameCap}));
+        }
+        if (cap != number) {
+            warn("is " + describe(value) + "; it must be 0 (no cap) or " + std::to_string(lowestFrameCap) +
+                 ".." + std::to_string(highestFrameCap) + "; using " + std::to_string(cap));
+        }
+        settings_.frameCap = cap;
+    }
+
+    void readOnline(const json& value) {
+        if (value.is_string()) {
+            const auto text = value.get<std::string>();
+            for (const auto& [mode, name] : onlineNames) {
+                if (text == name) {
+                    settings_.online = mode;
+                    return;
+                }
+            }
+        }
+        warn("must be \"auto\", \"yes\" or \"no\"; ignored");
+    }
+
+    Settings& settings_;
+    Log& log_;
+    const std::string* key_ = nullptr;
+};
+
+bool writeWhole(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        done += static_cast<size_t>(written);
+    }
+    return true;
+}
+
+} // namespace
+
+bool isOpenableAddress(std::string_view url) {
+    constexpr std::array<std::string_view, 3> schemes{"http://", "https://", "market://"};
+    const bool knownScheme = std::any_of(schemes.begin(), schemes.end(), [url](std::string_view scheme) {
+        return url.size() > scheme.size() && url.substr(0, scheme.size()) == scheme;
+    });
+    // Control characters have no place in an address and could confuse whatever receives it.
+    const bool clean = std::none_of(url.begin(), url.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7f;
+    });
+    return knownScheme && clean;
+}
+
+Settings loadSettings(const std::filesystem::path& configDir, Log& log) {
+    Settings settings;
+    const fs::path path = configDir / fileName;
+
+    std::error_code ec;
+    if (!fs::exists(path, ec)) {
+        return settings;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in || in.bad()) {
+        log.warning("Cannot read " + path.string() + "; using default settings");
+        return settings;
+    }
+
+    json document;
+    try {
+        document = json::parse(text.str());
+    } catch (const json::parse_error& error) {
+        log.warning(path.string() + " is not valid JSON (" + error.what() + "); using default settings");
+        return settings;
+    }
+    if (!document.is_object()) {
+        log.warning(path.string() + " must hold a JSON object; using default settings");
+        return settings;
+    }
+
+    Reader reader(settings, log);
+    for (const auto& [key, value] : document.items()) {
+        const auto named = std::find_if(fields.begin(), fields.end(),
+                                        [&key = key](const NamedField& f) { return key == f.key; });
+        if (named == fields.end()) {
+            log.warning(std::string(fileName) + ": unknown setting \"" + key + "\" ignored");
+            continue;
+        }
+        reader.read(key, value, named->field);
+    }
+    return settings;
+}
+
+bool saveSettings(const std::filesystem::path& configDir, const Settings& settings, Log& log) {
+    const Settings defaults;
+    json changes = json::object();
+    for (const auto& [key, field] : fields) {
+        std::visit(Overloaded{
+                       [&, k = key](const AddressField& f) {
+                           if (settings.*f.member != defaults.*f.member) {
+                               changes[k] = settings.*f.member;
+                           }
+                       },
+                       [&, k = key](const UnitIdField& f) {
+                           if (settings.*f.member != defaults.*f.member) {
+                               changes[k] = settings.*f.member;
+                           }
+                       },
+                       [&, k = key](const FloatField& f) {
+                           if (settings.*f.member != defaults.*f.member) {
+                               changes[k] = floatToJson(settings.*f.member);
+                           }
+                       },
+                       [&, k = key](const BoolField& f) {
+                           if (settings.*f.member != defaults.*f.member) {
+                               changes[k] = settings.*f.member;
+                           }
+                       },
+                       [&, k = key](const FrameCapField&) {
+                           if (settings.frameCap != defaults.frameCap) {
+                               changes[k] = settings.frameCap;
+                           }
+                       },
+                       [&, k = key](const OnlineField&) {
+                           if (settings.online != defaults.online) {
+                               for (const auto& [mode, name] : onlineNames) {
+                                   if (mode == settings.online) {
+                                       changes[k] = name;
+                                   }
+                               }
+                           }
+                       },
+                   },
+                   field);
+    }
+    const std::string text = changes.dump(4, ' ', false, json::error_handler_t::replace) + "\n";
+
+    const fs::path path = configDir / fileName;
+    fs::path temporary = path;
+    temporary += "." + std::to_string(::getpid()) + ".tmp";
+
+    const auto fail = [&](const char* step) {
+        const int failure = errno;
+        ::unlink(temporary.c_str());
+        log.error("Cannot save settings to " + path.string() + " (" + step + ": " + std::strerror(failure) +
+                  ")");
+        return false;
+    };
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return fail("create");
+    }
+    // fsync before rename: otherwise a power cut can leave an empty settings.json behind.
+    if (!writeWhole(fd, text) || ::fsync(fd) != 0) {
+        const int failure = errno;
+        ::close(fd);
+        errno = failure;
+        return fail("write");
+    }
+    if (::close(fd) != 0) {
+        return fail("write");
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        return fail("rename");
+    }
+    return true;
+}
+
+} // namespace nn::platform

@@ -1,0 +1,42 @@
+#pragma once
+
+// Plays the audio model through SDL2_mixer. The model stays the truth: once a frame the output makes the
+// mixer's channels match what the model says plays, how loud, and whether it is paused.
+
+#include <memory>
+
+#include "platform/core/audio.h"
+
+namespace nn::platform {
+
+class Log;
+struct Settings;
+
+class MixerAudioOutput final : public AudioOutput {
+public:
+    // Opens the sound device (SDL_AUDIODRIVER picks the driver) and makes every clip of the library.
+    // Null, after one warning line, when no device can be opened or another output already has it. The
+    // log and the settings must outlive the output; its volumes follow the settings as they change.
+    static std::unique_ptr<MixerAudioOutput> open(Log& log, const Settings& settings,
+                                                  const AudioClipLibrary& clips);
+    // Halts every sound and closes the device; take it off the model first.
+    ~MixerAudioOutput() override;
+    MixerAudioOutput(const MixerAudioOutput&) = delete;
+    MixerAudioOutput& operator=(const MixerAudioOutput&) = delete;
+
+    // Stops are carried out at once; starts wait for frame(), which sees the listener's state.
+    void started(const SoundSource& source) override;
+    void stopped(const SoundSource& source) override;
+    void frame(const AudioModel& model) override;
+
+    int sampleRate() const;
+    // Mixer channels following a source now.
+    int voiceCount() const;
+
+private:
+    struct Impl;
+    explicit MixerAudioOutput(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace nn::platform

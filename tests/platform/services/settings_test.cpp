@@ -1,0 +1,195 @@
+#include "platform/services/settings.h"
+
+#include "platform/services/log.h"
+#include "support/temp_dir.h"
+
+#include <functional>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace nn::platform {
+namespace {
+
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+namespace fs = std::filesystem;
+
+TEST(SettingsFile, MissingFileGivesDefaultsSilently) {
+    TempDir dir;
+    Log log;
+    LogCapture capture(log);
+    EXPECT_EQ(loadSettings(dir.path(), log), Settings{});
+    EXPECT_THAT(capture.lines(), IsEmpty());
+}
+
+TEST(SettingsFile, ValuesAtTheLimitsAreAcceptedQuietly) {
+    TempDir dir;
+    writeFile(dir / "settings.json", R"({"masterVolume": 0, "musicVolume": 1, "lookSensitivity": 0.1,
+        "brightness": 2, "frameCap": 30, "online": "no", "vsync": false,
+        "adPackageStoreUrl": "market://details?id=com.example.other"})");
+    Log log;
+    LogCapture capture(log);
+    const Settings loaded = loadSettings(dir.path(), log);
+    Settings expected;
+    expected.masterVolume = 0;
+    expected.lookSensitivity = 0.1f;
+    expected.brightness = 2;
+    expected.frameCap = 30;
+    expected.online = OnlineMode::No;
+    expected.vsync = false;
+    expected.adPackageStoreUrl = "market://details?id=com.example.other";
+    EXPECT_EQ(loaded, expected);
+    EXPECT_THAT(capture.lines(), IsEmpty());
+}
+
+struct BadValue {
+    const char* name;
+    const char* entry; // one "key": value pair
+    const char* key;
+    std::function<void(Settings&)> expect; // what the bad entry turns into; nothing when ignored
+};
+
+void PrintTo(const BadValue& bad, std::ostream* out) {
+    *out << bad.entry;
+}
+
+class SettingsBadValue : public ::testing::TestWithParam<BadValue> {};
+
+TEST_P(SettingsBadValue, IsClampedOrIgnoredWithAWarningNamingTheKey) {
+    TempDir dir;
+    // A good entry next to the bad one must still be read.
+    writeFile(dir / "settings.json",
+              std::string(R"({"interstitialUnitId": "real-interstitial", )") + GetParam().entry + "}");
+    Log log;
+    LogCapture capture(log);
+    const Settings loaded = loadSettings(dir.path(), log);
+
+    Settings expected;
+    expected.interstitialUnitId = "real-interstitial";
+    if (GetParam().expect) {
+        GetParam().expect(expected);
+    }
+    EXPECT_EQ(loaded, expected);
+    ASSERT_EQ(capture.warnings().size(), 1u);
+    EXPECT_THAT(capture.warnings()[0], HasSubstr(std::string("\"") + GetParam().key + "\""));
+    EXPECT_THAT(capture.errors(), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, SettingsBadValue,
+    ::testing::Values(
+        BadValue{"VolumeTooHigh", R"("masterVolume": 3)", "masterVolume",
+                 [](Settings& s) { s.masterVolume = 1; }},
+        BadValue{"VolumeNegative", R"("musicVolume": -0.5)", "musicVolume",
+                 [](Settings& s) { s.musicVolume = 0; }},
+        BadValue{"SensitivityZero", R"("lookSensitivity": 0)", "lookSensitivity",
+                 [](Settings& s) { s.lookSensitivity = 0.1f; }},
+        BadValue{"SensitivityHuge", R"("lookSensitivity": 1e300)", "lookSensitivity",
+                 [](Settings& s) { s.lookSensitivity = 10; }},
+        BadValue{"BrightnessLow", R"("brightness": 0.1)", "brightness",
+                 [](Settings& s) { s.brightness = 0.3f; }},
+        BadValue{"FrameCapLow", R"("frameCap": 10)", "frameCap", [](Settings& s) { s.frameCap = 30; }},
+        BadValue{"FrameCapHigh", R"("frameCap": 9999)", "frameCap", [](Settings& s) { s.frameCap = 500; }},
+        BadValue{"FrameCapBeyond64Bits", R"("frameCap": 18446744073709551615)", "frameCap",
+                 [](Settings& s) { s.frameCap = 500; }},
+        BadValue{"FrameCapNegative", R"("frameCap": -5)", "frameCap", [](Settings& s) { s.frameCap = 0; }},
+        BadValue{"FrameCapFraction", R"("frameCap": 60.5)", "frameCap", nullptr},
+        BadValue{"VolumeText", R"("effectsVolume": "loud")", "effectsVolume", nullptr},
+        BadValue{"VolumeBool", R"("effectsVolume": true)", "effectsVolume", nullptr},
+        BadValue{"FullscreenText", R"("fullscreen": "yes")", "fullscreen", nullptr},
+        BadValue{"FullscreenNumber", R"("fullscreen": 1)", "fullscreen", nullptr},
+        BadValue{"VsyncNull", R"("vsync": null)", "vsync", nullptr},
+        BadValue{"OnlineUnknownWord", R"("online": "maybe")", "online", nullptr},
+        BadValue{"OnlineBool", R"("online": true)", "online", nullptr},
+        BadValue{"UrlJavascript", R"j("storePageUrl": "javascript:alert(1)")j", "storePageUrl", nullptr},
+        BadValue{"UrlFile", R"("privacyPolicyUrl": "file:///etc/passwd")", "privacyPolicyUrl", nullptr},
+        BadValue{"UrlNumber", R"("otherGameUrl": 42)", "otherGameUrl", nullptr},
+        BadValue{"UnitIdEmpty", R"("bannerUnitId": "")", "bannerUnitId", nullptr},
+        BadValue{"UnitIdObject", R"("rewardedUnitId": {"id": "x"})", "rewardedUnitId", nullptr},
+        BadValue{"UnknownKey", R"("colour": "red")", "colour", nullptr}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+class SettingsUnreadable : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SettingsUnreadable, GivesDefaultsWithOneWarning) {
+    TempDir dir;
+    writeFile(dir / "settings.json", GetParam());
+    Log log;
+    LogCapture capture(log);
+    EXPECT_EQ(loadSettings(dir.path(), log), Settings{});
+    EXPECT_EQ(capture.warnings().size(), 1u);
+    EXPECT_THAT(capture.errors(), IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SettingsUnreadable,
+                         ::testing::Values("", "{", R"({"masterVolume": 0.5,})", "[1, 2]", R"("text")",
+                                           "null", "\xff\xfe{}"));
+
+TEST(SettingsFile, SavesOnlyChangesAndReadsThemBack) {
+    TempDir dir;
+    Log log;
+    LogCapture capture(log);
+    Settings changed;
+    changed.musicVolume = 0.3f;
+    changed.lookSensitivity = 2.7f;
+    changed.online = OnlineMode::Yes;
+    changed.fullscreen = true;
+    changed.frameCap = 144;
+    changed.rewardedUnitId = "live-rewarded";
+    changed.otherGameUrl = "https://example.com/other?x=\"quoted\"";
+    ASSERT_TRUE(saveSettings(dir.path(), changed, log));
+
+    const auto written = nlohmann::json::parse(readFile(dir / "settings.json"));
+    EXPECT_EQ(written, nlohmann::json::parse(R"({"musicVolume": 0.3, "lookSensitivity": 2.7, "online": "yes",
+        "fullscreen": true, "frameCap": 144, "rewardedUnitId": "live-rewarded",
+        "otherGameUrl": "https://example.com/other?x=\"quoted\""})"));
+    EXPECT_EQ(loadSettings(dir.path(), log), changed);
+
+    ASSERT_TRUE(saveSettings(dir.path(), Settings{}, log));
+    EXPECT_EQ(nlohmann::json::parse(readFile(dir / "settings.json")), nlohmann::json::object());
+    EXPECT_THAT(capture.lines(), IsEmpty());
+    // Only settings.json is left: the temporary file was renamed, not copied.
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+        files.push_back(entry.path().filename().string());
+    }
+    EXPECT_THAT(files, ElementsAre("settings.json"));
+}
+
+TEST(SettingsFile, SaveFailureReturnsFalseWithAnError) {
+    TempDir dir;
+    writeFile(dir / "blocker", "a file where the config folder should be");
+    Log log;
+    LogCapture capture(log);
+    Settings changed;
+    changed.vsync = false;
+    EXPECT_FALSE(saveSettings(dir / "blocker", changed, log));
+    ASSERT_EQ(capture.errors().size(), 1u);
+    EXPECT_THAT(capture.errors()[0], HasSubstr("settings.json"));
+}
+
+class OpenableAddress : public ::testing::TestWithParam<std::pair<const char*, bool>> {};
+
+TEST_P(OpenableAddress, OnlyWebAndStoreSchemesWithoutControlCharacters) {
+    EXPECT_EQ(isOpenableAddress(GetParam().first), GetParam().second) << GetParam().first;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, OpenableAddress,
+    ::testing::Values(std::pair{"https://example.com/privacy", true}, std::pair{"http://example.com", true},
+                      std::pair{"market://details?id=com.example", true},
+                      std::pair{"https://example.com/a b;c'd\"e$(x)", true},
+                      std::pair{"javascript:alert(1)", false}, std::pair{"file:///etc/passwd", false},
+                      std::pair{"; rm -rf ~", false}, std::pair{"", false}, std::pair{"https://", false},
+                      std::pair{" https://example.com", false}, std::pair{"-https://example.com", false},
+                      std::pair{"https://example.com\n--help", false},
+                      std::pair{"data:text/html,<script>", false}, std::pair{"market:details", false},
+                      std::pair{"intent://scan#Intent;end", false}));
+
+} // namespace
+} // namespace nn::platform

@@ -1,0 +1,354 @@
+#include "platform/sound/mixer_audio.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "app/game_app.h"
+#include "platform/sound/clip_synth.h"
+#include "platform/scene/scene_loader.h"
+#include "support/test_world.h"
+#include "support/temp_dir.h"
+
+namespace nn::platform {
+namespace {
+
+using ::testing::HasSubstr;
+
+// Sets an environment variable for a test's life and puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+double rms(const std::int16_t* s, std::size_t n) {
+    double sum = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        sum += static_cast<double>(s[i]) * s[i];
+    return n ? std::sqrt(sum / static_cast<double>(n)) : 0;
+}
+
+int peak(const std::vector<std::int16_t>& s) {
+    int p = 0;
+    for (std::int16_t v : s)
+        p = std::max(p, std::abs(static_cast<int>(v)));
+    return p;
+}
+
+std::vector<AudioClip> gameClips() {
+    std::string error;
+    auto library = SceneLibrary::open(NINENIGHTS_SCENES_DIR, &error);
+    EXPECT_TRUE(library.has_value()) << error;
+    std::vector<AudioClip> clips;
+    if (library)
+        for (const auto& [name, clip] : library->clips().all())
+            clips.push_back(clip);
+    return clips;
+}
+
+TEST(ClipSynth, EveryGameClipHasItsLengthIsHeardAndDoesNotClip) {
+    constexpr int kRate = 44100;
+    std::vector<AudioClip> clips = gameClips();
+    ASSERT_FALSE(clips.empty());
+    for (const AudioClip& clip : clips) {
+        SCOPED_TRACE(clip.name + " (" + clip.synth + ")");
+        std::vector<std::int16_t> s = synthesizeClip(clip, kRate);
+        ASSERT_EQ(s.size(), static_cast<std::size_t>(std::lround(clip.duration * kRate)));
+        EXPECT_GT(rms(s.data(), s.size()), 300) << "silent";
+        EXPECT_LT(peak(s), 32767) << "clips";
+        if (isLoopingSynth(clip.synth)) {
+            // Across the loop point the sound must bend no more sharply than it does anywhere inside:
+            // a click is a jump that a smooth sound never makes from one sample to the next.
+            auto bend = [&](std::size_t i) {
+                std::size_t n = s.size();
+                return static_cast<double>(s[(i + 2) % n]) - 2.0 * s[(i + 1) % n] + s[i % n];
+            };
+            double sum = 0;
+            for (std::size_t i = 0; i + 2 < s.size(); ++i)
+                sum += bend(i) * bend(i);
+            double typical = std::sqrt(sum / static_cast<double>(s.size() - 2));
+            for (std::size_t i = s.size() - 2; i < s.size(); ++i)
+                EXPECT_LE(std::abs(bend(i)), 6 * typical + 50) << "clicks where it loops";
+        }
+    }
+}
+
+TEST(ClipSynth, EachGameClipIsTheSameEveryTimeAndItsOwnSound) {
+    // A low rate keeps this quick; the sounds are made the same way at any rate.
+    constexpr int kRate = 11025;
+    for (const AudioClip& clip : gameClips()) {
+        SCOPED_TRACE(clip.name + " (" + clip.synth + ")");
+        std::vector<std::int16_t> once = synthesizeClip(clip, kRate);
+        EXPECT_EQ(once, synthesizeClip(clip, kRate));
+        EXPECT_NE(once, synthesizeClip({clip.name, clip.duration, "no such sound"}, kRate))
+            << "the tag falls through to the fallback tone";
+    }
+}
+
+TEST(ClipSynth, LengthFollowsDurationAndRate) {
+    struct Case {
+        float duration;
+        int rate;
+        const char* synth;
+        std::size_t samples;
+    };
+    const Case cases[] = {
+        {0.12f, 44100, "click", 5292},
+        {1.0f / 3, 48000, "knock", 16000},
+        {2.5f, 22050, "baby:cry", 55125},
+        {0.0001f, 44100, "thunder", 4},
+        {0, 44100, "click", 0},
+        {-1, 44100, "click", 0},
+        {std::numeric_limits<float>::quiet_NaN(), 44100, "click", 0},
+        {1, 0, "click", 0},
+        {1e9f, 100, "whatever", 60000}, // capped at ten minutes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.synth) + " " + std::to_string(c.duration) + " s at " +
+                     std::to_string(c.rate));
+        EXPECT_EQ(synthesizeClip({"x", c.duration, c.synth}, c.rate).size(), c.samples);
+    }
+}
+
+TEST(ClipSynth, AnUnknownTagGivesASoftSteadyTone) {
+    std::vector<std::int16_t> s = synthesizeClip({"x", 1, "not:a:sound"}, 44100);
+    ASSERT_EQ(s.size(), 44100u);
+    EXPECT_LT(peak(s), 16384);
+    double first = rms(s.data(), s.size() / 2);
+    double second = rms(s.data() + s.size() / 2, s.size() / 2);
+    EXPECT_GT(first, 1000);
+    EXPECT_NEAR(first / second, 1, 0.02);
+}
+
+TEST(MixerAudioOutputOpen, WithoutADeviceGivesNullAndOneWarning) {
+    ScopedEnv driver("SDL_AUDIODRIVER", "nonexistent");
+    Log log;
+    LogCapture logged(log);
+    Settings settings;
+    AudioClipLibrary clips;
+    clips.add({"click", 0.12f, "click"});
+    EXPECT_EQ(MixerAudioOutput::open(log, settings, clips), nullptr);
+    ASSERT_EQ(logged.lines().size(), 1u);
+    EXPECT_EQ(logged.lines()[0].first, LogLevel::Warning);
+    EXPECT_THAT(logged.lines()[0].second, HasSubstr("audio: no sound device ("));
+    EXPECT_THAT(logged.lines()[0].second, HasSubstr("playing silent"));
+}
+
+// The disk driver writes the mixed output to a file as it plays, in real time. A level is read from a
+// stretch of the file written a while after a change, once the change has had time to get there.
+class CapturedOutput : public ::testing::Test {
+protected:
+    void SetUp() override {
+        clips.add({"probe", 30, "probe:tone"});
+        clips.add({"music probe", 30, "music:probe"});
+        clips.add({"short probe", 0.05f, "probe:tone"});
+        out = MixerAudioOutput::open(world.log, world.settings, clips);
+        ASSERT_NE(out, nullptr) << "the disk driver should always open";
+        ASSERT_EQ(out->sampleRate(), 44100);
+        world.engine().audio().setOutput(out.get());
+        world.engine().addFrameHook(FramePhase::Render, [this](Engine& e) {
+            if (out) out->frame(e.audio());
+        });
+    }
+    void TearDown() override {
+        world.engine().audio().setOutput(nullptr);
+        out.reset();
+    }
+
+    SoundSource* source(const std::string& clip, bool loop) {
+        SceneObject* o = world.engine().createObject(clip);
+        auto* s = o->add<SoundSource>();
+        s->clip = ClipRef{clip, clips.find(clip)};
+        s->loop = loop;
+        return s;
+    }
+
+    std::size_t captured() const {
+        std::error_code ec;
+        auto size = std::filesystem::file_size(file, ec);
+        return ec ? 0 : static_cast<std::size_t>(size);
+    }
+
+    // The RMS of the output after the last change, running frames meanwhile.
+    double level() {
+        // The driver writes through a 4096-byte stdio buffer, one mixed buffer of 2048 bytes at a time:
+        // whatever was mixed before the change ends within 8192 bytes of what the file holds now.
+        constexpr std::size_t kSettle = 8192;
+        constexpr std::size_t kWindow = 4096;
+        world.frames(1); // the change reaches the mixer
+        std::size_t from = captured() + kSettle;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (captured() < from + kWindow) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ADD_FAILURE() << "the disk driver stopped writing";
+                return 0;
+            }
+            world.frames(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        std::vector<std::int16_t> samples(kWindow / sizeof(std::int16_t));
+        std::ifstream in(file, std::ios::binary);
+        in.seekg(static_cast<std::streamoff>(from));
+        in.read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(kWindow));
+        EXPECT_TRUE(in.good());
+        return rms(samples.data(), samples.size());
+    }
+
+    test::TempDir dir;
+    std::filesystem::path file = dir / "mixed.raw";
+    ScopedEnv driver{"SDL_AUDIODRIVER", "disk"};
+    ScopedEnv diskFile{"SDL_DISKAUDIOFILE", file.string()};
+    testing::TestWorld world;
+    AudioClipLibrary clips;
+    std::unique_ptr<MixerAudioOutput> out;
+};
+
+TEST_F(CapturedOutput, WhatIsHeardFollowsTheModel) {
+    AudioModel& audio = world.engine().audio();
+    Settings& settings = world.settings;
+    SoundSource* effect = source("probe", true);
+    SoundSource* music = source("music probe", true);
+    SoundSource* shortLoop = source("short probe", true);
+    effect->play();
+    double full = level();
+    ASSERT_GT(full, 2000) << "a playing source is heard";
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        double expected; // of the first level
+    };
+    const Step steps[] = {
+        {"a quarter of the source's volume", [&] { effect->volume = 0.25f; }, 0.25},
+        {"the listener's volume at zero",
+         [&] {
+             effect->volume = 1;
+             audio.setListenerVolume(0);
+         },
+         0},
+        {"a source that ignores the listener's volume", [&] { effect->ignoreListenerVolume = true; }, 1},
+        {"the listener paused",
+         [&] {
+             effect->ignoreListenerVolume = false;
+             audio.setListenerVolume(1);
+             audio.setListenerPaused(true);
+         },
+         0},
+        {"a source that ignores the pause", [&] { effect->ignoreListenerPause = true; }, 1},
+        {"resumed, the master and the music volume at half, for an effect",
+         [&] {
+             effect->ignoreListenerPause = false;
+             audio.setListenerPaused(false);
+             settings.masterVolume = 0.5f;
+             settings.musicVolume = 0.5f;
+         },
+         0.5},
+        {"the effects volume at a quarter",
+         [&] {
+             settings.masterVolume = 1;
+             settings.effectsVolume = 0.25f;
+         },
+         0.25},
+        {"stopped", [&] { effect->stop(); }, 0},
+        {"music, at the music volume", [&] { music->play(); }, 0.5},
+        {"its object destroyed", [&] { world.engine().destroy(&music->object()); }, 0},
+        {"a short clip, looping",
+         [&] {
+             settings.effectsVolume = 1;
+             shortLoop->play();
+         },
+         1},
+        {"stopped while the output was not told",
+         [&] {
+             audio.setOutput(nullptr);
+             shortLoop->stop();
+             audio.setOutput(out.get());
+         },
+         0},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        double ratio = level() / full;
+        if (step.expected == 0)
+            EXPECT_LT(ratio, 0.02) << step.what;
+        else
+            EXPECT_NEAR(ratio, step.expected, 0.05) << step.what;
+    }
+    EXPECT_EQ(out->voiceCount(), 0);
+}
+
+TEST_F(CapturedOutput, ASoundStartedWhileThePlayerIsPausedWaitsForTheResume) {
+    AudioModel& audio = world.engine().audio();
+    audio.setListenerPaused(true);
+    SoundSource* effect = source("probe", false);
+    effect->play();
+    EXPECT_LT(level(), 50);
+    audio.setListenerPaused(false);
+    EXPECT_GT(level(), 2000);
+}
+
+TEST_F(CapturedOutput, ASecondOutputIsRefusedWithOneWarning) {
+    world.logged.clear();
+    EXPECT_EQ(MixerAudioOutput::open(world.log, world.settings, clips), nullptr);
+    ASSERT_EQ(world.logged.lines().size(), 1u);
+    EXPECT_THAT(world.logged.lines()[0].second, HasSubstr("playing silent"));
+}
+
+TEST(GameSound, TheMenuMusicIsHeardOnceTheGameTurnsSoundOn) {
+    test::TempDir dir;
+    std::filesystem::path file = dir / "mixed.raw";
+    ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+    ScopedEnv diskFile("SDL_DISKAUDIOFILE", file.string());
+    app::AppOptions options;
+    options.dataDir = dir / "data";
+    options.scenesDir = NINENIGHTS_SCENES_DIR;
+    app::GameApp game(options);
+    std::string error;
+    ASSERT_TRUE(game.start(&error)) << error;
+    game.enableSound();
+    game.frame();
+    // Past whatever the driver wrote before the music started (see CapturedOutput::level).
+    std::error_code ec;
+    std::size_t from = std::filesystem::file_size(file, ec) + 8192;
+    std::vector<std::int16_t> samples(2048);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::filesystem::file_size(file, ec) < from + samples.size() * 2 &&
+           std::chrono::steady_clock::now() < deadline) {
+        game.frame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::ifstream in(file, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(from));
+    in.read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(samples.size() * 2));
+    ASSERT_TRUE(in.good()) << "nothing was captured";
+    EXPECT_GT(rms(samples.data(), samples.size()), 300);
+}
+
+} // namespace
+} // namespace nn::platform
