@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "flow/game_manager.h"
 #include "flow/persisted_keys.h"
 #include "interaction/cabinet.h"
 #include "levels/l5_almari.h"
+#include "platform/core/input.h"
+#include "platform/core/ui.h"
 #include "platform/core/world_components.h"
+#include "platform/physics/character.h"
 #include "support/test_world.h"
 
 namespace nn::game {
@@ -244,6 +248,40 @@ TEST_F(CabinetTest, AHandleWithoutItsCabinetIsReportedAtCreationAndDoesNothing) 
     EXPECT_TRUE(world.logged.hasError(
         "DemoCabinetScript:: 'No opener' has no doorOpenerLeft with an activatable interactable"));
 }
+
+// The upstairs door of the real gameplay scene, opened the way a player does: from the corridor, looking
+// at its leaf, with the interact control.
+class GameplayDoorTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(GameplayDoorTest, TheGuestRoomDoorScreamsOneSecondAfterThePlayerOpensIt) {
+    testing::TestWorld world;
+    world.useGameScenes();
+    GameManager::currentLevel = GetParam();
+    world.load(3);
+    world.tick(3.5); // the intro hands over
+    auto* body = world.at("Player")->get<platform::FirstPersonController>();
+    ASSERT_NE(body, nullptr);
+    body->teleport({93.0f, 3.9f, 158.95f}, platform::SceneObject::fromEuler({0, 90, 0}));
+    world.frames(2);
+    platform::SceneObject* eye = world.at("Player/PlayerCam");
+    platform::Vec3 to =
+        world.at("House/Upstairs/Guest room/Guest room door/Hinge/Leaf")->position() - eye->position();
+    eye->setLocalEulerAngles({-glm::degrees(std::atan2(to.y, std::sqrt(to.x * to.x + to.z * to.z))), 0, 0});
+    world.frames(2);
+    EXPECT_EQ(world.at("KelInteractionManager/UI/InteractionTextLabel/Text")->get<platform::Label>()->text,
+              "Open the door.");
+
+    world.engine().input().tap(platform::Action::Interact);
+    world.tick(0.9);
+    auto* scream = world.at("GameManager/Audio/Scream")->get<SoundSource>();
+    EXPECT_FALSE(scream->isPlaying());
+    world.tick(0.2);
+    EXPECT_TRUE(scream->isPlaying());
+    EXPECT_EQ(world.store.getInt(keys::Ekbaar), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Nights, GameplayDoorTest, ::testing::Values(4, 7),
+                         [](const auto& p) { return "Night" + std::to_string(p.param + 1); });
 
 } // namespace
 } // namespace nn::game
