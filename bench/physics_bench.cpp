@@ -8,17 +8,17 @@
 #include <memory>
 
 #include "bare_engine.h"
-#include "platform/services/ads_sdk.h"
-#include "platform/services/analytics_sdk.h"
-#include "platform/physics/character.h"
-#include "platform/services/device.h"
 #include "platform/core/engine.h"
-#include "platform/engine_classes.h"
-#include "platform/services/key_value_store.h"
-#include "platform/services/log.h"
-#include "platform/physics/physics.h"
 #include "platform/core/reflect.h"
 #include "platform/core/render_components.h"
+#include "platform/engine_classes.h"
+#include "platform/physics/character.h"
+#include "platform/physics/physics.h"
+#include "platform/services/ads_sdk.h"
+#include "platform/services/analytics_sdk.h"
+#include "platform/services/device.h"
+#include "platform/services/key_value_store.h"
+#include "platform/services/log.h"
 #include "platform/services/settings.h"
 
 namespace {
@@ -31,7 +31,8 @@ public:
     House() {
         engine->setLayers({"Default", "TransparentFX", "Ignore Raycast", "Water", "UI", "Player",
                            "Interactable", "Trigger"});
-        physics = &PhysicsWorld::attach(*engine);
+        engine->setPhysics(createPhysicsWorld(*engine));
+        physics = engine->physics();
         build();
         // Let the bodies land and the world settle.
         for (int i = 0; i < 240; ++i)

@@ -1,25 +1,18 @@
 #include "ads/tarn_ads_network.h"
 
+#include "platform/core/engine.h"
 #include "platform/services/ads_sdk.h"
 #include "platform/services/device.h"
-#include "platform/core/engine.h"
 #include "platform/services/log.h"
 
 namespace nn::game {
 
-TarnAdsNetwork* TarnAdsNetwork::instance = nullptr;
-
 void TarnAdsNetwork::awake() {
-    if (instance && instance != this) {
+    if (!claimInstanceIfFree(this)) {
         engine().destroy(&object());
         return;
     }
-    instance = this;
     engine().markSurvivesLoads(&object());
-}
-
-void TarnAdsNetwork::onDestroy() {
-    if (instance == this) instance = nullptr;
 }
 
 void TarnAdsNetwork::InitializeAds() {

@@ -1,19 +1,18 @@
 #pragma once
 
 #include "platform/core/component.h"
+#include "platform/core/single_instance.h"
 
 namespace nn::game {
 
 // The ad manager: the first one made survives every scene load, later copies remove themselves. For now
 // it only starts the advertising SDK; the banner, the interstitial slots and rewarded videos build on it.
-class TarnAdsNetwork : public platform::Component {
+class TarnAdsNetwork : public platform::Component, public platform::SingleInstance<TarnAdsNetwork> {
 public:
-    static TarnAdsNetwork* instance;
     bool initialized = false;
     bool initializedCalled = false;
 
     void awake() override;
-    void onDestroy() override;
 
     void InitializeAds();
     void ShowBanner();

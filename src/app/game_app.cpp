@@ -10,22 +10,23 @@
 #include <unistd.h>
 
 #include "analytics/analytics.h"
-#include "app/game_classes.h"
 #include "app/play_script.h"
 #include "flow/game_manager.h"
+#include "game_classes.h"
+#include "platform/core/engine.h"
+#include "platform/core/ui.h"
+#include "platform/engine_classes.h"
+#include "platform/physics/physics.h"
+#include "platform/scene/scene_loader.h"
+#include "platform/scene/state_dump.h"
 #include "platform/services/ads_sdk.h"
 #include "platform/services/analytics_sdk.h"
 #include "platform/services/device.h"
-#include "platform/core/engine.h"
 #include "platform/services/key_value_store.h"
 #include "platform/services/log.h"
-#include "platform/sound/mixer_audio.h"
 #include "platform/services/paths.h"
-#include "platform/physics/physics.h"
-#include "platform/scene/scene_loader.h"
 #include "platform/services/settings.h"
-#include "platform/scene/state_dump.h"
-#include "platform/core/ui.h"
+#include "platform/sound/mixer_audio.h"
 
 #ifndef NINENIGHTS_SCENES_DIR
 #define NINENIGHTS_SCENES_DIR "scenes"
@@ -122,11 +123,12 @@ bool GameApp::start(std::string* error) {
         *error = err;
         return false;
     }
-    registerAllClasses(m.registry);
+    registerEngineClasses(m.registry);
+    game::registerGameClasses(m.registry);
     m.engine = std::make_unique<Engine>(*m.services, m.registry);
     m.engine->setSceneLibrary(&*m.library);
     if (!m.library->layers().empty()) m.engine->setLayers(m.library->layers());
-    PhysicsWorld::attach(*m.engine);
+    m.engine->setPhysics(createPhysicsWorld(*m.engine));
     m.engine->addFrameHook(FramePhase::Input, [&m](Engine&) {
         m.ads.pump();
         m.runPresses();
@@ -181,7 +183,7 @@ void GameApp::Impl::runPresses() {
     double now = runTime();
     for (auto it = pending.begin(); it != pending.end();) {
         if (it->atSeconds <= now + 1e-9) {
-            if (!engine->pressButton(it->path))
+            if (!pressButton(*engine, it->path))
                 log.warning("press of '" + it->path + "' did nothing");
             else if (trace)
                 *trace << "pressed " << it->path << " at " << now << " s\n";

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <sstream>
 
-#include "platform/physics/character.h"
 #include "platform/core/engine.h"
-#include "platform/services/log.h"
 #include "platform/core/render_components.h"
 #include "platform/core/ui.h"
+#include "platform/physics/character.h"
+#include "platform/services/log.h"
 
 namespace nn::app {
 
@@ -277,7 +277,7 @@ void PlayScriptRunner::State::step() {
             done = true;
             break;
         case PlayCommand::Kind::PressUi:
-            if (!engine.pressButton(c.path)) {
+            if (!platform::pressButton(engine, c.path)) {
                 fail(c, "cannot press '" + c.path + "'");
                 return;
             }

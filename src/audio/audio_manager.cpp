@@ -1,21 +1,18 @@
 #include "audio/audio_manager.h"
 
-#include "platform/services/device.h"
 #include "platform/core/engine.h"
+#include "platform/services/device.h"
 #include "platform/services/log.h"
 
 namespace nn::game {
 
 using platform::SoundSource;
 
-AudioManager* AudioManager::instance = nullptr;
-
 void AudioManager::awake() {
-    if (instance && instance != this) {
+    if (!claimInstanceIfFree(this)) {
         engine().destroy(&object());
         return;
     }
-    instance = this;
     engine().markSurvivesLoads(&object());
     for (Sound& s : sounds) {
         auto* src = object().add<SoundSource>();
@@ -26,10 +23,6 @@ void AudioManager::awake() {
         s.source = platform::CompRef<SoundSource>(src);
         if (s.playOnAwake) src->play();
     }
-}
-
-void AudioManager::onDestroy() {
-    if (instance == this) instance = nullptr;
 }
 
 Sound* AudioManager::entry(const std::string& name) {

@@ -5,6 +5,7 @@
 
 #include "platform/core/audio.h"
 #include "platform/core/component.h"
+#include "platform/core/single_instance.h"
 
 namespace nn::game {
 
@@ -29,15 +30,13 @@ struct Sound {
 };
 
 // The named-sound player; the first one made lives for the whole run, later copies remove themselves.
-class AudioManager : public platform::Component {
+class AudioManager : public platform::Component, public platform::SingleInstance<AudioManager> {
 public:
     std::vector<Sound> sounds;
     bool isSoundMute = false;
     bool canVibrate = true;
-    static AudioManager* instance;
 
     void awake() override;
-    void onDestroy() override;
 
     void Play(const std::string& name);
     void Stop(const std::string& name);

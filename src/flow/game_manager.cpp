@@ -7,11 +7,11 @@
 #include "analytics/analytics.h"
 #include "audio/audio_manager.h"
 #include "flow/persisted_keys.h"
-#include "platform/services/device.h"
 #include "platform/core/engine.h"
+#include "platform/core/world_components.h"
+#include "platform/services/device.h"
 #include "platform/services/key_value_store.h"
 #include "platform/services/log.h"
-#include "platform/core/world_components.h"
 #include "platform/services/settings.h"
 
 namespace nn::game {
@@ -21,7 +21,6 @@ using platform::Image;
 using platform::SceneObject;
 
 int GameManager::currentLevel = 0;
-GameManager* GameManager::instance = nullptr;
 int GameManager::hintcounter = 0;
 
 namespace {
@@ -86,11 +85,7 @@ void GameManager::managerClick() {
 
 void GameManager::awake() {
     startSequence(PlayCut());
-    instance = this;
-}
-
-void GameManager::onDestroy() {
-    if (instance == this) instance = nullptr;
+    claimInstance(this);
 }
 
 void GameManager::start() {

@@ -5,13 +5,14 @@
 
 #include "platform/core/audio.h"
 #include "platform/core/component.h"
+#include "platform/core/single_instance.h"
 #include "platform/core/ui.h"
 
 namespace nn::game {
 
 // The controller of the gameplay scene: the level start-up, the intro, the countdown, the outcome and
 // pause panels, and the references every level script reaches through instance.
-class GameManager : public platform::Component {
+class GameManager : public platform::Component, public platform::SingleInstance<GameManager> {
 public:
     template <class T>
     using Ref = platform::CompRef<T>;
@@ -20,7 +21,6 @@ public:
     using Source = platform::SoundSource;
 
     static int currentLevel;
-    static GameManager* instance;
     static int hintcounter;
 
     bool gameHasEnded = false;
@@ -99,7 +99,6 @@ public:
     void awake() override;
     void start() override;
     void update() override;
-    void onDestroy() override;
 
     // Level start-up
     void feederonoff();

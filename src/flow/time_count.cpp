@@ -5,13 +5,11 @@
 #include <cmath>
 
 #include "flow/persisted_keys.h"
-#include "platform/services/device.h"
 #include "platform/core/engine.h"
+#include "platform/services/device.h"
 #include "platform/services/key_value_store.h"
 
 namespace nn::game {
-
-TimeCount* TimeCount::instance = nullptr;
 
 namespace {
 constexpr float kTimes[] = {300, 300, 300, 300, 280, 250, 250, 230, 200};
@@ -30,13 +28,9 @@ void TimeCount::setLabel(const std::string& text) {
 void TimeCount::start() {
     if (scoretext) scoretext->text = formatFloat(timeRemaining);
     TickSound = false;
-    instance = this;
+    claimInstance(this);
     timerIsRunning = true;
     timecheck();
-}
-
-void TimeCount::onDestroy() {
-    if (instance == this) instance = nullptr;
 }
 
 void TimeCount::timecheck() {

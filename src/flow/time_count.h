@@ -2,14 +2,14 @@
 
 #include "flow/game_manager.h"
 #include "platform/core/component.h"
+#include "platform/core/single_instance.h"
 #include "platform/core/ui.h"
 
 namespace nn::game {
 
 // A self-contained countdown that writes minutes:seconds into the label on its own object.
-class TimeCount : public platform::Component {
+class TimeCount : public platform::Component, public platform::SingleInstance<TimeCount> {
 public:
-    static TimeCount* instance;
     platform::CompRef<platform::Label> scoretext;
     float timeRemaining = 0;
     bool timerIsRunning = false;
@@ -21,7 +21,6 @@ public:
 
     void start() override;
     void update() override;
-    void onDestroy() override;
     void timecheck();
 
     // How a float reads when shown as it is: the shortest form that reads back the same.

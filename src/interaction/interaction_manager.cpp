@@ -9,13 +9,13 @@
 #include "interaction/inventory.h"
 #include "interaction/journal.h"
 #include "interaction/pickup.h"
-#include "platform/physics/character.h"
 #include "platform/core/engine.h"
-#include "platform/services/log.h"
-#include "platform/physics/physics.h"
-#include "platform/core/world_components.h"
 #include "platform/core/render_components.h"
 #include "platform/core/ui.h"
+#include "platform/core/world_components.h"
+#include "platform/physics/character.h"
+#include "platform/physics/physics.h"
+#include "platform/services/log.h"
 
 namespace nn::game {
 
@@ -84,7 +84,7 @@ bool KelInteractionManagerScript::castView(const std::vector<std::string>& layer
                                            float& distance) const {
     hitObject = nullptr;
     platform::Camera* cam = mainCamera();
-    platform::PhysicsWorld* physics = platform::PhysicsWorld::find(engine());
+    platform::PhysicsWorld* physics = engine().physics();
     if (!cam || !physics) return false;
     std::uint32_t mask = 0;
     for (const std::string& l : layers) {

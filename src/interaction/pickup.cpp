@@ -4,17 +4,15 @@
 
 #include "flow/game_manager.h"
 #include "platform/core/engine.h"
-#include "platform/services/log.h"
-#include "platform/physics/physics.h"
 #include "platform/core/world_components.h"
+#include "platform/physics/physics.h"
 #include "platform/scene/scene_loader.h"
+#include "platform/services/log.h"
 
 namespace nn::game {
 
 using platform::SceneObject;
 using platform::SoundSource;
-
-KelInteractablePickupScript* KelInteractablePickupScript::instance = nullptr;
 
 void setLayerRecursively(SceneObject& object, int layer) {
     if (layer < 0) return;
@@ -45,7 +43,7 @@ platform::ClipRef genericClip(platform::Engine& engine, const char* name) {
 } // namespace
 
 void KelInteractablePickupScript::awake() {
-    instance = this;
+    claimInstance(this);
     KelInteractableBaseScript::awake();
     canInteractWithWhileHoldingObject = true;
     interactionType = eInteractionType::PICKUP;
@@ -65,10 +63,6 @@ void KelInteractablePickupScript::awake() {
         if (impactSounds.empty()) impactSounds.push_back(genericClip(engine(), "genericPhysicsImpact"));
     }
     if (autoGeneratePutBackObject) createPutBackPlace();
-}
-
-void KelInteractablePickupScript::onDestroy() {
-    if (instance == this) instance = nullptr;
 }
 
 void KelInteractablePickupScript::createPutBackPlace() {

@@ -6,15 +6,15 @@
 
 #include "interaction/interactable_base.h"
 #include "platform/core/audio.h"
+#include "platform/core/single_instance.h"
 
 namespace nn::game {
 
 // A carriable object: the baby, the feeder, the toys. It is set down only at one of its put-back places.
-class KelInteractablePickupScript : public KelInteractableBaseScript {
+class KelInteractablePickupScript : public KelInteractableBaseScript,
+                                    public platform::SingleInstance<KelInteractablePickupScript> {
 public:
     enum class eRotationType { FREE, HORIZONTAL, VERTICAL, NONE };
-
-    static KelInteractablePickupScript* instance;
 
     std::string putBackString = "<DEFAULT PUT BACK STRING>";
     std::string postExaminationInteractionString;
@@ -46,7 +46,6 @@ public:
 
     void awake() override;
     void update() override;
-    void onDestroy() override;
     void onCollisionEnter(platform::SceneObject& other, float relativeSpeed) override;
 
     virtual void doPickupPutdown(bool putback);

@@ -3,15 +3,14 @@
 #include <vector>
 
 #include "platform/core/component.h"
+#include "platform/core/single_instance.h"
 
 namespace nn::game {
 
 // The level 5 cupboard scare's scene references; the cabinet tagged "Almari" reads and clears L5Bool.
-class L5Almari : public platform::Component {
+class L5Almari : public platform::Component, public platform::SingleInstance<L5Almari> {
 public:
     using Object = platform::ObjectRef;
-
-    inline static L5Almari* instance = nullptr;
 
     Object Bats;
     Object HorrorBaby;
@@ -23,11 +22,7 @@ public:
     std::vector<Object> WallReal;
     std::vector<Object> WallScary;
 
-    void awake() override { instance = this; }
-    // A reload frees the component; the cabinet must not reach a freed one.
-    void onDestroy() override {
-        if (instance == this) instance = nullptr;
-    }
+    void awake() override { claimInstance(this); }
 
     template <class D>
     static void describe(D& d) {

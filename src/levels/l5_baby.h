@@ -1,15 +1,14 @@
 #pragma once
 
 #include "platform/core/component.h"
+#include "platform/core/single_instance.h"
 
 namespace nn::game {
 
 // The level 5 changing-room step's scene references; the cabinet tagged "Almari" hides dummy5.
-class L5Baby : public platform::Component {
+class L5Baby : public platform::Component, public platform::SingleInstance<L5Baby> {
 public:
     using Object = platform::ObjectRef;
-
-    inline static L5Baby* instance = nullptr;
 
     Object Next;
     Object baby;
@@ -20,10 +19,7 @@ public:
     Object REALALMARI;
     Object FAKEALMARI;
 
-    void awake() override { instance = this; }
-    void onDestroy() override {
-        if (instance == this) instance = nullptr;
-    }
+    void awake() override { claimInstance(this); }
 
     template <class D>
     static void describe(D& d) {

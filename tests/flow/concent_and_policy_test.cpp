@@ -2,6 +2,7 @@
 
 #include "ads/tarn_ads_network.h"
 #include "flow/persisted_keys.h"
+#include "platform/core/ui.h"
 #include "support/test_world.h"
 
 namespace nn::game {
@@ -21,7 +22,8 @@ TEST_F(ConsentTest, AskedOnceThenAdvertisingStartsWhicheverTheAnswer) {
         world.load(0);
         world.frames(1);
         EXPECT_TRUE(shown("Canvas/ConsentPanel"));
-        world.engine().pressButton(answer ? "Canvas/ConsentPanel/Accept" : "Canvas/ConsentPanel/Decline");
+        platform::pressButton(world.engine(),
+                              answer ? "Canvas/ConsentPanel/Accept" : "Canvas/ConsentPanel/Decline");
         EXPECT_FALSE(shown("Canvas/ConsentPanel"));
         EXPECT_EQ(world.store.getInt(keys::ConsentSet), answer);
         EXPECT_TRUE(world.store.hasKey(keys::ConsentSet));
@@ -38,9 +40,9 @@ TEST_F(ConsentTest, AskedOnceThenAdvertisingStartsWhicheverTheAnswer) {
 TEST_F(ConsentTest, PrivacyPanelOpensAndCloses) {
     world.load(0);
     world.frames(1);
-    world.engine().pressButton("Canvas/ConsentPanel/Privacy");
+    platform::pressButton(world.engine(), "Canvas/ConsentPanel/Privacy");
     EXPECT_TRUE(shown("Canvas/PrivacyPanel"));
-    world.engine().pressButton("Canvas/PrivacyPanel/Okay");
+    platform::pressButton(world.engine(), "Canvas/PrivacyPanel/Okay");
     EXPECT_FALSE(shown("Canvas/PrivacyPanel"));
 }
 

@@ -2,6 +2,7 @@
 
 #include "flow/game_manager.h"
 #include "flow/persisted_keys.h"
+#include "platform/core/ui.h"
 #include "platform/core/world_components.h"
 #include "support/test_world.h"
 
@@ -199,7 +200,7 @@ TEST_F(GameplayTest, PauseFreezesTheClockAndKeepsTheLevelsSequencesAlive) {
     start(3);
     world.tick(4);
     std::string before = text("Canvas/HUD/Timer");
-    ASSERT_TRUE(world.engine().pressButton("Canvas/PauseButton"));
+    ASSERT_TRUE(platform::pressButton(world.engine(), "Canvas/PauseButton"));
     EXPECT_EQ(world.engine().timeScale(), 0);
     EXPECT_TRUE(active("Canvas/Pause"));
     EXPECT_FALSE(active("Levels/Night 4"));
@@ -209,7 +210,7 @@ TEST_F(GameplayTest, PauseFreezesTheClockAndKeepsTheLevelsSequencesAlive) {
     EXPECT_EQ(gm->timestart, left);
     EXPECT_EQ(text("Canvas/HUD/Timer"), before);
 
-    ASSERT_TRUE(world.engine().pressButton("Canvas/Pause/Resume"));
+    ASSERT_TRUE(platform::pressButton(world.engine(), "Canvas/Pause/Resume"));
     EXPECT_EQ(world.engine().timeScale(), 1);
     EXPECT_TRUE(active("Levels/Night 4"));
     EXPECT_FALSE(active("Canvas/Pause"));
@@ -222,7 +223,7 @@ TEST_F(GameplayTest, PauseOnTheLastNightOnlyShowsItsPanel) {
     start(8);
     world.tick(4);
     float left = gm->timestart;
-    world.engine().pressButton("Canvas/PauseButton");
+    platform::pressButton(world.engine(), "Canvas/PauseButton");
     EXPECT_TRUE(active("Canvas/PauseLastNight"));
     EXPECT_FALSE(active("Canvas/Pause"));
     EXPECT_EQ(world.engine().timeScale(), 1);
@@ -235,7 +236,7 @@ TEST_F(GameplayTest, LevelCompleteVolumeOnlyWithoutPanels) {
     world.tick(4);
     EXPECT_FLOAT_EQ(gm->LevelCom->volume, 0.8f);
     EXPECT_FLOAT_EQ(gm->TimeOutttt->volume, 0.0f);
-    world.engine().pressButton("Canvas/PauseButton");
+    platform::pressButton(world.engine(), "Canvas/PauseButton");
     world.frames(1);
     EXPECT_FLOAT_EQ(gm->LevelCom->volume, 0.0f);
 }
@@ -250,11 +251,11 @@ TEST_F(GameplayTest, CompletingALevelRaisesTheMarkAndNextStartsTheNextLevel) {
     EXPECT_TRUE(active("Canvas/LevelComplete"));
     EXPECT_EQ(world.analytics.events.back().id, "LevelComplete:levelNumber:4");
 
-    ASSERT_TRUE(world.engine().pressButton("Canvas/LevelComplete/Nextt1"));
+    ASSERT_TRUE(platform::pressButton(world.engine(), "Canvas/LevelComplete/Nextt1"));
     EXPECT_FALSE(world.at("Canvas/LevelComplete/Menu1")->get<Button>()->usable);
     EXPECT_FALSE(world.at("Canvas/LevelComplete/REplay1")->get<Button>()->usable);
     // A second press in the same frame cannot start another transition.
-    EXPECT_FALSE(world.engine().pressButton("Canvas/LevelComplete/Menu1"));
+    EXPECT_FALSE(platform::pressButton(world.engine(), "Canvas/LevelComplete/Menu1"));
     world.frames(1);
     EXPECT_EQ(world.engine().sceneLoads(), 2);
     gm = GameManager::instance;
@@ -268,7 +269,7 @@ TEST_F(GameplayTest, ReplayAfterCompletionStartsTheSameLevelAndLowersTheMark) {
     world.tick(4);
     gm->CompleteLevel();
     EXPECT_EQ(world.store.getInt(keys::levelAt), 3);
-    world.engine().pressButton("Canvas/LevelComplete/REplay1");
+    platform::pressButton(world.engine(), "Canvas/LevelComplete/REplay1");
     world.frames(2);
     EXPECT_EQ(GameManager::currentLevel, 2);
     EXPECT_EQ(world.store.getInt(keys::levelAt), 2);
@@ -300,14 +301,14 @@ TEST_F(GameplayTest, UpstairsDoorIsResetOnEveryResume) {
 TEST_F(GameplayTest, QuitButtonsAskTheDeviceToQuit) {
     start(1);
     world.tick(4);
-    world.engine().pressButton("Canvas/PauseButton");
-    world.engine().pressButton("Canvas/Pause/Quit");
+    platform::pressButton(world.engine(), "Canvas/PauseButton");
+    platform::pressButton(world.engine(), "Canvas/Pause/Quit");
     EXPECT_TRUE(active("Canvas/InGameQuit"));
     EXPECT_FALSE(active("Canvas/Pause"));
-    world.engine().pressButton("Canvas/InGameQuit/No");
+    platform::pressButton(world.engine(), "Canvas/InGameQuit/No");
     EXPECT_TRUE(active("Canvas/Pause"));
-    world.engine().pressButton("Canvas/Pause/Quit");
-    world.engine().pressButton("Canvas/InGameQuit/Yes");
+    platform::pressButton(world.engine(), "Canvas/Pause/Quit");
+    platform::pressButton(world.engine(), "Canvas/InGameQuit/Yes");
     EXPECT_TRUE(world.device.quitCalled);
 }
 

@@ -10,9 +10,9 @@
 #include "interaction/cabinet.h"
 #include <nlohmann/json.hpp>
 
+#include "platform/core/world_components.h"
 #include "platform/physics/character.h"
 #include "platform/physics/physics.h"
-#include "platform/core/world_components.h"
 #include "support/test_world.h"
 
 namespace nn::platform {
@@ -40,7 +40,7 @@ protected:
         json scene = {{"name", "house"}, {"objects", json::array({{{"template", "house"}}, player})}};
         world.load(world.addScene("house", scene.dump()));
         world.frames(1);
-        physics = PhysicsWorld::find(world.engine());
+        physics = world.engine().physics();
         ASSERT_NE(physics, nullptr);
         // What a thrown ray or a flying prop meets: everything but the invisible guards.
         solid = PhysicsWorld::kAllLayers & ~(1u << world.engine().layerIndex("Ignore Raycast"));

@@ -8,10 +8,11 @@
 
 #include "ads/tarn_ads_network.h"
 #include "analytics/analytics.h"
-#include "app/game_classes.h"
 #include "audio/audio_manager.h"
 #include "flow/game_manager.h"
 #include "flow/time_count.h"
+#include "game_classes.h"
+#include "platform/engine_classes.h"
 #include "platform/physics/physics.h"
 
 namespace nn::testing {
@@ -19,7 +20,8 @@ namespace nn::testing {
 namespace fs = std::filesystem;
 
 TestWorld::TestWorld() {
-    app::registerAllClasses(registry);
+    platform::registerEngineClasses(registry);
+    game::registerGameClasses(registry);
     // The game's statics outlive scenes, and tests share a process: start each test from launch state.
     game::GameManager::currentLevel = 0;
     game::GameManager::hintcounter = 0;
@@ -42,7 +44,7 @@ platform::Engine& TestWorld::engine() {
         engine_ = std::make_unique<platform::Engine>(services, registry);
         engine_->setSceneLibrary(&library);
         if (!library.layers().empty()) engine_->setLayers(library.layers());
-        platform::PhysicsWorld::attach(*engine_);
+        engine_->setPhysics(platform::createPhysicsWorld(*engine_));
     }
     return *engine_;
 }

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/services/log.h"
 #include "platform/core/world_components.h"
 #include "platform/scene/scene_loader.h"
-#include "platform/core/ui.h"
+#include "platform/services/log.h"
 
 namespace nn::platform {
 
@@ -26,6 +25,7 @@ Engine::~Engine() {
         freeTree(*r);
     roots_.clear();
     scheduler_.cancelAll();
+    physics_.reset();
 }
 
 SceneObject* Engine::resolve(ObjectId id) const {
@@ -427,7 +427,7 @@ void Engine::runFrame(float realDelta) {
         c->update();
     }
 
-    runHooks(FramePhase::Physics);
+    if (physics_) physics_->advance(time_.deltaTime);
     scheduler_.resumeDue();
     tweens_.advance(time_.deltaTime);
     scheduler_.resumeEndOfFrame();
@@ -435,24 +435,6 @@ void Engine::runFrame(float realDelta) {
     runHooks(FramePhase::Render);
     flushDestroyed();
     performPendingLoad();
-}
-
-bool Engine::pressButton(std::string_view path) {
-    SceneObject* o = findByPath(path);
-    if (!o) {
-        log().warning("press: no object at '" + std::string(path) + "'");
-        return false;
-    }
-    if (auto* b = o->get<Button>()) {
-        if (!b->canPress()) {
-            log().warning("press: the button at '" + std::string(path) + "' cannot be pressed now");
-            return false;
-        }
-        return b->press();
-    }
-    if (auto* t = o->get<Toggle>()) return t->press();
-    log().warning("press: '" + std::string(path) + "' has no button");
-    return false;
 }
 
 namespace {

@@ -7,7 +7,7 @@
 //   2. input hooks (window events, scripted presses), then the controls' edges for this frame;
 //   3. start(): components that became active since the last frame;
 //   4. update(): every active, enabled, started component, in the order they were made;
-//   5. physics hooks: the step, then trigger and collision notices;
+//   5. physics: the world's step (physics()->advance), then its trigger and collision notices;
 //   6. timed sequences that fell due (zero waits from an earlier frame, then game time, then real time);
 //   7. tweens, in game time;
 //   8. sequences waiting for the end of the frame;
@@ -28,6 +28,7 @@
 #include "platform/core/audio.h"
 #include "platform/core/component.h"
 #include "platform/core/input.h"
+#include "platform/core/physics_world.h"
 #include "platform/core/reflect.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/sequence.h"
@@ -47,7 +48,8 @@ struct FrameTime {
     std::uint64_t frame = 0;
 };
 
-enum class FramePhase { Input, Physics, Render };
+// The moments of a frame where outside code may run: before the frame reads its input, and when it is drawn.
+enum class FramePhase { Input, Render };
 
 class Engine {
 public:
@@ -111,8 +113,10 @@ public:
     AudioModel& audio() { return audio_; }
     InputState& input() { return input_; }
 
-    // Presses the button at this path; false with a log line when it is missing or cannot take a press.
-    bool pressButton(std::string_view path);
+    // The physics world, stepped in step 5 of each frame; null when the engine runs without physics. It
+    // lives until every object has been freed, so components may still tell it they are going.
+    void setPhysics(std::unique_ptr<PhysicsWorld> world) { physics_ = std::move(world); }
+    PhysicsWorld* physics() const { return physics_.get(); }
 
     // Trigger notices: delivered to the volume object's enabled components.
     void notifyTriggerEnter(SceneObject& volume, SceneObject& other);
@@ -163,6 +167,7 @@ private:
     Tweens tweens_;
     AudioModel audio_;
     InputState input_;
+    std::unique_ptr<PhysicsWorld> physics_;
 };
 
 } // namespace nn::platform

@@ -55,8 +55,6 @@ struct RecordInfo {
     std::vector<FieldInfo> fields;
 };
 
-enum class ArgKind { None, Bool, Int, Float, String };
-
 struct OpInfo {
     std::string name;
     ArgKind arg = ArgKind::None;

@@ -78,15 +78,20 @@ struct ClipRef {
     explicit operator bool() const { return clip != nullptr; }
 };
 
-// One operation bound to a button or toggle at design time.
+// What a bindable operation takes: nothing, or one value of these kinds.
+enum class ArgKind { None, Bool, Int, Float, String };
+
+// The argument of an operation bound to a button or toggle at design time.
 struct OpArg {
-    enum class Kind { None, Bool, Int, Float, String } kind = Kind::None;
+    using Kind = ArgKind; // the scene loader's spelling
+    ArgKind kind = ArgKind::None;
     bool b = false;
     int i = 0;
     float f = 0;
     std::string s;
 };
 
+// One operation bound to a button or toggle at design time.
 struct Binding {
     ObjectRef target;
     std::string className;

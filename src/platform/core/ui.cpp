@@ -30,7 +30,7 @@ void Toggle::setOn(bool on) {
     isOn = on;
     Bindings calls = onValueChanged;
     OpArg arg;
-    arg.kind = OpArg::Kind::Bool;
+    arg.kind = ArgKind::Bool;
     arg.b = on;
     Engine& e = engine();
     for (const Binding& b : calls)
@@ -41,6 +41,24 @@ bool Toggle::press() {
     if (!usable || !isActiveAndEnabled()) return false;
     setOn(!isOn);
     return true;
+}
+
+bool pressButton(Engine& engine, std::string_view path) {
+    SceneObject* o = engine.findByPath(path);
+    if (!o) {
+        engine.log().warning("press: no object at '" + std::string(path) + "'");
+        return false;
+    }
+    if (auto* b = o->get<Button>()) {
+        if (!b->canPress()) {
+            engine.log().warning("press: the button at '" + std::string(path) + "' cannot be pressed now");
+            return false;
+        }
+        return b->press();
+    }
+    if (auto* t = o->get<Toggle>()) return t->press();
+    engine.log().warning("press: '" + std::string(path) + "' has no button");
+    return false;
 }
 
 bool invokeBinding(Engine& engine, const Binding& b, const OpArg* overrideArg) {

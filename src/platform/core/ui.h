@@ -5,6 +5,7 @@
 // buttons by path.
 
 #include <string>
+#include <string_view>
 
 #include "platform/core/component.h"
 
@@ -107,6 +108,10 @@ public:
             .field("onValueChanged", &Toggle::onValueChanged);
     }
 };
+
+// Presses the button (or flips the toggle) at this path; false with a log line when it is missing or cannot
+// take a press.
+bool pressButton(Engine& engine, std::string_view path);
 
 // Runs one binding; logs and returns false when its target, class or operation is gone.
 bool invokeBinding(Engine& engine, const Binding& b, const OpArg* overrideArg = nullptr);

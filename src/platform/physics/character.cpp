@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "platform/core/engine.h"
-#include "platform/physics/physics.h"
 #include "platform/core/render_components.h"
+#include "platform/physics/physics.h"
 
 namespace nn::platform {
 
@@ -35,7 +35,7 @@ SceneObject* FirstPersonController::cameraObject() const {
 }
 
 void FirstPersonController::awake() {
-    if (PhysicsWorld* w = PhysicsWorld::find(engine())) w->track(object());
+    if (PhysicsWorld* w = engine().physics()) w->track(object());
 }
 
 void FirstPersonController::onEnable() {
@@ -43,7 +43,7 @@ void FirstPersonController::onEnable() {
 }
 
 void FirstPersonController::onDestroy() {
-    if (PhysicsWorld* w = PhysicsWorld::find(engine())) w->objectGoing(object());
+    if (PhysicsWorld* w = engine().physics()) w->objectGoing(object());
 }
 
 void FirstPersonController::noteWritten() {
@@ -121,7 +121,7 @@ void FirstPersonController::move(float dt) {
     flat += change;
 
     Vec3 feet = object().position();
-    PhysicsWorld* world = PhysicsWorld::find(engine());
+    PhysicsWorld* world = engine().physics();
     if (!world) {
         object().setPosition(feet + flat * dt);
         velocity_ = flat;

@@ -11,10 +11,10 @@
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <btBulletDynamicsCommon.h>
 
-#include "platform/physics/character.h"
 #include "platform/core/engine.h"
-#include "platform/services/log.h"
 #include "platform/core/render_components.h"
+#include "platform/physics/character.h"
+#include "platform/services/log.h"
 
 namespace nn::platform {
 
@@ -89,11 +89,6 @@ ClassKind classify(const Component& c) {
     if (dynamic_cast<const FirstPersonController*>(&c)) return ClassKind::Character;
     if (dynamic_cast<const MeshRenderer*>(&c)) return ClassKind::Renderer;
     return ClassKind::Other;
-}
-
-std::vector<std::pair<const Engine*, PhysicsWorld*>>& worlds() {
-    static std::vector<std::pair<const Engine*, PhysicsWorld*>> all;
-    return all;
 }
 
 // Separating axes of two boxes (half sizes, world frames): exact, and cheaper than a contact test.
@@ -232,7 +227,42 @@ Part* partOf(const btCollisionObject* o) {
 
 } // namespace
 
-struct PhysicsWorld::Impl {
+class RigidBodyWorld final : public PhysicsWorld {
+public:
+    explicit RigidBodyWorld(Engine& engine);
+    ~RigidBodyWorld() override;
+
+    void setFixedStep(float seconds) override;
+    float fixedStep() const override;
+    void setMaxSubSteps(int steps) override;
+    void setGravity(Vec3 g) override;
+    Vec3 gravity() const override;
+    void setLayerCollision(int a, int b, bool collide) override;
+    void setLayerCollision(std::string_view a, std::string_view b, bool collide) override;
+    bool layersCollide(int a, int b) const override;
+    std::uint32_t collisionMask(int layer) const override;
+    std::uint32_t layerMask(std::initializer_list<std::string_view> names) const override;
+    bool raycast(Vec3 origin, Vec3 direction, float maxDistance, std::uint32_t layerMask, RaycastHit& hit,
+                 QueryOptions options = {}) override;
+    bool raycastFromCamera(const SceneObject& camera, float maxDistance, std::uint32_t layerMask,
+                           RaycastHit& hit, QueryOptions options = {}) override;
+    bool sweepCapsule(float radius, float height, Vec3 from, Vec3 to, std::uint32_t layerMask,
+                      const SceneObject* ignore, SweepHit& hit) override;
+    Vec3 depenetrateCapsule(float radius, float height, Vec3 centre, std::uint32_t layerMask,
+                            const SceneObject* ignore) override;
+    void track(SceneObject& object) override;
+    void syncScene() override;
+    void advance(float gameDelta) override;
+    Stats stats() const override;
+    void objectGoing(SceneObject& object) override;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+struct RigidBodyWorld::Impl {
     class Filter : public btOverlapFilterCallback {
     public:
         explicit Filter(const Impl& impl) : impl_(impl) {}
@@ -1073,43 +1103,25 @@ struct PhysicsWorld::Impl {
     }
 };
 
-PhysicsWorld::PhysicsWorld(Engine& engine) : impl_(std::make_unique<Impl>(engine)) {}
+RigidBodyWorld::RigidBodyWorld(Engine& engine) : impl_(std::make_unique<Impl>(engine)) {}
 
-PhysicsWorld::~PhysicsWorld() {
-    std::erase_if(worlds(), [this](const auto& w) { return w.second == this; });
+RigidBodyWorld::~RigidBodyWorld() = default;
+
+std::unique_ptr<PhysicsWorld> createPhysicsWorld(Engine& engine) {
+    return std::make_unique<RigidBodyWorld>(engine);
 }
 
-PhysicsWorld& PhysicsWorld::attach(Engine& engine) {
-    if (PhysicsWorld* existing = find(engine)) return *existing;
-    std::shared_ptr<PhysicsWorld> world(new PhysicsWorld(engine));
-    worlds().emplace_back(&engine, world.get());
-    // The hook owns the world, so it goes with the engine, after every object has been freed.
-    engine.addFrameHook(FramePhase::Physics, [world](Engine& e) { world->advance(e.time().deltaTime); });
-    return *world;
-}
-
-PhysicsWorld* PhysicsWorld::find(const Engine& engine) {
-    for (const auto& [e, w] : worlds()) {
-        if (e == &engine) return w;
-    }
-    return nullptr;
-}
-
-Engine& PhysicsWorld::engine() const {
-    return impl_->engine;
-}
-
-void PhysicsWorld::setFixedStep(float seconds) {
+void RigidBodyWorld::setFixedStep(float seconds) {
     impl_->step = std::max(seconds, 1e-4f);
 }
-float PhysicsWorld::fixedStep() const {
+float RigidBodyWorld::fixedStep() const {
     return impl_->step;
 }
-void PhysicsWorld::setMaxSubSteps(int steps) {
+void RigidBodyWorld::setMaxSubSteps(int steps) {
     impl_->maxSubSteps = std::max(steps, 1);
 }
 
-void PhysicsWorld::setGravity(Vec3 g) {
+void RigidBodyWorld::setGravity(Vec3 g) {
     impl_->world.setGravity(bt(g));
     for (Entry* e : impl_->movers) {
         if (!e->body || e->kind != BodyKind::Dynamic) continue;
@@ -1119,11 +1131,11 @@ void PhysicsWorld::setGravity(Vec3 g) {
     }
 }
 
-Vec3 PhysicsWorld::gravity() const {
+Vec3 RigidBodyWorld::gravity() const {
     return gl(impl_->world.getGravity());
 }
 
-void PhysicsWorld::setLayerCollision(int a, int b, bool collide) {
+void RigidBodyWorld::setLayerCollision(int a, int b, bool collide) {
     if (a < 0 || a >= 32 || b < 0 || b >= 32) return;
     auto ua = static_cast<std::size_t>(a), ub = static_cast<std::size_t>(b);
     if (collide) {
@@ -1137,7 +1149,7 @@ void PhysicsWorld::setLayerCollision(int a, int b, bool collide) {
     impl_->rebuildAll = true;
 }
 
-void PhysicsWorld::setLayerCollision(std::string_view a, std::string_view b, bool collide) {
+void RigidBodyWorld::setLayerCollision(std::string_view a, std::string_view b, bool collide) {
     int ia = impl_->engine.layerIndex(a);
     int ib = impl_->engine.layerIndex(b);
     if (ia < 0 || ib < 0) {
@@ -1147,16 +1159,16 @@ void PhysicsWorld::setLayerCollision(std::string_view a, std::string_view b, boo
     setLayerCollision(ia, ib, collide);
 }
 
-bool PhysicsWorld::layersCollide(int a, int b) const {
+bool RigidBodyWorld::layersCollide(int a, int b) const {
     return impl_->layersCollide(a, b);
 }
 
-std::uint32_t PhysicsWorld::collisionMask(int layer) const {
+std::uint32_t RigidBodyWorld::collisionMask(int layer) const {
     if (layer < 0 || layer >= 32) return kAllLayers;
     return impl_->layerRows[static_cast<std::size_t>(layer)];
 }
 
-std::uint32_t PhysicsWorld::layerMask(std::initializer_list<std::string_view> names) const {
+std::uint32_t RigidBodyWorld::layerMask(std::initializer_list<std::string_view> names) const {
     std::uint32_t mask = 0;
     for (std::string_view n : names) {
         int i = impl_->engine.layerIndex(n);
@@ -1174,7 +1186,7 @@ namespace {
 // The nearest hit along a ray. Boxes and spheres, nearly everything in a house, are met in closed form
 // rather than by the library's general convex cast, which costs several times more per candidate.
 struct RayCandidates : btBroadphaseRayCallback {
-    RayCandidates(const PhysicsWorld::Impl& impl, const btVector3& from, const btVector3& to,
+    RayCandidates(const RigidBodyWorld::Impl& impl, const btVector3& from, const btVector3& to,
                   std::uint32_t mask, QueryOptions options, const SceneObject* camera)
         : impl_(impl), from_(from), to_(to), mask_(mask), options_(options), camera_(camera) {
         btVector3 dir = (to - from).normalized();
@@ -1273,7 +1285,7 @@ struct RayCandidates : btBroadphaseRayCallback {
     int childIndex = -1;
 
 private:
-    const PhysicsWorld::Impl& impl_;
+    const RigidBodyWorld::Impl& impl_;
     btVector3 from_, to_, dir_;
     float length_ = 0;
     std::uint32_t mask_;
@@ -1282,7 +1294,7 @@ private:
 };
 
 struct SweepCallback : btCollisionWorld::ConvexResultCallback {
-    SweepCallback(const PhysicsWorld::Impl& impl, const btVector3& direction, std::uint32_t mask,
+    SweepCallback(const RigidBodyWorld::Impl& impl, const btVector3& direction, std::uint32_t mask,
                   const SceneObject* ignore)
         : impl_(impl), direction_(direction), mask_(mask), ignore_(ignore) {}
 
@@ -1309,14 +1321,14 @@ struct SweepCallback : btCollisionWorld::ConvexResultCallback {
     btVector3 normal{0, 0, 0}, point{0, 0, 0};
 
 private:
-    const PhysicsWorld::Impl& impl_;
+    const RigidBodyWorld::Impl& impl_;
     btVector3 direction_;
     std::uint32_t mask_;
     const SceneObject* ignore_;
 };
 
 struct PenetrationCallback : btCollisionWorld::ContactResultCallback {
-    PenetrationCallback(const PhysicsWorld::Impl& impl, const btCollisionObject* probe, std::uint32_t mask,
+    PenetrationCallback(const RigidBodyWorld::Impl& impl, const btCollisionObject* probe, std::uint32_t mask,
                         const SceneObject* ignore)
         : impl_(impl), probe_(probe), mask_(mask), ignore_(ignore) {}
 
@@ -1339,7 +1351,7 @@ struct PenetrationCallback : btCollisionWorld::ContactResultCallback {
     btVector3 push{0, 0, 0};
 
 private:
-    const PhysicsWorld::Impl& impl_;
+    const RigidBodyWorld::Impl& impl_;
     const btCollisionObject* probe_;
     std::uint32_t mask_;
     const SceneObject* ignore_;
@@ -1385,7 +1397,7 @@ void traverse(const btDbvtNode* root, RayCandidates& cb, std::vector<RayNode>& s
     }
 }
 
-bool castRay(PhysicsWorld::Impl& impl, Vec3 origin, Vec3 direction, float maxDistance,
+bool castRay(RigidBodyWorld::Impl& impl, Vec3 origin, Vec3 direction, float maxDistance,
              std::uint32_t layerMask, RaycastHit& hit, QueryOptions options, const SceneObject* camera) {
     hit = {};
     float len = glm::length(direction);
@@ -1413,13 +1425,13 @@ bool castRay(PhysicsWorld::Impl& impl, Vec3 origin, Vec3 direction, float maxDis
 
 } // namespace
 
-bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, std::uint32_t layerMask,
-                           RaycastHit& hit, QueryOptions options) {
+bool RigidBodyWorld::raycast(Vec3 origin, Vec3 direction, float maxDistance, std::uint32_t layerMask,
+                             RaycastHit& hit, QueryOptions options) {
     return castRay(*impl_, origin, direction, maxDistance, layerMask, hit, options, nullptr);
 }
 
-bool PhysicsWorld::raycastFromCamera(const SceneObject& camera, float maxDistance, std::uint32_t layerMask,
-                                     RaycastHit& hit, QueryOptions options) {
+bool RigidBodyWorld::raycastFromCamera(const SceneObject& camera, float maxDistance, std::uint32_t layerMask,
+                                       RaycastHit& hit, QueryOptions options) {
     // The player carrying the camera, with everything it holds, is out of the way of its own view.
     if (!options.ignore) {
         for (const SceneObject* a = &camera; a; a = a->parent()) {
@@ -1433,8 +1445,8 @@ bool PhysicsWorld::raycastFromCamera(const SceneObject& camera, float maxDistanc
                    options, &camera);
 }
 
-bool PhysicsWorld::sweepCapsule(float radius, float height, Vec3 from, Vec3 to, std::uint32_t layerMask,
-                                const SceneObject* ignore, SweepHit& hit) {
+bool RigidBodyWorld::sweepCapsule(float radius, float height, Vec3 from, Vec3 to, std::uint32_t layerMask,
+                                  const SceneObject* ignore, SweepHit& hit) {
     hit = {};
     Vec3 delta = to - from;
     float len = glm::length(delta);
@@ -1453,8 +1465,8 @@ bool PhysicsWorld::sweepCapsule(float radius, float height, Vec3 from, Vec3 to, 
     return true;
 }
 
-Vec3 PhysicsWorld::depenetrateCapsule(float radius, float height, Vec3 centre, std::uint32_t layerMask,
-                                      const SceneObject* ignore) {
+Vec3 RigidBodyWorld::depenetrateCapsule(float radius, float height, Vec3 centre, std::uint32_t layerMask,
+                                        const SceneObject* ignore) {
     impl_->syncIfStale();
     btCapsuleShape shape(std::max(radius, 0.001f), std::max(0.0f, height - 2 * radius));
     btCollisionObject probe;
@@ -1471,21 +1483,21 @@ Vec3 PhysicsWorld::depenetrateCapsule(float radius, float height, Vec3 centre, s
     return total;
 }
 
-void PhysicsWorld::track(SceneObject& object) {
+void RigidBodyWorld::track(SceneObject& object) {
     // Before the first sync or after a scene load the whole scene is read anyway.
     if (impl_->engine.sceneLoads() != impl_->sceneLoads) return;
     impl_->track(object);
 }
 
-void PhysicsWorld::syncScene() {
+void RigidBodyWorld::syncScene() {
     impl_->sync();
 }
 
-void PhysicsWorld::advance(float gameDelta) {
+void RigidBodyWorld::advance(float gameDelta) {
     impl_->advance(gameDelta);
 }
 
-PhysicsWorld::Stats PhysicsWorld::stats() const {
+PhysicsWorld::Stats RigidBodyWorld::stats() const {
     Stats s;
     for (const auto& e : impl_->entries) {
         if (!e->built) continue;
@@ -1497,7 +1509,7 @@ PhysicsWorld::Stats PhysicsWorld::stats() const {
     return s;
 }
 
-void PhysicsWorld::objectGoing(SceneObject& object) {
+void RigidBodyWorld::objectGoing(SceneObject& object) {
     impl_->objectGoing(object);
 }
 
@@ -1507,7 +1519,7 @@ void Rigidbody::addImpulse(Vec3 impulse) {
 }
 
 void Rigidbody::awake() {
-    if (PhysicsWorld* w = PhysicsWorld::find(engine())) w->track(object());
+    if (PhysicsWorld* w = engine().physics()) w->track(object());
 }
 
 void Rigidbody::onEnable() {
@@ -1515,11 +1527,11 @@ void Rigidbody::onEnable() {
 }
 
 void Rigidbody::onDestroy() {
-    if (PhysicsWorld* w = PhysicsWorld::find(engine())) w->objectGoing(object());
+    if (PhysicsWorld* w = engine().physics()) w->objectGoing(object());
 }
 
 void PhysicsCollider::awake() {
-    if (PhysicsWorld* w = PhysicsWorld::find(engine())) w->track(object());
+    if (PhysicsWorld* w = engine().physics()) w->track(object());
 }
 
 void PhysicsCollider::onEnable() {
@@ -1527,7 +1539,7 @@ void PhysicsCollider::onEnable() {
 }
 
 void PhysicsCollider::onDestroy() {
-    if (PhysicsWorld* w = PhysicsWorld::find(engine())) w->objectGoing(object());
+    if (PhysicsWorld* w = engine().physics()) w->objectGoing(object());
 }
 
 } // namespace nn::platform

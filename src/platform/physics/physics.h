@@ -3,7 +3,7 @@
 // Rigid bodies, colliders, trigger volumes and scene queries, over a physics library kept out of this
 // header.
 //
-// The world follows the scene by itself once attached to an engine:
+// The world follows the scene by itself once the engine owns it:
 //   - an object takes part while it is active in the hierarchy and not being destroyed, and each
 //     collider while it is enabled; a scene load replaces everything;
 //   - an object with colliders and no Rigidbody is static. Static colliders are not re-read every step:
@@ -22,11 +22,9 @@
 // is hidden or destroyed; for an object destroyed after the physics phase the volume hears of it at once,
 // while the object still exists.
 
-#include <cstdint>
-#include <initializer_list>
 #include <memory>
-#include <string_view>
 
+#include "platform/core/physics_world.h"
 #include "platform/core/world_components.h"
 
 namespace nn::platform {
@@ -116,108 +114,14 @@ public:
     }
 
 private:
-    friend class PhysicsWorld;
+    friend class RigidBodyWorld;
     // What the world last wrote: a difference means the game set the velocity.
     Vec3 writtenVelocity_{0};
     Vec3 writtenAngularVelocity_{0};
 };
 
-struct RaycastHit {
-    SceneObject* object = nullptr;
-    Collider* collider = nullptr; // null for a character's capsule
-    float distance = 0;
-    Vec3 point{0};
-    Vec3 normal{0};
-};
-
-struct QueryOptions {
-    bool hitTriggers = false;
-    // Leaves out this object and everything under it (the caster's own body, what it carries).
-    const SceneObject* ignore = nullptr;
-};
-
-struct SweepHit {
-    SceneObject* object = nullptr;
-    float fraction = 1; // of the way from start to end
-    Vec3 point{0};
-    Vec3 normal{0};
-};
-
-class PhysicsWorld {
-public:
-    static constexpr std::uint32_t kAllLayers = 0xFFFFFFFFu;
-
-    // Installs the world on the engine (once; later calls return the same world). It lives as long as the
-    // engine, steps in the physics phase of each frame and keeps itself in sync with the scene.
-    static PhysicsWorld& attach(Engine& engine);
-    // The world attached to this engine, or null.
-    static PhysicsWorld* find(const Engine& engine);
-
-    ~PhysicsWorld();
-    PhysicsWorld(const PhysicsWorld&) = delete;
-    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
-
-    Engine& engine() const;
-
-    // Fixed steps of game time; a frame runs at most maxSubSteps of them and drops the rest, so a long
-    // hitch slows the world down rather than making the next frames longer still.
-    void setFixedStep(float seconds);
-    float fixedStep() const;
-    void setMaxSubSteps(int steps);
-    void setGravity(Vec3 g);
-    Vec3 gravity() const;
-
-    // Which layers collide (and meet in trigger volumes): all of them unless switched off here, e.g. from
-    // build.json's "ignoreCollisions": [["Player", "Trigger"], ...]. Unknown names are logged and ignored.
-    void setLayerCollision(int a, int b, bool collide);
-    void setLayerCollision(std::string_view a, std::string_view b, bool collide);
-    bool layersCollide(int a, int b) const;
-    // The layers the given layer collides with, as a mask for queries.
-    std::uint32_t collisionMask(int layer) const;
-    // A mask of the named layers; unknown names are logged and left out.
-    std::uint32_t layerMask(std::initializer_list<std::string_view> names) const;
-
-    // The nearest collider the ray meets within maxDistance, on a layer in layerMask. Triggers only when
-    // asked. Sees the world as of the last step or query, less anything hidden or destroyed since.
-    bool raycast(Vec3 origin, Vec3 direction, float maxDistance, std::uint32_t layerMask, RaycastHit& hit,
-                 QueryOptions options = {});
-    // Through the centre of the view (along the camera object's +Z), from the camera's position. Leaves
-    // out the camera object, its parents and its children (the player's own body, a carried item).
-    bool raycastFromCamera(const SceneObject& camera, float maxDistance, std::uint32_t layerMask,
-                           RaycastHit& hit, QueryOptions options = {});
-
-    // An upright capsule (radius, end-to-end height) swept between two centre points against solid
-    // colliders; hits on surfaces it moves away from are left out, so a capsule touching a wall can leave.
-    bool sweepCapsule(float radius, float height, Vec3 from, Vec3 to, std::uint32_t layerMask,
-                      const SceneObject* ignore, SweepHit& hit);
-    // How far to move an upright capsule at this centre to get it out of the solid colliders it overlaps
-    // (zero when it is clear).
-    Vec3 depenetrateCapsule(float radius, float height, Vec3 centre, std::uint32_t layerMask,
-                            const SceneObject* ignore);
-
-    // Takes in an object the world would not find by itself (see the top of this file).
-    void track(SceneObject& object);
-    // Brings the world up to date with the scene now; each step does it first. Cheap when nothing moved.
-    void syncScene();
-    // One frame's worth of game time: the fixed steps, then the collision and trigger notices.
-    void advance(float gameDelta);
-
-    struct Stats {
-        int objects = 0;     // scene objects taking part
-        int colliders = 0;   // collision objects in the world
-        int dynamic = 0;     // dynamic bodies, awake or not
-        int occupancies = 0; // trigger pairs overlapping now
-    };
-    Stats stats() const;
-
-    // For physics components: their object is being freed. A destroyed object's leaves are told now.
-    void objectGoing(SceneObject& object);
-
-    struct Impl;
-
-private:
-    explicit PhysicsWorld(Engine& engine);
-    std::unique_ptr<Impl> impl_;
-};
+// The world of rigid bodies, colliders and trigger volumes, ready to be handed to the engine:
+//   engine.setPhysics(createPhysicsWorld(engine));
+std::unique_ptr<PhysicsWorld> createPhysicsWorld(Engine& engine);
 
 } // namespace nn::platform

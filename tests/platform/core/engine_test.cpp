@@ -110,6 +110,41 @@ private:
     int scenes_ = 0;
 };
 
+// A physics world that only notes when the frame steps it.
+class SteppedWorld : public PhysicsWorld {
+public:
+    explicit SteppedWorld(std::vector<std::string>& order) : order_(order) {}
+    void advance(float) override { order_.push_back("physics"); }
+
+    void setFixedStep(float) override {}
+    float fixedStep() const override { return 0; }
+    void setMaxSubSteps(int) override {}
+    void setGravity(Vec3) override {}
+    Vec3 gravity() const override { return Vec3(0); }
+    void setLayerCollision(int, int, bool) override {}
+    void setLayerCollision(std::string_view, std::string_view, bool) override {}
+    bool layersCollide(int, int) const override { return true; }
+    std::uint32_t collisionMask(int) const override { return kAllLayers; }
+    std::uint32_t layerMask(std::initializer_list<std::string_view>) const override { return 0; }
+    bool raycast(Vec3, Vec3, float, std::uint32_t, RaycastHit&, QueryOptions) override { return false; }
+    bool raycastFromCamera(const SceneObject&, float, std::uint32_t, RaycastHit&, QueryOptions) override {
+        return false;
+    }
+    bool sweepCapsule(float, float, Vec3, Vec3, std::uint32_t, const SceneObject*, SweepHit&) override {
+        return false;
+    }
+    Vec3 depenetrateCapsule(float, float, Vec3, std::uint32_t, const SceneObject*) override {
+        return Vec3(0);
+    }
+    void track(SceneObject&) override {}
+    void syncScene() override {}
+    Stats stats() const override { return {}; }
+    void objectGoing(SceneObject&) override {}
+
+private:
+    std::vector<std::string>& order_;
+};
+
 Sequence phaseSteps(std::vector<std::string>* order, SceneObject* o) {
     co_await WaitAwaiter{WaitKind::NextFrame, 0};
     order->push_back("due step, x=" + std::to_string(static_cast<int>(std::lround(o->position().x))));
@@ -125,7 +160,7 @@ TEST_F(EngineTest, AFrameRunsItsPhasesInTheDocumentedOrder) {
     ObjectRef doomedRef(&doomed.object());
     world.addScene("next", R"({"objects": [{"name": "Next"}]})");
     engine().addFrameHook(FramePhase::Input, [&](Engine&) { order.push_back("input"); });
-    engine().addFrameHook(FramePhase::Physics, [&](Engine&) { order.push_back("physics"); });
+    engine().setPhysics(std::make_unique<SteppedWorld>(order));
     engine().addFrameHook(FramePhase::Render, [&](Engine& e) {
         order.push_back(std::string("render, doomed ") + (doomedRef ? "still there" : "gone") + ", scene " +
                         std::to_string(e.activeSceneIndex()));

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "platform/physics/character.h"
 #include "platform/core/render_components.h"
+#include "platform/physics/character.h"
 #include "support/test_world.h"
 
 namespace nn::platform {
@@ -106,7 +106,7 @@ protected:
         world.addClass<Recorder>("Recorder");
         world.addClass<Mover>("Mover");
         world.engine().setLayers(kLayers);
-        physics = &PhysicsWorld::attach(world.engine());
+        physics = world.engine().physics();
     }
 
     void load(json objects) {
@@ -677,7 +677,6 @@ TEST_F(ControllerTest, GoesUpAFlightOfStairsTheSameWayEveryTime) {
 
     TestWorld again;
     again.engine().setLayers(kLayers);
-    PhysicsWorld::attach(again.engine());
     Vec3 second = climbStairs(again);
     EXPECT_EQ(end.x, second.x);
     EXPECT_EQ(end.y, second.y);

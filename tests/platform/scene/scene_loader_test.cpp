@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/engine.h"
-#include "support/temp_dir.h"
 #include "platform/core/ui.h"
+#include "support/temp_dir.h"
 #include "support/test_world.h"
 
 namespace nn::platform {
@@ -374,7 +374,7 @@ protected:
 };
 
 TEST_F(Press, RunsTheBoundOperationsInOrderWithTheirArguments) {
-    EXPECT_TRUE(engine().pressButton("UI/Go"));
+    EXPECT_TRUE(platform::pressButton(engine(), "UI/Go"));
     EXPECT_EQ(machine().hits, 11);
     EXPECT_EQ(machine().lastWord, "hello");
     EXPECT_EQ(machine().pings, 0) << "a bound sequence starts, and waits";
@@ -383,8 +383,8 @@ TEST_F(Press, RunsTheBoundOperationsInOrderWithTheirArguments) {
 }
 
 TEST_F(Press, AToggleHandsOverItsNewValue) {
-    EXPECT_TRUE(engine().pressButton("UI/Switch"));
-    EXPECT_TRUE(engine().pressButton("UI/Switch"));
+    EXPECT_TRUE(platform::pressButton(engine(), "UI/Switch"));
+    EXPECT_TRUE(platform::pressButton(engine(), "UI/Switch"));
     world.at("UI/Switch")->get<Toggle>()->setOn(false); // no change, no call
     EXPECT_EQ(machine().flags, (std::vector<bool>{true, false}));
 }
@@ -392,7 +392,7 @@ TEST_F(Press, AToggleHandsOverItsNewValue) {
 class PressRefused : public Press, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(PressRefused, DoesNothing) {
-    EXPECT_FALSE(engine().pressButton(GetParam()));
+    EXPECT_FALSE(platform::pressButton(engine(), GetParam()));
     EXPECT_EQ(machine().hits, 0);
     EXPECT_FALSE(world.logged.warnings().empty());
 }
@@ -405,7 +405,7 @@ TEST_F(Press, ABindingWhoseTargetIsGoneIsReportedNotRun) {
     engine().destroy(world.at("UI/Machine"));
     world.frames(1);
     world.logged.clear();
-    EXPECT_TRUE(engine().pressButton("UI/Go"));
+    EXPECT_TRUE(platform::pressButton(engine(), "UI/Go"));
     EXPECT_THAT(world.logged.errors(), ::testing::Contains(HasSubstr("'UI/Machine' is gone")));
 }
 

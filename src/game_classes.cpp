@@ -1,0 +1,64 @@
+#include "game_classes.h"
+
+#include "ads/tarn_ads_network.h"
+#include "audio/audio_manager.h"
+#include "flow/camera_helpers.h"
+#include "flow/concent_and_policy.h"
+#include "flow/game_manager.h"
+#include "flow/time_count.h"
+#include "interaction/cabinet.h"
+#include "interaction/demo_props.h"
+#include "interaction/interactable_base.h"
+#include "interaction/interaction_manager.h"
+#include "interaction/inventory.h"
+#include "interaction/journal.h"
+#include "interaction/pickup.h"
+#include "levels/l5_almari.h"
+#include "levels/l5_baby.h"
+#include "platform/core/reflect.h"
+
+namespace nn::game {
+
+void registerGameClasses(platform::Registry& r) {
+    r.add<GameManager>("GameManager");
+    r.add<TimeCount>("TimeCount");
+    r.add<ConcentAndPolicy>("ConcentAndPolicy");
+    r.add<AudioManager>("AudioManager");
+    r.add<TarnAdsNetwork>("TarnAdsNetwork");
+    r.add<KelInteractableStaticScript>("KelInteractableStaticScript");
+    r.add<KelInteractableActivateScript>("KelInteractableActivateScript");
+    r.add<KelInteractableInventoryItemScript>("KelInteractableInventoryItemScript");
+    r.add<KelInventoryManagerScript>("KelInventoryManagerScript");
+    r.add<KelInteractablePickupScript>("KelInteractablePickupScript");
+    r.add<KelPutBackScript>("KelPutBackScript");
+    r.add<KelInteractionManagerScript>("KelInteractionManagerScript");
+    r.add<KelInteractableJournalScript>("KelInteractableJournalScript");
+    r.add<KelInteractableAudioDiaryScript>("KelInteractableAudioDiaryScript");
+    r.add<DemoCabinetScript>("DemoCabinetScript");
+    r.add<DemoCabinetInteractionScript>("DemoCabinetInteractionScript");
+    r.add<DemoSlidingDoorScript>("DemoSlidingDoorScript");
+    r.add<DemoDoorCardScannerScript>("DemoDoorCardScannerScript");
+    r.add<DemoIdolPickupScript>("DemoIdolPickupScript");
+    r.add<DemoRadioSimpleScript>("DemoRadioSimpleScript");
+    r.add<DemoRadioComplexScript>("DemoRadioComplexScript");
+    r.add<DemoSwitchActivationScript>("DemoSwitchActivationScript");
+    r.add<DemoToiletScript>("DemoToiletScript");
+    r.add<DemoToiletFlushScript>("DemoToiletFlushScript");
+    r.add<DemoToiletSeatScript>("DemoToiletSeatScript");
+    r.add<DemoLevelBoxTriggerIndicator>("DemoLevelBoxTriggerIndicator");
+    r.add<DemoDebugHelperScript>("DemoDebugHelperScript");
+    r.add<CustomLookAt>("CustomLookAt");
+    r.add<NeckRotate>("NeckRotate");
+    r.add<IKControl>("IKControl");
+    r.add<BabyMesh>("BabyMesh");
+    r.add<BabyScript>("BabyScript");
+    r.add<ArrowDestination>("ArrowDestination");
+    r.add<ArrowDirection>("ArrowDirection");
+    r.add<Quest_Direction>("Quest_Direction");
+    r.add<StartDrive>("StartDrive");
+    r.add<LockedDoor>("LockedDoor");
+    r.add<L5Almari>("L5Almari");
+    r.add<L5Baby>("L5Baby");
+}
+
+} // namespace nn::game
