@@ -15,10 +15,11 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "platform/core/engine.h"
-#include "platform/services/log.h"
-#include "platform/core/world_components.h"
 #include "platform/core/render_components.h"
 #include "platform/core/scene_object.h"
+#include "platform/core/world_components.h"
+#include "platform/render/gl_program.h"
+#include "platform/services/log.h"
 
 namespace nn::platform {
 namespace {
@@ -1019,53 +1020,6 @@ void main() {
 }
 )";
 
-GLuint compile(Log& log, GLenum type, std::initializer_list<const char*> parts, std::string_view what) {
-    std::vector<const char*> sources{"#version 330 core\n"};
-    sources.insert(sources.end(), parts.begin(), parts.end());
-    GLuint s = glCreateShader(type);
-    glShaderSource(s, static_cast<GLsizei>(sources.size()), sources.data(), nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char info[2048] = {};
-        glGetShaderInfoLog(s, sizeof info, nullptr, info);
-        log.error("scene renderer: the " + std::string(what) + " shader does not compile: " + info);
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
-GLuint link(Log& log, GLuint vs, GLuint fs, std::string_view what) {
-    if (!vs || !fs) {
-        if (vs) glDeleteShader(vs);
-        if (fs) glDeleteShader(fs);
-        return 0;
-    }
-    GLuint p = glCreateProgram();
-    glAttachShader(p, vs);
-    glAttachShader(p, fs);
-    glLinkProgram(p);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char info[2048] = {};
-        glGetProgramInfoLog(p, sizeof info, nullptr, info);
-        log.error("scene renderer: the " + std::string(what) + " program does not link: " + info);
-        glDeleteProgram(p);
-        return 0;
-    }
-    return p;
-}
-
-struct Program {
-    GLuint id = 0;
-    GLint loc(const char* name) const { return glGetUniformLocation(id, name); }
-};
-
 struct Stream {
     GLuint vbo = 0;
     std::size_t capacity = 0;
@@ -1150,8 +1104,8 @@ struct GlSceneRenderer::Impl {
     GLuint textures = 0;
     Stream instances, lights, outlineInstances, particleVerts;
     RenderTarget scene, post, bloomA, bloomB; // post: the finished image at the scene's size, when scaled
-    std::array<Program, 2> scenePrograms;     // without and with the spot cone
-    Program depthProgram, outlineProgram, particleProgram, brightProgram, blurProgram, compositeProgram,
+    std::array<GlProgram, 2> scenePrograms;   // without and with the spot cone
+    GlProgram depthProgram, outlineProgram, particleProgram, brightProgram, blurProgram, compositeProgram,
         upscaleProgram;
     std::array<MeshRange, kShapeCount> meshes{};
 
@@ -1253,10 +1207,8 @@ bool GlSceneRenderer::Impl::init() {
     software = name.find("llvmpipe") != name.npos || name.find("softpipe") != name.npos ||
                name.find("swrast") != name.npos;
     using Parts = std::initializer_list<const char*>;
-    auto build = [&](Program& p, Parts vs, Parts fs, std::string_view what) {
-        GLuint v = compile(log, GL_VERTEX_SHADER, vs, what);
-        p.id = link(log, v, compile(log, GL_FRAGMENT_SHADER, fs, what), what);
-        return p.id != 0;
+    auto build = [&](GlProgram& p, Parts vs, Parts fs, std::string_view what) {
+        return p.build(log, "scene renderer", what, vs, fs);
     };
     const std::string lightTable = "#define LIGHT_TABLE_SIZE " + std::to_string(kLightTableSize) +
                                    "\n#define NO_LIGHT " + std::to_string(kNoLight) + "u\n";
@@ -1276,22 +1228,22 @@ bool GlSceneRenderer::Impl::init() {
         return false;
     }
     for (std::size_t i = 0; i < scenePrograms.size(); ++i) {
-        const Program& s = scenePrograms[i];
+        const GlProgram& s = scenePrograms[i];
         su[i] = {s.loc("uViewProj"), s.loc("uShape"),      s.loc("uCameraPos"), s.loc("uAmbient"),
                  s.loc("uFogColor"), s.loc("uFogDensity"), s.loc("uTwoSided"),  s.loc("uPulse"),
                  s.loc("uLightA"),   s.loc("uLightB"),     s.loc("uLightC"),    s.loc("uTextures")};
     }
     du = {depthProgram.loc("uViewProj"), depthProgram.loc("uShape")};
-    const Program& o = outlineProgram;
+    const GlProgram& o = outlineProgram;
     ou = {o.loc("uViewProj"), o.loc("uShape"), o.loc("uCameraPos"), o.loc("uOutline"), o.loc("uPulse")};
-    const Program& p = particleProgram;
+    const GlProgram& p = particleProgram;
     pu = {p.loc("uViewProj"), p.loc("uCameraPos"), p.loc("uFogColor"), p.loc("uFogDensity"),
           p.loc("uAdditive")};
     brightSource = brightProgram.loc("uSource");
     brightTexel = brightProgram.loc("uTexel");
     blurSource = blurProgram.loc("uSource");
     blurStep = blurProgram.loc("uStep");
-    const Program& c = compositeProgram;
+    const GlProgram& c = compositeProgram;
     cu = {c.loc("uScene"),    c.loc("uBloom"), c.loc("uBrightness"), c.loc("uAspect"),
           c.loc("uVignette"), c.loc("uGrain"), c.loc("uGrainSeed")};
     uu = {upscaleProgram.loc("uSource"), upscaleProgram.loc("uGrain"), upscaleProgram.loc("uGrainSeed")};
@@ -1385,12 +1337,10 @@ bool GlSceneRenderer::Impl::init() {
 }
 
 void GlSceneRenderer::Impl::release() {
-    if (!scenePrograms[0].id && !meshVao && !textures) return;
-    for (Program* p : {&scenePrograms[0], &scenePrograms[1], &depthProgram, &outlineProgram, &particleProgram,
-                       &brightProgram, &blurProgram, &compositeProgram, &upscaleProgram}) {
-        if (p->id) glDeleteProgram(p->id);
-        p->id = 0;
-    }
+    if (!scenePrograms[0] && !meshVao && !textures) return;
+    for (GlProgram* p : {&scenePrograms[0], &scenePrograms[1], &depthProgram, &outlineProgram,
+                         &particleProgram, &brightProgram, &blurProgram, &compositeProgram, &upscaleProgram})
+        p->release();
     for (GLuint* vao : {&meshVao, &particleVao, &emptyVao}) {
         if (*vao) glDeleteVertexArrays(1, vao);
         *vao = 0;
@@ -1997,7 +1947,7 @@ void GlSceneRenderer::Impl::draw(Engine& engine, int width, int height, const Op
     glCullFace(GL_BACK);
     glBindVertexArray(meshVao);
     // Depth first: the costly lighting then runs about once per pixel, not once per layer of walls.
-    glUseProgram(depthProgram.id);
+    glUseProgram(depthProgram.id());
     glUniformMatrix4fv(du.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     drawBuckets(false, du.shape, -1);
@@ -2024,7 +1974,7 @@ void GlSceneRenderer::Impl::draw(Engine& engine, int width, int height, const Op
     // sides of a branch: a frame without spot lights does without it.
     const auto lit = static_cast<std::size_t>(spotLights ? 1 : 0);
     const SceneUniforms& u = su[lit];
-    glUseProgram(scenePrograms[lit].id);
+    glUseProgram(scenePrograms[lit].id());
     glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
     glUniform3fv(u.cameraPos, 1, glm::value_ptr(eye));
     glm::vec3 ambient = toLinear(camera->ambient);
@@ -2044,7 +1994,7 @@ void GlSceneRenderer::Impl::draw(Engine& engine, int width, int height, const Op
 
     if (visibleOutline.count()) {
         // The inflated back faces show only around the silhouette.
-        glUseProgram(outlineProgram.id);
+        glUseProgram(outlineProgram.id());
         glUniformMatrix4fv(ou.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
         glUniform3fv(ou.cameraPos, 1, glm::value_ptr(eye));
         glUniform1f(ou.outline, kOutlineWidth);
@@ -2069,7 +2019,7 @@ void GlSceneRenderer::Impl::draw(Engine& engine, int width, int height, const Op
     glEnable(GL_BLEND);
     if (!alphaVerts.empty() || !additiveVerts.empty()) {
         glDisable(GL_CULL_FACE);
-        glUseProgram(particleProgram.id);
+        glUseProgram(particleProgram.id());
         glUniformMatrix4fv(pu.viewProj, 1, GL_FALSE, glm::value_ptr(viewProj));
         glUniform3fv(pu.cameraPos, 1, glm::value_ptr(eye));
         glUniform3fv(pu.fogColor, 1, glm::value_ptr(fog));
@@ -2087,7 +2037,7 @@ void GlSceneRenderer::Impl::draw(Engine& engine, int width, int height, const Op
         drawQuads(alphaVerts.size(), additiveVerts.size(), true);
     }
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(scenePrograms[lit].id);
+    glUseProgram(scenePrograms[lit].id());
     glBindVertexArray(meshVao);
     drawBuckets(true, u.shape, u.twoSided);
     glDepthMask(GL_TRUE);
@@ -2099,13 +2049,13 @@ void GlSceneRenderer::Impl::draw(Engine& engine, int width, int height, const Op
     glBindVertexArray(emptyVao);
     glViewport(0, 0, bw, bh);
     glBindFramebuffer(GL_FRAMEBUFFER, bloomA.fbo);
-    glUseProgram(brightProgram.id);
+    glUseProgram(brightProgram.id());
     glUniform1i(brightSource, 0);
     // Four taps a quarter of a bloom texel out: bilinear, they average the 4x4 pixels under it.
     glUniform2f(brightTexel, 0.25f / static_cast<float>(bw), 0.25f / static_cast<float>(bh));
     glBindTexture(GL_TEXTURE_2D, scene.colour);
     glDrawArrays(GL_TRIANGLES, 0, 3);
-    glUseProgram(blurProgram.id);
+    glUseProgram(blurProgram.id());
     glUniform1i(blurSource, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, bloomB.fbo);
     glUniform2f(blurStep, blurReach / static_cast<float>(bw), 0);
@@ -2120,7 +2070,7 @@ void GlSceneRenderer::Impl::draw(Engine& engine, int width, int height, const Op
     glBindFramebuffer(GL_FRAMEBUFFER, scaled ? post.fbo : static_cast<GLuint>(callerFbo));
     glViewport(0, 0, sw, sh);
     const CompositeUniforms& c = cu;
-    glUseProgram(compositeProgram.id);
+    glUseProgram(compositeProgram.id());
     glUniform1i(c.scene, 0);
     glUniform1i(c.bloom, 1);
     // Brightness b bends the curve c(1 + k) / (1 + kc) with k = b^2 - 1: about c^(1/b) over 0.3..2.
@@ -2141,7 +2091,7 @@ void GlSceneRenderer::Impl::draw(Engine& engine, int width, int height, const Op
     if (scaled) {
         glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(callerFbo));
         glViewport(0, 0, width, height);
-        glUseProgram(upscaleProgram.id);
+        glUseProgram(upscaleProgram.id());
         glUniform1i(uu.source, 0);
         glUniform1i(uu.grain, grain);
         glUniform1ui(uu.grainSeed, grainSeed);

@@ -2,399 +2,22 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
+#include <map>
 #include <string_view>
 #include <tuple>
-#include <unordered_map>
+#include <vector>
 
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <epoxy/gl.h>
 
 #include "platform/core/engine.h"
-#include "platform/services/log.h"
 #include "platform/core/ui.h"
+#include "platform/render/gl_program.h"
+#include "platform/services/log.h"
 
 namespace nn::platform {
-
-namespace {
-
-bool isCanvas(const SceneObject& o) {
-    auto* c = o.get<Canvas>();
-    return c && c->enabled();
-}
-
-void collectCanvases(SceneObject& o, std::vector<SceneObject*>& out) {
-    if (!o.activeInHierarchy()) return;
-    if (isCanvas(o)) {
-        out.push_back(&o);
-        return;
-    }
-    for (SceneObject* c : o.children())
-        collectCanvases(*c, out);
-}
-
-std::vector<SceneObject*> activeCanvases(const Engine& engine) {
-    std::vector<SceneObject*> out;
-    for (SceneObject* r : engine.roots())
-        collectCanvases(*r, out);
-    std::stable_sort(out.begin(), out.end(), [](SceneObject* a, SceneObject* b) {
-        return a->get<Canvas>()->sortOrder < b->get<Canvas>()->sortOrder;
-    });
-    return out;
-}
-
-// Window pixels = origin + local * scale.
-struct Frame {
-    Vec2 origin{0, 0};
-    Vec2 scale{1, 1};
-};
-
-void layoutTree(SceneObject& o, const Frame& parent, const UiBox& parentLocal, std::vector<UiNode>& out) {
-    if (!o.activeInHierarchy()) return;
-    Frame frame = parent;
-    UiBox local = parentLocal;
-    if (auto* r = o.get<UiRect>()) {
-        Vec2 span = parentLocal.size();
-        Vec2 aMin = parentLocal.min + r->anchorMin * span;
-        Vec2 aMax = parentLocal.min + r->anchorMax * span;
-        Vec2 size = glm::max((aMax - aMin) + r->size, Vec2(0, 0));
-        Vec2 pivotAt = aMin + (aMax - aMin) * r->pivot + r->offset;
-        Vec3 s = o.localScale();
-        frame.origin = parent.origin + parent.scale * pivotAt;
-        frame.scale = parent.scale * Vec2(s.x, s.y);
-        local.min = -r->pivot * size;
-        local.max = (Vec2(1, 1) - r->pivot) * size;
-    }
-    Vec2 a = frame.origin + frame.scale * local.min;
-    Vec2 b = frame.origin + frame.scale * local.max;
-    out.push_back({&o, {glm::min(a, b), glm::max(a, b)}, glm::abs(frame.scale)});
-    for (SceneObject* c : o.children())
-        layoutTree(*c, frame, local, out);
-}
-
-bool visibleImage(const SceneObject& o) {
-    auto* img = o.get<Image>();
-    return img && img->enabled() && img->color.a > 0.01f;
-}
-
-bool hasEnabledImage(const SceneObject& o) {
-    auto* img = o.get<Image>();
-    return img && img->enabled();
-}
-
-bool usableTarget(const SceneObject& o) {
-    if (auto* b = o.get<Button>()) return b->canPress();
-    if (auto* t = o.get<Toggle>()) return t->usable && t->isActiveAndEnabled();
-    return false;
-}
-
-bool isTarget(const SceneObject& o) {
-    return o.get<Button>() || o.get<Toggle>();
-}
-
-// The button or toggle this object is, or is a part of, within its canvas.
-SceneObject* owningTarget(SceneObject* o) {
-    for (SceneObject* a = o; a; a = a->parent()) {
-        if (isTarget(*a)) return a;
-        if (isCanvas(*a)) break;
-    }
-    return nullptr;
-}
-
-// The nearest ancestor below the canvas with an enabled image: the panel the target sits on.
-SceneObject* panelOf(const SceneObject& target) {
-    for (SceneObject* a = target.parent(); a && !isCanvas(*a); a = a->parent()) {
-        if (hasEnabledImage(*a)) return a;
-    }
-    return nullptr;
-}
-
-bool underCanvas(const SceneObject& o) {
-    for (SceneObject* a = o.parent(); a; a = a->parent()) {
-        if (isCanvas(*a)) return true;
-    }
-    return false;
-}
-
-SceneObject* findControls(SceneObject& o) {
-    if (!o.activeInHierarchy()) return nullptr;
-    if (o.name() == "Controls" && underCanvas(o)) return &o;
-    for (SceneObject* c : o.children()) {
-        if (SceneObject* found = findControls(*c)) return found;
-    }
-    return nullptr;
-}
-
-bool pressTarget(SceneObject& o) {
-    if (auto* b = o.get<Button>()) return b->press();
-    if (auto* t = o.get<Toggle>()) return t->press();
-    return false;
-}
-
-Vec2 toYUp(Vec2 yDown, Vec2 windowSize) {
-    return {yDown.x, windowSize.y - yDown.y};
-}
-
-const UiNode* nodeOf(const std::vector<UiNode>& nodes, const SceneObject* o) {
-    for (const UiNode& n : nodes) {
-        if (n.object == o) return &n;
-    }
-    return nullptr;
-}
-
-} // namespace
-
-std::vector<UiNode> layoutUi(const Engine& engine, Vec2 windowSize) {
-    std::vector<UiNode> out;
-    if (windowSize.x <= 0 || windowSize.y <= 0) return out;
-    for (SceneObject* canvasObject : activeCanvases(engine)) {
-        Vec2 ref = canvasObject->get<Canvas>()->referenceResolution;
-        if (ref.x <= 0 || ref.y <= 0) ref = {1920, 1080};
-        float s = std::min(windowSize.x / ref.x, windowSize.y / ref.y);
-        Frame root{{0, 0}, {s, s}};
-        UiBox local{{0, 0}, windowSize / s};
-        out.push_back({canvasObject, {{0, 0}, windowSize}, {s, s}});
-        for (SceneObject* c : canvasObject->children())
-            layoutTree(*c, root, local, out);
-    }
-    return out;
-}
-
-bool panelWithButtonsUp(const Engine& engine) {
-    bool up = false;
-    std::vector<SceneObject*> stack = activeCanvases(engine);
-    while (!stack.empty() && !up) {
-        SceneObject* o = stack.back();
-        stack.pop_back();
-        if (!o->activeInHierarchy()) continue;
-        if (usableTarget(*o) && panelOf(*o)) up = true;
-        for (SceneObject* c : o->children())
-            stack.push_back(c);
-    }
-    return up;
-}
-
-SceneObject* onScreenControls(const Engine& engine) {
-    for (SceneObject* canvas : activeCanvases(engine)) {
-        for (SceneObject* c : canvas->children()) {
-            if (SceneObject* found = findControls(*c)) return found;
-        }
-    }
-    return nullptr;
-}
-
-// UiInteraction
-
-namespace {
-
-enum class HitKind { Nothing, Blocked, Target, Stick, Interact, Examine };
-struct Hit {
-    HitKind kind = HitKind::Nothing;
-    SceneObject* object = nullptr;
-};
-
-Hit hitTest(const std::vector<UiNode>& nodes, Vec2 p) {
-    for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
-        if (!it->box.contains(p)) continue;
-        SceneObject* o = it->object;
-        SceneObject* parent = o->parent();
-        if (parent && parent->name() == "Controls" && !isTarget(*o)) {
-            if (o->name() == "Stick") return {HitKind::Stick, o};
-            if (o->name() == "Interact") return {HitKind::Interact, o};
-            if (o->name() == "Examine") return {HitKind::Examine, o};
-        }
-        if (SceneObject* t = owningTarget(o)) {
-            if (usableTarget(*t)) return {HitKind::Target, t};
-            return {HitKind::Blocked, nullptr};
-        }
-        if (visibleImage(*o)) return {HitKind::Blocked, nullptr};
-    }
-    return {};
-}
-
-} // namespace
-
-SceneObject* UiInteraction::targetAt(const std::vector<UiNode>& nodes, Vec2 pointYUp) const {
-    Hit h = hitTest(nodes, pointYUp);
-    return h.kind == HitKind::Target ? h.object : nullptr;
-}
-
-bool UiInteraction::isPressed(const SceneObject* object) const {
-    if (!object) return false;
-    for (const auto& [id, h] : held_) {
-        if (h.role == Role::Target && h.object.get() == object) return true;
-    }
-    return false;
-}
-
-void UiInteraction::updateStick(const Held& h, const std::vector<UiNode>& nodes) {
-    const UiNode* n = nodeOf(nodes, h.object.get());
-    if (!n) {
-        stickMove_ = {0, 0};
-        return;
-    }
-    float radius = std::max(1.0f, std::min(n->box.size().x, n->box.size().y) * 0.5f);
-    Vec2 d = (h.last - n->box.center()) / radius;
-    float len = glm::length(d);
-    stickMove_ = len > 1 ? d / len : d;
-}
-
-bool UiInteraction::pointer(Engine& engine, const UiPointerEvent& event, Vec2 windowSize) {
-    Vec2 p = toYUp(event.position, windowSize);
-    if (event.id == UiPointerEvent::kMouse) hover_ = {true, p};
-    auto it = held_.find(event.id);
-    switch (event.kind) {
-    case UiPointerEvent::Kind::Down: {
-        std::vector<UiNode> nodes = layoutUi(engine, windowSize);
-        Hit hit = hitTest(nodes, p);
-        Held h;
-        h.object = hit.object;
-        h.last = p;
-        switch (hit.kind) {
-        case HitKind::Nothing:
-            return false;
-        case HitKind::Blocked:
-            return true;
-        case HitKind::Target:
-            h.role = Role::Target;
-            break;
-        case HitKind::Stick:
-            h.role = Role::Stick;
-            break;
-        case HitKind::Interact:
-            h.role = Role::Interact;
-            interactTapped_ = true;
-            break;
-        case HitKind::Examine:
-            h.role = Role::Examine;
-            examineTapped_ = true;
-            break;
-        }
-        held_[event.id] = h;
-        if (h.role == Role::Stick) updateStick(h, nodes);
-        return true;
-    }
-    case UiPointerEvent::Kind::Move: {
-        if (it == held_.end()) return false;
-        Held& h = it->second;
-        if (h.role == Role::Look) look_ += p - h.last;
-        h.last = p;
-        if (h.role == Role::Stick) updateStick(h, layoutUi(engine, windowSize));
-        return true;
-    }
-    case UiPointerEvent::Kind::Up: {
-        if (it == held_.end()) return false;
-        Held h = it->second;
-        held_.erase(it);
-        if (h.role == Role::Stick) stickMove_ = {0, 0};
-        if (h.role == Role::Look) look_ += p - h.last;
-        if (h.role == Role::Target) {
-            SceneObject* released = targetAt(layoutUi(engine, windowSize), p);
-            if (released && released == h.object.get()) pressTarget(*released);
-        }
-        return true;
-    }
-    }
-    return false;
-}
-
-void UiInteraction::beginLookDrag(std::int64_t id, Vec2 positionYDown, Vec2 windowSize) {
-    Held h;
-    h.role = Role::Look;
-    h.last = toYUp(positionYDown, windowSize);
-    held_[id] = h;
-}
-
-void UiInteraction::releaseAll() {
-    held_.clear();
-    stickMove_ = {0, 0};
-    look_ = {0, 0};
-    hover_.present = false;
-}
-
-OnScreenInput UiInteraction::takeOnScreenInput(const Engine& engine) {
-    OnScreenInput in;
-    in.visible = onScreenControls(engine) != nullptr;
-    if (!in.visible) {
-        // Hidden under a held finger: let go of the controls, keep button presses pending.
-        std::erase_if(held_, [](const auto& kv) {
-            Role r = kv.second.role;
-            return r == Role::Stick || r == Role::Interact || r == Role::Examine;
-        });
-        stickMove_ = {0, 0};
-        interactTapped_ = examineTapped_ = false;
-    }
-    for (const auto& [id, h] : held_) {
-        if (h.role == Role::Interact) in.interactHeld = true;
-        if (h.role == Role::Examine) in.examineHeld = true;
-    }
-    in.move = stickMove_;
-    in.interactTapped = interactTapped_;
-    in.examineTapped = examineTapped_;
-    in.lookPixels = look_;
-    interactTapped_ = examineTapped_ = false;
-    look_ = {0, 0};
-    return in;
-}
-
-void UiInteraction::navigate(Engine& engine, UiNav nav, Vec2 windowSize) {
-    std::vector<UiNode> nodes = layoutUi(engine, windowSize);
-    std::unordered_map<const SceneObject*, std::size_t> order;
-    for (std::size_t i = 0; i < nodes.size(); ++i)
-        order[nodes[i].object] = i;
-    struct Candidate {
-        SceneObject* object;
-        Vec2 center;
-        long panel; // draw position of its panel, -1 for none
-    };
-    std::vector<Candidate> all;
-    for (const UiNode& n : nodes) {
-        if (!usableTarget(*n.object)) continue;
-        SceneObject* panel = panelOf(*n.object);
-        long at = panel && order.count(panel) ? static_cast<long>(order[panel]) : -1;
-        all.push_back({n.object, n.box.center(), at});
-    }
-    if (all.empty()) {
-        focus_ = ObjectRef();
-        return;
-    }
-    long top = -1;
-    for (const Candidate& c : all)
-        top = std::max(top, c.panel);
-    std::vector<Candidate> list;
-    for (const Candidate& c : all) {
-        if (c.panel == top) list.push_back(c);
-    }
-    std::stable_sort(list.begin(), list.end(), [](const Candidate& a, const Candidate& b) {
-        if (std::abs(a.center.y - b.center.y) > 1) return a.center.y > b.center.y;
-        return a.center.x < b.center.x;
-    });
-    auto current =
-        std::find_if(list.begin(), list.end(), [&](const Candidate& c) { return c.object == focus_.get(); });
-    std::size_t n = list.size();
-    switch (nav) {
-    case UiNav::Next:
-        focus_ = current == list.end()
-                     ? list.front().object
-                     : list[(static_cast<std::size_t>(current - list.begin()) + 1) % n].object;
-        break;
-    case UiNav::Previous:
-        focus_ = current == list.end()
-                     ? list.back().object
-                     : list[(static_cast<std::size_t>(current - list.begin()) + n - 1) % n].object;
-        break;
-    case UiNav::Activate:
-        if (current == list.end())
-            focus_ = list.front().object;
-        else
-            pressTarget(*current->object);
-        break;
-    }
-}
-
-// GlUiRenderer
 
 namespace {
 
@@ -440,7 +63,7 @@ SpriteLook spriteLook(std::string_view name) {
     return {};
 }
 
-constexpr const char* kVertexShader = R"(#version 330 core
+constexpr const char* kVertexShader = R"(
 uniform vec4 uRect;
 uniform vec2 uViewport;
 out vec2 vLocal;
@@ -452,7 +75,7 @@ void main() {
 }
 )";
 
-constexpr const char* kFragmentShader = R"(#version 330 core
+constexpr const char* kFragmentShader = R"(
 in vec2 vLocal;
 uniform int uShape;
 uniform vec4 uColor;
@@ -523,22 +146,6 @@ void main() {
 }
 )";
 
-GLuint compile(GLenum kind, const char* source, std::string& error) {
-    GLuint s = glCreateShader(kind);
-    glShaderSource(s, 1, &source, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char buf[1024];
-        glGetShaderInfoLog(s, sizeof buf, nullptr, buf);
-        error = buf;
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
 Color lighten(Color c, float amount) {
     return {c.r + (1 - c.r) * amount, c.g + (1 - c.g) * amount, c.b + (1 - c.b) * amount, c.a};
 }
@@ -567,7 +174,7 @@ constexpr std::size_t kMaxTexts = 256;
 
 struct GlUiRenderer::Impl {
     Log& log;
-    GLuint program = 0;
+    GlProgram program;
     GLuint vao = 0;
     GLint uRect = -1, uViewport = -1, uShape = -1, uColor = -1, uSize = -1, uRadius = -1, uFill = -1,
           uKnob = -1, uText = -1;
@@ -605,7 +212,6 @@ struct GlUiRenderer::Impl {
             TTF_CloseFont(f);
         if (ttfStarted) TTF_Quit();
         if (vao) glDeleteVertexArrays(1, &vao);
-        if (program) glDeleteProgram(program);
     }
 
     TTF_Font* font(int pixelSize) {
@@ -730,39 +336,16 @@ GlUiRenderer::~GlUiRenderer() = default;
 
 bool GlUiRenderer::init(const std::string& fontPath) {
     Impl& m = *impl_;
-    std::string error;
-    GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader, error);
-    GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, kFragmentShader, error) : 0;
-    if (!vs || !fs) {
-        if (vs) glDeleteShader(vs);
-        m.log.error("UI: cannot build the shaders: " + error);
-        return false;
-    }
-    m.program = glCreateProgram();
-    glAttachShader(m.program, vs);
-    glAttachShader(m.program, fs);
-    glLinkProgram(m.program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(m.program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char buf[1024];
-        glGetProgramInfoLog(m.program, sizeof buf, nullptr, buf);
-        m.log.error(std::string("UI: cannot link the shaders: ") + buf);
-        glDeleteProgram(m.program);
-        m.program = 0;
-        return false;
-    }
-    m.uRect = glGetUniformLocation(m.program, "uRect");
-    m.uViewport = glGetUniformLocation(m.program, "uViewport");
-    m.uShape = glGetUniformLocation(m.program, "uShape");
-    m.uColor = glGetUniformLocation(m.program, "uColor");
-    m.uSize = glGetUniformLocation(m.program, "uSize");
-    m.uRadius = glGetUniformLocation(m.program, "uRadius");
-    m.uFill = glGetUniformLocation(m.program, "uFill");
-    m.uKnob = glGetUniformLocation(m.program, "uKnob");
-    m.uText = glGetUniformLocation(m.program, "uText");
+    if (!m.program.build(m.log, "UI", "quad", {kVertexShader}, {kFragmentShader})) return false;
+    m.uRect = m.program.loc("uRect");
+    m.uViewport = m.program.loc("uViewport");
+    m.uShape = m.program.loc("uShape");
+    m.uColor = m.program.loc("uColor");
+    m.uSize = m.program.loc("uSize");
+    m.uRadius = m.program.loc("uRadius");
+    m.uFill = m.program.loc("uFill");
+    m.uKnob = m.program.loc("uKnob");
+    m.uText = m.program.loc("uText");
     glGenVertexArrays(1, &m.vao);
 
     m.fontPath = fontPath;
@@ -804,7 +387,7 @@ void GlUiRenderer::draw(Engine& engine, int width, int height, const UiInteracti
     glDisable(GL_SCISSOR_TEST);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(m.program);
+    glUseProgram(m.program.id());
     glBindVertexArray(m.vao);
     glActiveTexture(GL_TEXTURE0);
     glUniform1i(m.uText, 0);
@@ -817,8 +400,8 @@ void GlUiRenderer::draw(Engine& engine, int width, int height, const UiInteracti
 
     for (const UiNode& n : nodes) {
         SceneObject& o = *n.object;
-        SceneObject* target = owningTarget(&o);
-        bool targetUsable = target && usableTarget(*target);
+        SceneObject* target = uiTargetOf(&o);
+        bool targetUsable = target && uiTargetUsable(*target);
         // Everything that belongs to an unusable button fades with it.
         float alphaScale = target && !targetUsable ? 0.45f : 1.0f;
         if (auto* img = o.get<Image>(); img && img->enabled()) {

@@ -11,9 +11,9 @@
 
 #include <SDL.h>
 
-#include "platform/services/device.h"
 #include "platform/core/engine.h"
 #include "platform/core/input.h"
+#include "platform/services/device.h"
 #include "platform/services/log.h"
 #include "platform/services/settings.h"
 

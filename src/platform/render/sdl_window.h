@@ -23,8 +23,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/render/gl_ui_renderer.h"
 #include "platform/core/types.h"
+#include "platform/render/gl_ui_renderer.h"
 
 namespace nn::platform {
 

@@ -1,0 +1,164 @@
+#include "platform/render/ui_layout.h"
+
+#include <algorithm>
+
+#include "platform/core/engine.h"
+#include "platform/core/ui.h"
+
+namespace nn::platform {
+
+namespace {
+
+bool isCanvas(const SceneObject& o) {
+    auto* c = o.get<Canvas>();
+    return c && c->enabled();
+}
+
+void collectCanvases(SceneObject& o, std::vector<SceneObject*>& out) {
+    if (!o.activeInHierarchy()) return;
+    if (isCanvas(o)) {
+        out.push_back(&o);
+        return;
+    }
+    for (SceneObject* c : o.children())
+        collectCanvases(*c, out);
+}
+
+std::vector<SceneObject*> activeCanvases(const Engine& engine) {
+    std::vector<SceneObject*> out;
+    for (SceneObject* r : engine.roots())
+        collectCanvases(*r, out);
+    std::stable_sort(out.begin(), out.end(), [](SceneObject* a, SceneObject* b) {
+        return a->get<Canvas>()->sortOrder < b->get<Canvas>()->sortOrder;
+    });
+    return out;
+}
+
+// Window pixels = origin + local * scale.
+struct Frame {
+    Vec2 origin{0, 0};
+    Vec2 scale{1, 1};
+};
+
+void layoutTree(SceneObject& o, const Frame& parent, const UiBox& parentLocal, std::vector<UiNode>& out) {
+    if (!o.activeInHierarchy()) return;
+    Frame frame = parent;
+    UiBox local = parentLocal;
+    if (auto* r = o.get<UiRect>()) {
+        Vec2 span = parentLocal.size();
+        Vec2 aMin = parentLocal.min + r->anchorMin * span;
+        Vec2 aMax = parentLocal.min + r->anchorMax * span;
+        Vec2 size = glm::max((aMax - aMin) + r->size, Vec2(0, 0));
+        Vec2 pivotAt = aMin + (aMax - aMin) * r->pivot + r->offset;
+        Vec3 s = o.localScale();
+        frame.origin = parent.origin + parent.scale * pivotAt;
+        frame.scale = parent.scale * Vec2(s.x, s.y);
+        local.min = -r->pivot * size;
+        local.max = (Vec2(1, 1) - r->pivot) * size;
+    }
+    Vec2 a = frame.origin + frame.scale * local.min;
+    Vec2 b = frame.origin + frame.scale * local.max;
+    out.push_back({&o, {glm::min(a, b), glm::max(a, b)}, glm::abs(frame.scale)});
+    for (SceneObject* c : o.children())
+        layoutTree(*c, frame, local, out);
+}
+
+bool hasEnabledImage(const SceneObject& o) {
+    auto* img = o.get<Image>();
+    return img && img->enabled();
+}
+
+bool isTarget(const SceneObject& o) {
+    return o.get<Button>() || o.get<Toggle>();
+}
+
+bool underCanvas(const SceneObject& o) {
+    for (SceneObject* a = o.parent(); a; a = a->parent()) {
+        if (isCanvas(*a)) return true;
+    }
+    return false;
+}
+
+SceneObject* findControls(SceneObject& o) {
+    if (!o.activeInHierarchy()) return nullptr;
+    if (o.name() == "Controls" && underCanvas(o)) return &o;
+    for (SceneObject* c : o.children()) {
+        if (SceneObject* found = findControls(*c)) return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+std::vector<UiNode> layoutUi(const Engine& engine, Vec2 windowSize) {
+    std::vector<UiNode> out;
+    if (windowSize.x <= 0 || windowSize.y <= 0) return out;
+    for (SceneObject* canvasObject : activeCanvases(engine)) {
+        Vec2 ref = canvasObject->get<Canvas>()->referenceResolution;
+        if (ref.x <= 0 || ref.y <= 0) ref = {1920, 1080};
+        float s = std::min(windowSize.x / ref.x, windowSize.y / ref.y);
+        Frame root{{0, 0}, {s, s}};
+        UiBox local{{0, 0}, windowSize / s};
+        out.push_back({canvasObject, {{0, 0}, windowSize}, {s, s}});
+        for (SceneObject* c : canvasObject->children())
+            layoutTree(*c, root, local, out);
+    }
+    return out;
+}
+
+bool panelWithButtonsUp(const Engine& engine) {
+    bool up = false;
+    std::vector<SceneObject*> stack = activeCanvases(engine);
+    while (!stack.empty() && !up) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
+        if (!o->activeInHierarchy()) continue;
+        if (uiTargetUsable(*o) && uiPanelOf(*o)) up = true;
+        for (SceneObject* c : o->children())
+            stack.push_back(c);
+    }
+    return up;
+}
+
+SceneObject* onScreenControls(const Engine& engine) {
+    for (SceneObject* canvas : activeCanvases(engine)) {
+        for (SceneObject* c : canvas->children()) {
+            if (SceneObject* found = findControls(*c)) return found;
+        }
+    }
+    return nullptr;
+}
+
+SceneObject* uiTargetOf(SceneObject* o) {
+    for (SceneObject* a = o; a; a = a->parent()) {
+        if (isTarget(*a)) return a;
+        if (isCanvas(*a)) break;
+    }
+    return nullptr;
+}
+
+bool uiTargetUsable(const SceneObject& o) {
+    if (auto* b = o.get<Button>()) return b->canPress();
+    if (auto* t = o.get<Toggle>()) return t->usable && t->isActiveAndEnabled();
+    return false;
+}
+
+SceneObject* uiPanelOf(const SceneObject& target) {
+    for (SceneObject* a = target.parent(); a && !isCanvas(*a); a = a->parent()) {
+        if (hasEnabledImage(*a)) return a;
+    }
+    return nullptr;
+}
+
+bool uiBlocksPointer(const SceneObject& o) {
+    auto* img = o.get<Image>();
+    return img && img->enabled() && img->color.a > 0.01f;
+}
+
+bool pressUiTarget(SceneObject& o) {
+    if (auto* b = o.get<Button>()) return b->press();
+    if (auto* t = o.get<Toggle>()) return t->press();
+    return false;
+}
+
+} // namespace nn::platform

@@ -1,0 +1,229 @@
+#include "platform/render/ui_pointer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "platform/core/engine.h"
+
+namespace nn::platform {
+
+namespace {
+
+Vec2 toYUp(Vec2 yDown, Vec2 windowSize) {
+    return {yDown.x, windowSize.y - yDown.y};
+}
+
+const UiNode* nodeOf(const std::vector<UiNode>& nodes, const SceneObject* o) {
+    for (const UiNode& n : nodes) {
+        if (n.object == o) return &n;
+    }
+    return nullptr;
+}
+
+enum class HitKind { Nothing, Blocked, Target, Stick, Interact, Examine };
+struct Hit {
+    HitKind kind = HitKind::Nothing;
+    SceneObject* object = nullptr;
+};
+
+Hit hitTest(const std::vector<UiNode>& nodes, Vec2 p) {
+    for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
+        if (!it->box.contains(p)) continue;
+        SceneObject* o = it->object;
+        SceneObject* parent = o->parent();
+        if (parent && parent->name() == "Controls" && uiTargetOf(o) != o) {
+            if (o->name() == "Stick") return {HitKind::Stick, o};
+            if (o->name() == "Interact") return {HitKind::Interact, o};
+            if (o->name() == "Examine") return {HitKind::Examine, o};
+        }
+        if (SceneObject* t = uiTargetOf(o)) {
+            if (uiTargetUsable(*t)) return {HitKind::Target, t};
+            return {HitKind::Blocked, nullptr};
+        }
+        if (uiBlocksPointer(*o)) return {HitKind::Blocked, nullptr};
+    }
+    return {};
+}
+
+} // namespace
+
+SceneObject* UiInteraction::targetAt(const std::vector<UiNode>& nodes, Vec2 pointYUp) const {
+    Hit h = hitTest(nodes, pointYUp);
+    return h.kind == HitKind::Target ? h.object : nullptr;
+}
+
+bool UiInteraction::isPressed(const SceneObject* object) const {
+    if (!object) return false;
+    for (const auto& [id, h] : held_) {
+        if (h.role == Role::Target && h.object.get() == object) return true;
+    }
+    return false;
+}
+
+void UiInteraction::updateStick(const Held& h, const std::vector<UiNode>& nodes) {
+    const UiNode* n = nodeOf(nodes, h.object.get());
+    if (!n) {
+        stickMove_ = {0, 0};
+        return;
+    }
+    float radius = std::max(1.0f, std::min(n->box.size().x, n->box.size().y) * 0.5f);
+    Vec2 d = (h.last - n->box.center()) / radius;
+    float len = glm::length(d);
+    stickMove_ = len > 1 ? d / len : d;
+}
+
+bool UiInteraction::pointer(Engine& engine, const UiPointerEvent& event, Vec2 windowSize) {
+    Vec2 p = toYUp(event.position, windowSize);
+    if (event.id == UiPointerEvent::kMouse) hover_ = {true, p};
+    auto it = held_.find(event.id);
+    switch (event.kind) {
+    case UiPointerEvent::Kind::Down: {
+        std::vector<UiNode> nodes = layoutUi(engine, windowSize);
+        Hit hit = hitTest(nodes, p);
+        Held h;
+        h.object = hit.object;
+        h.last = p;
+        switch (hit.kind) {
+        case HitKind::Nothing:
+            return false;
+        case HitKind::Blocked:
+            return true;
+        case HitKind::Target:
+            h.role = Role::Target;
+            break;
+        case HitKind::Stick:
+            h.role = Role::Stick;
+            break;
+        case HitKind::Interact:
+            h.role = Role::Interact;
+            interactTapped_ = true;
+            break;
+        case HitKind::Examine:
+            h.role = Role::Examine;
+            examineTapped_ = true;
+            break;
+        }
+        held_[event.id] = h;
+        if (h.role == Role::Stick) updateStick(h, nodes);
+        return true;
+    }
+    case UiPointerEvent::Kind::Move: {
+        if (it == held_.end()) return false;
+        Held& h = it->second;
+        if (h.role == Role::Look) look_ += p - h.last;
+        h.last = p;
+        if (h.role == Role::Stick) updateStick(h, layoutUi(engine, windowSize));
+        return true;
+    }
+    case UiPointerEvent::Kind::Up: {
+        if (it == held_.end()) return false;
+        Held h = it->second;
+        held_.erase(it);
+        if (h.role == Role::Stick) stickMove_ = {0, 0};
+        if (h.role == Role::Look) look_ += p - h.last;
+        if (h.role == Role::Target) {
+            SceneObject* released = targetAt(layoutUi(engine, windowSize), p);
+            if (released && released == h.object.get()) pressUiTarget(*released);
+        }
+        return true;
+    }
+    }
+    return false;
+}
+
+void UiInteraction::beginLookDrag(std::int64_t id, Vec2 positionYDown, Vec2 windowSize) {
+    Held h;
+    h.role = Role::Look;
+    h.last = toYUp(positionYDown, windowSize);
+    held_[id] = h;
+}
+
+void UiInteraction::releaseAll() {
+    held_.clear();
+    stickMove_ = {0, 0};
+    look_ = {0, 0};
+    hover_.present = false;
+}
+
+OnScreenInput UiInteraction::takeOnScreenInput(const Engine& engine) {
+    OnScreenInput in;
+    in.visible = onScreenControls(engine) != nullptr;
+    if (!in.visible) {
+        // Hidden under a held finger: let go of the controls, keep button presses pending.
+        std::erase_if(held_, [](const auto& kv) {
+            Role r = kv.second.role;
+            return r == Role::Stick || r == Role::Interact || r == Role::Examine;
+        });
+        stickMove_ = {0, 0};
+        interactTapped_ = examineTapped_ = false;
+    }
+    for (const auto& [id, h] : held_) {
+        if (h.role == Role::Interact) in.interactHeld = true;
+        if (h.role == Role::Examine) in.examineHeld = true;
+    }
+    in.move = stickMove_;
+    in.interactTapped = interactTapped_;
+    in.examineTapped = examineTapped_;
+    in.lookPixels = look_;
+    interactTapped_ = examineTapped_ = false;
+    look_ = {0, 0};
+    return in;
+}
+
+void UiInteraction::navigate(Engine& engine, UiNav nav, Vec2 windowSize) {
+    std::vector<UiNode> nodes = layoutUi(engine, windowSize);
+    std::unordered_map<const SceneObject*, std::size_t> order;
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        order[nodes[i].object] = i;
+    struct Candidate {
+        SceneObject* object;
+        Vec2 center;
+        long panel; // draw position of its panel, -1 for none
+    };
+    std::vector<Candidate> all;
+    for (const UiNode& n : nodes) {
+        if (!uiTargetUsable(*n.object)) continue;
+        SceneObject* panel = uiPanelOf(*n.object);
+        long at = panel && order.count(panel) ? static_cast<long>(order[panel]) : -1;
+        all.push_back({n.object, n.box.center(), at});
+    }
+    if (all.empty()) {
+        focus_ = ObjectRef();
+        return;
+    }
+    long top = -1;
+    for (const Candidate& c : all)
+        top = std::max(top, c.panel);
+    std::vector<Candidate> list;
+    for (const Candidate& c : all) {
+        if (c.panel == top) list.push_back(c);
+    }
+    std::stable_sort(list.begin(), list.end(), [](const Candidate& a, const Candidate& b) {
+        if (std::abs(a.center.y - b.center.y) > 1) return a.center.y > b.center.y;
+        return a.center.x < b.center.x;
+    });
+    auto current =
+        std::find_if(list.begin(), list.end(), [&](const Candidate& c) { return c.object == focus_.get(); });
+    std::size_t n = list.size();
+    switch (nav) {
+    case UiNav::Next:
+        focus_ = current == list.end()
+                     ? list.front().object
+                     : list[(static_cast<std::size_t>(current - list.begin()) + 1) % n].object;
+        break;
+    case UiNav::Previous:
+        focus_ = current == list.end()
+                     ? list.back().object
+                     : list[(static_cast<std::size_t>(current - list.begin()) + n - 1) % n].object;
+        break;
+    case UiNav::Activate:
+        if (current == list.end())
+            focus_ = list.front().object;
+        else
+            pressUiTarget(*current->object);
+        break;
+    }
+}
+
+} // namespace nn::platform
