@@ -100,4 +100,10 @@ std::optional<GamePaths> resolveGamePaths(const std::filesystem::path& dataDirOv
     return paths;
 }
 
+std::filesystem::path resolveCacheDir() {
+    std::string ignored;
+    auto base = baseDirectory("XDG_CACHE_HOME", ".cache", ignored);
+    return base ? *base / appFolder : fs::path();
+}
+
 } // namespace nn::platform

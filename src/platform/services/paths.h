@@ -19,4 +19,8 @@ struct GamePaths {
 // nothing and, when error is given, a message naming the folder.
 std::optional<GamePaths> resolveGamePaths(const std::filesystem::path& dataDirOverride, std::string* error);
 
+// Where rebuildable files go (imported models): $XDG_CACHE_HOME/ninenights, else ~/.cache/ninenights.
+// Not made here; empty when there is no home folder.
+std::filesystem::path resolveCacheDir();
+
 } // namespace nn::platform

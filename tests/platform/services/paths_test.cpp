@@ -67,9 +67,11 @@ TEST(GamePaths, FollowsXdgVariables) {
     env.set("XDG_DATA_HOME", (dir / "data").string());
     env.set("XDG_CONFIG_HOME", (dir / "config").string());
     env.set("XDG_STATE_HOME", (dir / "state").string());
+    env.set("XDG_CACHE_HOME", (dir / "cache").string());
     std::string error;
     const auto paths = resolveGamePaths({}, &error);
     ASSERT_TRUE(paths) << error;
+    EXPECT_EQ(resolveCacheDir(), dir / "cache" / "ninenights");
     EXPECT_EQ(paths->dataDir, dir / "data" / "ninenights");
     EXPECT_EQ(paths->configDir, dir / "config" / "ninenights");
     EXPECT_EQ(paths->stateDir, dir / "state" / "ninenights");
@@ -86,9 +88,11 @@ TEST(GamePaths, FallsBackToHomeWhenVariablesAreUnsetOrRelative) {
     env.set("XDG_DATA_HOME", std::nullopt);
     env.set("XDG_CONFIG_HOME", "relative/config"); // must be ignored
     env.set("XDG_STATE_HOME", "");
+    env.set("XDG_CACHE_HOME", "relative/cache");
     std::string error;
     const auto paths = resolveGamePaths({}, &error);
     ASSERT_TRUE(paths) << error;
+    EXPECT_EQ(resolveCacheDir(), dir / ".cache/ninenights");
     EXPECT_EQ(paths->dataDir, dir / ".local/share/ninenights");
     EXPECT_EQ(paths->configDir, dir / ".config/ninenights");
     EXPECT_EQ(paths->stateDir, dir / ".local/state/ninenights");

@@ -1,0 +1,35 @@
+#pragma once
+
+// Imports one catalog model from its archive: the OBJ with its MTL materials and images, turned to the
+// catalog's axes, scaled to its width, height and depth, standing on y = 0; then optimised for drawing
+// (vertex cache, overdraw, vertex fetch) with a simplified level of detail for distance.
+
+#include <memory>
+#include <string>
+
+#include "platform/assets/furniture_catalog.h"
+#include "platform/assets/model.h"
+
+namespace nn::platform {
+
+class ZipArchive;
+
+struct ImportSettings {
+    int textureSize = 256; // every image is resampled to this square size
+    // Full detail keeps at most this many triangles per metre of the model's diagonal, within
+    // [minTriangles, maxTriangles]: a bar of soap needs fewer than a bath.
+    int trianglesPerMetre = 6000;
+    int minTriangles = 1500;
+    int maxTriangles = 12000;
+    float lowDetailRatio = 0.25f; // the distant level keeps about this share of the triangles
+    float lowDetailError = 0.03f; // and may move the surface by this share of the model's size
+
+    // Everything that changes the result, for cache keys.
+    std::string key() const;
+};
+
+// Nothing, with the reason in error, when the OBJ, its materials or one of its images cannot be read.
+std::shared_ptr<ModelMesh> importModel(const ZipArchive& archive, const CatalogEntry& entry,
+                                       const ImportSettings& settings, std::string* error);
+
+} // namespace nn::platform

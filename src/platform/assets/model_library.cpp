@@ -1,0 +1,152 @@
+#include "platform/assets/model_library.h"
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <sys/stat.h>
+
+#include "platform/assets/model_cache.h"
+#include "platform/assets/zip_archive.h"
+#include "platform/services/log.h"
+
+namespace nn::platform {
+namespace {
+
+constexpr const char* kCatalogEntry = "PluginFurnitureCatalog.properties";
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+} // namespace
+
+ModelLibrary::ModelLibrary(Log& log, Options options) : log_(log), options_(std::move(options)) {
+    if (!options_.cacheFolder.empty()) cache_ = std::make_unique<ModelCache>(options_.cacheFolder);
+    std::vector<std::filesystem::path> files;
+    std::error_code ec;
+    for (const auto& f : std::filesystem::directory_iterator(options_.folder, ec))
+        if (f.path().extension() == ".sh3f") files.push_back(f.path());
+    std::sort(files.begin(), files.end());
+    if (files.empty()) {
+        log_.warning("models: no furniture archives in " + options_.folder.string() +
+                     " (the Debian package " + kFurniturePackage +
+                     " is not installed); furniture is drawn with composed shapes");
+        return;
+    }
+    for (const auto& file : files) {
+        std::string error;
+        const ZipArchive* zip = archive(file, &error);
+        std::optional<std::vector<unsigned char>> text;
+        if (zip) text = zip->read(kCatalogEntry, &error);
+        if (!text) {
+            log_.error("models: " + error + "; its models are drawn with composed shapes");
+            continue;
+        }
+        std::vector<std::string> problems;
+        auto entries = readCatalog(
+            parseProperties(std::string_view(reinterpret_cast<const char*>(text->data()), text->size())),
+            file, &problems);
+        for (const auto& p : problems)
+            log_.warning("models: " + p);
+        struct stat st {};
+        std::string stamp = ::stat(file.c_str(), &st) == 0 ? std::to_string(st.st_size) + " bytes, changed " +
+                                                                 std::to_string(st.st_mtim.tv_sec) + "." +
+                                                                 std::to_string(st.st_mtim.tv_nsec)
+                                                           : "unknown";
+        archiveStamps_[file] = stamp;
+        for (auto& e : entries) {
+            if (byId_.count(e.id)) continue; // the first archive to list an id keeps it
+            byId_.emplace(e.id, entries_.size());
+            entries_.push_back(std::move(e));
+        }
+    }
+}
+
+ModelLibrary::~ModelLibrary() = default;
+
+const CatalogEntry* ModelLibrary::entry(std::string_view id) const {
+    auto it = byId_.find(id);
+    return it == byId_.end() ? nullptr : &entries_[it->second];
+}
+
+std::string ModelLibrary::cacheKey(const CatalogEntry& e) const {
+    auto stamp = archiveStamps_.find(e.archive);
+    return e.archive.string() + " (" + (stamp == archiveStamps_.end() ? "unknown" : stamp->second) + ") " +
+           e.id + " [" + options_.settings.key() + "]";
+}
+
+const ZipArchive* ModelLibrary::archive(const std::filesystem::path& file, std::string* error) {
+    auto it = archives_.find(file);
+    if (it != archives_.end()) {
+        if (!it->second && error) *error = "cannot open " + file.string();
+        return it->second.get();
+    }
+    auto zip = ZipArchive::open(file, error);
+    return archives_.emplace(file, std::move(zip)).first->second.get();
+}
+
+bool ModelLibrary::quick(std::string_view id) const {
+    auto it = slots_.find(id);
+    if (it != slots_.end()) return true;
+    const CatalogEntry* e = entry(id);
+    if (!e) return true;
+    return cache_ && std::filesystem::exists(cache_->fileFor(cacheKey(*e)));
+}
+
+std::shared_ptr<const ModelMesh> ModelLibrary::fetch(const CatalogEntry& e) {
+    std::string key = cacheKey(e);
+    if (cache_) {
+        auto start = std::chrono::steady_clock::now();
+        std::shared_ptr<ModelMesh> mesh;
+        std::string why;
+        ModelCache::Read r = cache_->read(key, mesh, &why);
+        stats_.cacheSeconds += secondsSince(start);
+        if (r == ModelCache::Read::Hit) {
+            ++stats_.fromCache;
+            return mesh;
+        }
+        if (r == ModelCache::Read::Damaged)
+            log_.warning("models: " + e.id + ": the cached copy " + cache_->fileFor(key).string() +
+                         " is damaged (" + why + "); importing it again");
+    }
+    auto start = std::chrono::steady_clock::now();
+    std::string error;
+    const ZipArchive* zip = archive(e.archive, &error);
+    std::shared_ptr<ModelMesh> mesh = zip ? importModel(*zip, e, options_.settings, &error) : nullptr;
+    if (mesh && cache_) {
+        std::string why;
+        if (!cache_->write(key, *mesh, &why)) log_.warning("models: " + e.id + ": not cached: " + why);
+    }
+    stats_.importSeconds += secondsSince(start);
+    if (!mesh) {
+        log_.error("models: " + e.id + ": " + error + "; drawn as its composed shape");
+        return nullptr;
+    }
+    ++stats_.imported;
+    return mesh;
+}
+
+std::shared_ptr<const ModelMesh> ModelLibrary::get(std::string_view id) {
+    auto it = slots_.find(id);
+    if (it != slots_.end()) return it->second.mesh;
+    Slot slot;
+    if (const CatalogEntry* e = entry(id)) {
+        slot.mesh = fetch(*e);
+    } else if (available()) {
+        log_.error("models: " + std::string(id) +
+                   ": no such model in the furniture catalogs; drawn as its composed shape");
+    }
+    slot.failed = !slot.mesh;
+    if (slot.failed) ++stats_.failed;
+    return slots_.emplace(std::string(id), std::move(slot)).first->second.mesh;
+}
+
+void ModelLibrary::load(const std::vector<std::string>& ids, const std::function<void(int, int)>& progress) {
+    int total = static_cast<int>(ids.size());
+    for (int i = 0; i < total; ++i) {
+        get(ids[static_cast<std::size_t>(i)]);
+        if (progress) progress(i + 1, total);
+    }
+}
+
+} // namespace nn::platform

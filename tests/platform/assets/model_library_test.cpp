@@ -1,0 +1,347 @@
+#include "platform/assets/model_library.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <stb/stb_image_write.h>
+#include <zip.h>
+
+#include "platform/assets/furniture_catalog.h"
+#include "platform/assets/model_cache.h"
+#include "platform/assets/zip_archive.h"
+#include "platform/services/log.h"
+#include "support/temp_dir.h"
+
+namespace nn::platform {
+namespace {
+
+using test::TempDir;
+
+// A 4x2 image: the top row red, the bottom row green.
+std::string twoRowPng() {
+    std::vector<unsigned char> px;
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x) {
+            px.insert(px.end(), {static_cast<unsigned char>(y == 0 ? 255 : 0),
+                                 static_cast<unsigned char>(y == 0 ? 0 : 255), 0, 255});
+        }
+    std::string out;
+    stbi_write_png_to_func(
+        [](void* ctx, void* data, int size) {
+            static_cast<std::string*>(ctx)->append(static_cast<char*>(data), static_cast<std::size_t>(size));
+        },
+        &out, 4, 2, 4, px.data(), 16);
+    return out;
+}
+
+// A box 2 x 1 x 4 (in the model's own units) made of two materials: a painted, textured body below
+// and a pane of glass on top.
+const char* kBoxObj = R"(mtllib box.mtl
+v -1 0 -2
+v 1 0 -2
+v 1 0 2
+v -1 0 2
+v -1 1 -2
+v 1 1 -2
+v 1 1 2
+v -1 1 2
+vt 0 0
+vt 1 0
+vt 1 1
+vt 0 1
+usemtl painted
+f 1/1 2/2 3/3 4/4
+f 1/1 5/4 6/3 2/2
+f 2/1 6/4 7/3 3/2
+f 3/1 7/4 8/3 4/2
+f 4/1 8/4 5/3 1/2
+usemtl glass
+f 5/1 8/2 7/3 6/4
+)";
+const char* kBoxMtl = R"(newmtl painted
+Kd 0.2 0.4 0.6
+map_Kd ../textures/paint.png
+newmtl glass
+Kd 0.9 0.9 1.0
+d 0.4
+)";
+
+struct Archive {
+    std::vector<std::pair<std::string, std::string>> files;
+};
+
+void writeZip(const std::filesystem::path& file, const Archive& a) {
+    int err = 0;
+    zip_t* z = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(z, nullptr);
+    for (const auto& [name, bytes] : a.files) {
+        zip_source_t* s = zip_source_buffer(z, bytes.data(), bytes.size(), 0);
+        ASSERT_GE(zip_file_add(z, name.c_str(), s, ZIP_FL_ENC_UTF_8), 0);
+    }
+    ASSERT_EQ(zip_close(z), 0);
+}
+
+// The catalog lists the box twice (as is, and turned on its side) and a model whose image is missing.
+Archive testArchive() {
+    std::string catalog = "name=Test models\n"
+                          "license=Free for tests\n"
+                          "# a comment\n"
+                          "id#1=Test#box\n"
+                          "name#1=Painted box\n"
+                          "creator#1=Ren\xe9 \\u00c5se\n" // Latin-1 and an escape
+                          "model#1=/models/box/box.obj\n"
+                          "width#1=50\n"
+                          "depth#1=100\n"
+                          "height#1=20\n"
+                          "id#3=Test#sideways\n"
+                          "name#3=Box on its side\n"
+                          "model#3=/models/box/box.obj\n"
+                          "modelRotation#3=1 0 0 0 0 1 0 -1 0\n"
+                          "width#3=50\n"
+                          "depth#3=\\\n    30\n" // a continued line
+                          "height#3=120\n"
+                          "id#4=Test#noImage\n"
+                          "model#4=/models/bare/bare.obj\n"
+                          "width#4=10\n"
+                          "depth#4=10\n"
+                          "height#4=10\n"
+                          "id#5=Test#sizeless\n"
+                          "model#5=/models/box/box.obj\n";
+    std::string bareObj = std::string(kBoxObj);
+    bareObj.replace(bareObj.find("box.mtl"), 7, "bare.mtl");
+    return {{{"PluginFurnitureCatalog.properties", catalog},
+             {"models/box/box.obj", kBoxObj},
+             {"models/box/box.mtl", kBoxMtl},
+             {"models/textures/paint.png", twoRowPng()},
+             {"models/bare/bare.obj", bareObj},
+             {"models/bare/bare.mtl", "newmtl painted\nmap_Kd missing.png\nnewmtl glass\n"}}};
+}
+
+class ModelLibraryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(dir / "furniture");
+        writeZip(dir / "furniture" / "test.sh3f", testArchive());
+    }
+    ModelLibrary::Options options() const {
+        ModelLibrary::Options o;
+        o.folder = dir / "furniture";
+        o.cacheFolder = dir / "cache";
+        return o;
+    }
+    std::vector<std::filesystem::path> cacheFiles() const {
+        std::vector<std::filesystem::path> out;
+        std::error_code ec;
+        for (const auto& f : std::filesystem::directory_iterator(dir / "cache", ec))
+            out.push_back(f.path());
+        return out;
+    }
+
+    TempDir dir;
+    Log log;
+};
+
+TEST(FurnitureCatalog, ReadsLatin1EscapesContinuationsAndNumberGaps) {
+    auto props = parseProperties("a=Caf\xe9\nb = x\\\n   y\n! note\nc:\\u00e9t\\u00E9\n");
+    EXPECT_EQ(props["a"], "Caf\xc3\xa9");
+    EXPECT_EQ(props["b"], "xy");
+    EXPECT_EQ(props["c"], "\xc3\xa9t\xc3\xa9");
+
+    std::string text = testArchive().files[0].second;
+    std::vector<std::string> problems;
+    auto entries = readCatalog(parseProperties(text), "test.sh3f", &problems);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].id, "Test#box");
+    EXPECT_EQ(entries[0].creator, "Ren\xc3\xa9 \xc3\x85se");
+    EXPECT_EQ(entries[0].size, glm::vec3(50, 20, 100));
+    EXPECT_EQ(entries[0].catalogName, "Test models");
+    EXPECT_EQ(entries[0].license, "Free for tests");
+    EXPECT_EQ(entries[1].id, "Test#sideways");
+    EXPECT_EQ(entries[1].size.z, 30);
+    ASSERT_TRUE(entries[1].rotation.has_value());
+    EXPECT_EQ(*entries[1].rotation * glm::vec3(0, 1, 0), glm::vec3(0, 0, -1));
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("Test#sizeless"), std::string::npos);
+}
+
+TEST_F(ModelLibraryTest, ImportsAtTheCatalogSizeStandingOnItsBaseWithItsMaterials) {
+    ModelLibrary models(log, options());
+    auto box = models.get("Test#box");
+    ASSERT_NE(box, nullptr);
+    EXPECT_NEAR(box->boundsMin.x, -0.25f, 1e-5f);
+    EXPECT_NEAR(box->boundsMax.x, 0.25f, 1e-5f);
+    EXPECT_NEAR(box->boundsMin.y, 0.0f, 1e-5f);
+    EXPECT_NEAR(box->boundsMax.y, 0.20f, 1e-5f);
+    EXPECT_NEAR(box->boundsMin.z, -0.5f, 1e-5f);
+    EXPECT_NEAR(box->boundsMax.z, 0.5f, 1e-5f);
+
+    // The body is painted and textured, the glass on top is seen through.
+    EXPECT_EQ(box->opaque[kFullDetail].count, 5u * 2 * 3);
+    EXPECT_EQ(box->transparent[kFullDetail].count, 2u * 3);
+    ASSERT_EQ(box->textures.size(), 1u);
+    const ModelTexture& t = box->textures[0];
+    EXPECT_EQ(t.width, 256);
+    EXPECT_EQ(t.height, 256);
+    // Rows from the bottom: the image's bottom row (green) comes first.
+    EXPECT_GT(t.rgba[1], 200);
+    EXPECT_LT(t.rgba[0], 50);
+    EXPECT_GT(t.rgba[t.rgba.size() - 4], 200);
+    for (std::uint32_t i = 0; i < box->transparent[kFullDetail].count; ++i) {
+        const ModelVertex& v = box->vertices[box->indices[box->transparent[kFullDetail].first + i]];
+        EXPECT_NEAR(v.color.a, 0.4f, 1e-5f);
+        EXPECT_EQ(v.texture, -1);
+        EXPECT_NEAR(v.position.y, 0.2f, 1e-5f);
+    }
+    for (std::uint32_t i = 0; i < box->opaque[kFullDetail].count; ++i) {
+        const ModelVertex& v = box->vertices[box->indices[box->opaque[kFullDetail].first + i]];
+        EXPECT_EQ(v.color, glm::vec4(0.2f, 0.4f, 0.6f, 1));
+        EXPECT_EQ(v.texture, 0);
+        EXPECT_NEAR(glm::length(v.normal), 1.0f, 1e-4f);
+    }
+    EXPECT_GT(box->triangles(kLowDetail), 0);
+    EXPECT_LE(box->triangles(kLowDetail), box->triangles(kFullDetail));
+
+    // Turned on its side by the catalog, then sized: its own height now runs along z.
+    auto side = models.get("Test#sideways");
+    ASSERT_NE(side, nullptr);
+    EXPECT_NEAR(side->size().x, 0.5f, 1e-5f);
+    EXPECT_NEAR(side->size().y, 1.2f, 1e-5f);
+    EXPECT_NEAR(side->size().z, 0.3f, 1e-5f);
+    EXPECT_NEAR(side->boundsMin.y, 0.0f, 1e-5f);
+    for (std::uint32_t i = 0; i < side->transparent[kFullDetail].count; ++i)
+        EXPECT_NEAR(side->vertices[side->indices[side->transparent[kFullDetail].first + i]].position.z,
+                    -0.15f, 1e-5f);
+}
+
+TEST_F(ModelLibraryTest, ASecondRunReadsTheCacheAndImportsNothing) {
+    std::shared_ptr<const ModelMesh> first;
+    {
+        ModelLibrary models(log, options());
+        first = models.get("Test#box");
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(models.stats().imported, 1);
+        EXPECT_EQ(models.stats().fromCache, 0);
+    }
+    ASSERT_EQ(cacheFiles().size(), 1u);
+    ModelLibrary again(log, options());
+    EXPECT_TRUE(again.quick("Test#box"));
+    EXPECT_FALSE(again.quick("Test#sideways"));
+    auto second = again.get("Test#box");
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(again.stats().imported, 0);
+    EXPECT_EQ(again.stats().fromCache, 1);
+    EXPECT_EQ(second->indices, first->indices);
+    ASSERT_EQ(second->vertices.size(), first->vertices.size());
+    EXPECT_EQ(0, std::memcmp(second->vertices.data(), first->vertices.data(),
+                             first->vertices.size() * sizeof(ModelVertex)));
+    EXPECT_EQ(second->textures[0].rgba, first->textures[0].rgba);
+    EXPECT_EQ(second->boundsMax, first->boundsMax);
+
+    // Other import settings are another cache entry.
+    ModelLibrary::Options coarse = options();
+    coarse.settings.textureSize = 64;
+    ModelLibrary other(log, coarse);
+    EXPECT_EQ(other.get("Test#box")->textures[0].width, 64);
+    EXPECT_EQ(other.stats().imported, 1);
+}
+
+struct Damage {
+    const char* name;
+    void (*apply)(std::string& bytes);
+};
+
+class DamagedCache : public ModelLibraryTest, public ::testing::WithParamInterface<Damage> {};
+
+TEST_P(DamagedCache, IsRebuiltNeverTrusted) {
+    {
+        ModelLibrary models(log, options());
+        ASSERT_NE(models.get("Test#box"), nullptr);
+    }
+    ASSERT_EQ(cacheFiles().size(), 1u);
+    std::filesystem::path file = cacheFiles()[0];
+    std::string bytes = test::readFile(file);
+    GetParam().apply(bytes);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+
+    LogCapture capture(log);
+    ModelLibrary models(log, options());
+    auto box = models.get("Test#box");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(models.stats().imported, 1);
+    EXPECT_NEAR(box->size().z, 1.0f, 1e-5f);
+    std::vector<std::string> damaged;
+    for (const auto& w : capture.warnings())
+        if (w.find("damaged") != std::string::npos) damaged.push_back(w);
+    ASSERT_EQ(damaged.size(), 1u);
+    EXPECT_NE(damaged[0].find("Test#box"), std::string::npos) << damaged[0];
+
+    ModelLibrary later(log, options());
+    ASSERT_NE(later.get("Test#box"), nullptr);
+    EXPECT_EQ(later.stats().fromCache, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ModelCache, DamagedCache,
+    ::testing::Values(Damage{"FlippedByte", [](std::string& b) { b[b.size() / 2] ^= 0x40; }},
+                      Damage{"Truncated", [](std::string& b) { b.resize(b.size() - 100); }},
+                      Damage{"Empty", [](std::string& b) { b.clear(); }},
+                      Damage{"WrongMagic", [](std::string& b) { b[0] = 'X'; }},
+                      Damage{"LongerThanItSays", [](std::string& b) { b += "more"; }}),
+    [](const ::testing::TestParamInfo<Damage>& i) { return std::string(i.param.name); });
+
+TEST_F(ModelLibraryTest, WhatCannotBeHadFallsBackWithOneLineNamingTheIdAndTheReason) {
+    // Beside the good archive, one that is not a zip at all.
+    std::ofstream(dir / "furniture" / "broken.sh3f") << "this is not an archive";
+    LogCapture capture(log);
+    ModelLibrary models(log, options());
+    ASSERT_EQ(capture.errors().size(), 1u);
+    EXPECT_NE(capture.errors()[0].find("broken.sh3f"), std::string::npos) << capture.errors()[0];
+    EXPECT_TRUE(models.available());
+    capture.clear();
+
+    EXPECT_EQ(models.get("Test#unknown"), nullptr);
+    EXPECT_EQ(models.get("Test#noImage"), nullptr);
+    EXPECT_EQ(models.get("Test#unknown"), nullptr); // said once
+    auto errors = capture.errors();
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_NE(errors[0].find("Test#unknown"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("no such model"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[1].find("Test#noImage"), std::string::npos) << errors[1];
+    EXPECT_NE(errors[1].find("missing.png"), std::string::npos) << errors[1];
+    EXPECT_NE(models.get("Test#box"), nullptr);
+}
+
+TEST_F(ModelLibraryTest, WithoutThePackageOneLineNamesIt) {
+    LogCapture capture(log);
+    ModelLibrary::Options o = options();
+    o.folder = dir / "not-installed";
+    ModelLibrary models(log, o);
+    EXPECT_FALSE(models.available());
+    EXPECT_EQ(models.get("Test#box"), nullptr);
+    ASSERT_EQ(capture.lines().size(), 1u);
+    EXPECT_NE(capture.lines()[0].second.find(kFurniturePackage), std::string::npos);
+}
+
+TEST(ZipArchive, AnEntryWithABadChecksumIsRefused) {
+    TempDir dir;
+    writeZip(dir / "a.zip", {{{"inside.txt", std::string(4000, 'a')}}});
+    // Stored compressed; change one byte of the compressed data, after the local header.
+    std::string bytes = test::readFile(dir / "a.zip");
+    std::size_t data = 30 + std::string("inside.txt").size() + 4;
+    bytes[data] ^= 0x01;
+    std::ofstream(dir / "a.zip", std::ios::binary | std::ios::trunc) << bytes;
+    std::string error;
+    auto zip = ZipArchive::open(dir / "a.zip", &error);
+    ASSERT_NE(zip, nullptr) << error;
+    EXPECT_FALSE(zip->read("inside.txt", &error).has_value());
+    EXPECT_NE(error.find("inside.txt"), std::string::npos);
+    EXPECT_EQ(normalizeEntryName("/a\\b/./c/../d.png"), "a/b/d.png");
+    EXPECT_EQ(normalizeEntryName("../x"), "");
+}
+
+} // namespace
+} // namespace nn::platform
