@@ -15,7 +15,9 @@
 #include "interaction/pickup.h"
 #include "levels/l5_almari.h"
 #include "levels/l5_baby.h"
+#include "platform/core/engine.h"
 #include "platform/core/reflect.h"
+#include "scenery/props.h"
 
 namespace nn::game {
 
@@ -59,6 +61,10 @@ void registerGameClasses(platform::Registry& r) {
     r.add<LockedDoor>("LockedDoor");
     r.add<L5Almari>("L5Almari");
     r.add<L5Baby>("L5Baby");
+}
+
+void registerGameContent(platform::Engine& engine) {
+    registerProps(engine.props());
 }
 
 } // namespace nn::game

@@ -129,6 +129,7 @@ bool GameApp::start(std::string* error) {
     m.engine->setSceneLibrary(&*m.library);
     if (!m.library->layers().empty()) m.engine->setLayers(m.library->layers());
     m.engine->setPhysics(createPhysicsWorld(*m.engine));
+    game::registerGameContent(*m.engine);
     m.engine->addFrameHook(FramePhase::Input, [&m](Engine&) {
         m.ads.pump();
         m.runPresses();

@@ -45,6 +45,7 @@ platform::Engine& TestWorld::engine() {
         engine_->setSceneLibrary(&library);
         if (!library.layers().empty()) engine_->setLayers(library.layers());
         engine_->setPhysics(platform::createPhysicsWorld(*engine_));
+        game::registerGameContent(*engine_);
     }
     return *engine_;
 }

@@ -29,6 +29,7 @@
 #include "platform/core/component.h"
 #include "platform/core/input.h"
 #include "platform/core/physics_world.h"
+#include "platform/core/prop_library.h"
 #include "platform/core/reflect.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/sequence.h"
@@ -113,6 +114,10 @@ public:
     AudioModel& audio() { return audio_; }
     InputState& input() { return input_; }
 
+    // Composed props the renderers draw by name; the game registers its own at start-up.
+    PropLibrary& props() { return props_; }
+    const PropLibrary& props() const { return props_; }
+
     // The physics world, stepped in step 5 of each frame; null when the engine runs without physics. It
     // lives until every object has been freed, so components may still tell it they are going.
     void setPhysics(std::unique_ptr<PhysicsWorld> world) { physics_ = std::move(world); }
@@ -167,6 +172,7 @@ private:
     Tweens tweens_;
     AudioModel audio_;
     InputState input_;
+    PropLibrary props_;
     std::unique_ptr<PhysicsWorld> physics_;
 };
 

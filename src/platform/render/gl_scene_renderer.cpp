@@ -15,6 +15,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "platform/core/engine.h"
+#include "platform/core/prop_library.h"
 #include "platform/core/render_components.h"
 #include "platform/core/scene_object.h"
 #include "platform/core/world_components.h"
@@ -55,6 +56,20 @@ constexpr int coarseOf(int shape) {
 }
 constexpr bool isCapsule(int shape) {
     return shape == kCapsule || shape == kCoarseCapsule;
+}
+ShapeIndex shapeIndexOf(MeshShape shape) {
+    switch (shape) {
+    case MeshShape::Plane:
+        return kPlane;
+    case MeshShape::Sphere:
+        return kSphere;
+    case MeshShape::Cylinder:
+        return kCylinder;
+    case MeshShape::Capsule:
+        return kCapsule;
+    default:
+        return kBox;
+    }
 }
 // Below this ratio of bounding radius to distance (about 30 pixels across at 720p), the coarse mesh.
 constexpr float kCoarseBelow = 0.05f;
@@ -123,17 +138,6 @@ struct MeshRange {
     GLint baseVertex = 0;
     GLsizei firstIndex = 0;
     GLsizei indexCount = 0;
-};
-
-struct PropPiece {
-    ShapeIndex shape;
-    glm::mat4 local;
-    int slot;
-};
-
-struct PropDef {
-    std::string_view name;
-    std::vector<PropPiece> pieces;
 };
 
 enum class Effect { Milk, Fire, Gas, Bats, WaterDrops, Dust };
@@ -386,135 +390,6 @@ void buildCylinder(MeshBuilder& m, Detail d) {
         for (std::uint32_t j = 0; j < static_cast<std::uint32_t>(d.slices); ++j)
             m.triangle(centre, centre + 1 + j, centre + 2 + j);
     }
-}
-
-// Props, composed of shapes in the unit box.
-
-glm::mat4 piece(float cx, float cy, float cz, float sx, float sy, float sz) {
-    return glm::scale(glm::translate(glm::mat4(1), {cx, cy, cz}), {sx, sy, sz});
-}
-
-std::vector<PropDef> buildProps() {
-    std::vector<PropDef> props;
-    auto add = [&](std::string_view name) -> std::vector<PropPiece>& {
-        props.push_back({name, {}});
-        return props.back().pieces;
-    };
-    {
-        auto& p = add("crib");
-        for (float x : {-0.47f, 0.47f})
-            for (float z : {-0.47f, 0.47f})
-                p.push_back({kBox, piece(x, 0, z, 0.06f, 1, 0.06f), 0});
-        for (float y : {0.47f, -0.12f}) {
-            for (float z : {-0.47f, 0.47f})
-                p.push_back({kBox, piece(0, y, z, 0.94f, 0.05f, 0.05f), 0});
-            for (float x : {-0.47f, 0.47f})
-                p.push_back({kBox, piece(x, y, 0, 0.05f, 0.05f, 0.94f), 0});
-        }
-        p.push_back({kBox, piece(0, -0.05f, 0, 0.88f, 0.1f, 0.88f), 1});
-        for (int i = 0; i < 7; ++i) {
-            float x = -0.36f + 0.12f * static_cast<float>(i);
-            for (float z : {-0.47f, 0.47f})
-                p.push_back({kCylinder, piece(x, 0.18f, z, 0.025f, 0.58f, 0.025f), 0});
-        }
-        for (int i = 0; i < 5; ++i) {
-            float z = -0.36f + 0.18f * static_cast<float>(i);
-            for (float x : {-0.47f, 0.47f})
-                p.push_back({kCylinder, piece(x, 0.18f, z, 0.025f, 0.58f, 0.025f), 0});
-        }
-    }
-    {
-        auto& p = add("sofa");
-        p.push_back({kBox, piece(0, -0.25f, 0.05f, 1, 0.3f, 0.9f), 0});
-        p.push_back({kBox, piece(0, 0.2f, -0.38f, 1, 0.6f, 0.24f), 0});
-        for (float x : {-0.45f, 0.45f})
-            p.push_back({kBox, piece(x, -0.05f, 0.05f, 0.12f, 0.5f, 0.9f), 0});
-        for (float x : {-0.2f, 0.2f}) {
-            p.push_back({kBox, piece(x, -0.03f, 0.1f, 0.39f, 0.14f, 0.75f), 1});
-            p.push_back({kBox, piece(x, 0.15f, -0.22f, 0.38f, 0.4f, 0.12f), 1});
-        }
-        for (float x : {-0.44f, 0.44f})
-            for (float z : {-0.38f, 0.44f})
-                p.push_back({kCylinder, piece(x, -0.45f, z, 0.06f, 0.1f, 0.06f), 2});
-    }
-    {
-        auto& p = add("fridge");
-        p.push_back({kBox, piece(0, 0, -0.02f, 1, 1, 0.96f), 0});
-        p.push_back({kBox, piece(0, 0.31f, 0.48f, 0.98f, 0.36f, 0.04f), 0});
-        p.push_back({kBox, piece(0, -0.19f, 0.48f, 0.98f, 0.6f, 0.04f), 0});
-        p.push_back({kBox, piece(0.4f, 0.2f, 0.52f, 0.04f, 0.16f, 0.03f), 2});
-        p.push_back({kBox, piece(0.4f, -0.05f, 0.52f, 0.04f, 0.3f, 0.03f), 2});
-        p.push_back({kBox, piece(0, -0.48f, 0.46f, 0.9f, 0.04f, 0.02f), 2});
-    }
-    {
-        auto& p = add("bed");
-        p.push_back({kBox, piece(0, -0.3f, 0, 1, 0.2f, 1), 0});
-        p.push_back({kBox, piece(0, -0.1f, 0.02f, 0.96f, 0.2f, 0.94f), 1});
-        p.push_back({kBox, piece(0, -0.02f, 0.12f, 0.98f, 0.06f, 0.72f), 2});
-        p.push_back({kBox, piece(0, 0.04f, -0.36f, 0.6f, 0.08f, 0.16f), 1});
-        p.push_back({kBox, piece(0, 0, -0.48f, 1, 1, 0.04f), 0});
-        for (float x : {-0.46f, 0.46f})
-            for (float z : {-0.46f, 0.46f})
-                p.push_back({kBox, piece(x, -0.45f, z, 0.06f, 0.1f, 0.06f), 0});
-    }
-    {
-        auto& p = add("table");
-        p.push_back({kBox, piece(0, 0.46f, 0, 1, 0.08f, 1), 0});
-        for (float x : {-0.44f, 0.44f})
-            for (float z : {-0.44f, 0.44f})
-                p.push_back({kBox, piece(x, -0.04f, z, 0.07f, 0.92f, 0.07f), 0});
-    }
-    {
-        auto& p = add("chair");
-        p.push_back({kBox, piece(0, -0.02f, 0.05f, 1, 0.06f, 0.9f), 0});
-        p.push_back({kBox, piece(0, 0.27f, -0.44f, 1, 0.5f, 0.06f), 0});
-        for (float x : {-0.44f, 0.44f})
-            for (float z : {-0.36f, 0.44f})
-                p.push_back({kBox, piece(x, -0.27f, z, 0.08f, 0.46f, 0.08f), 0});
-    }
-    {
-        auto& p = add("door");
-        p.push_back({kBox, piece(0, 0, 0, 1, 1, 1), 0});
-        for (float y : {0.23f, -0.23f})
-            for (float z : {-0.5f, 0.5f})
-                p.push_back({kBox, piece(0, y, z, 0.66f, 0.36f, 0.2f), 1});
-        for (float z : {-0.6f, 0.6f})
-            p.push_back({kSphere, piece(0.38f, -0.02f, z, 0.08f, 0.04f, 0.8f), 2});
-    }
-    {
-        auto& p = add("lamp");
-        p.push_back({kCylinder, piece(0, -0.47f, 0, 0.5f, 0.06f, 0.5f), 0});
-        p.push_back({kCylinder, piece(0, -0.05f, 0, 0.06f, 0.8f, 0.06f), 0});
-        p.push_back({kSphere, piece(0, 0.26f, 0, 0.2f, 0.2f, 0.2f), 2});
-        p.push_back({kCylinder, piece(0, 0.33f, 0, 0.7f, 0.34f, 0.7f), 1});
-    }
-    {
-        auto& p = add("tub");
-        p.push_back({kBox, piece(0, -0.4f, 0, 1, 0.2f, 1), 0});
-        for (float x : {-0.46f, 0.46f})
-            p.push_back({kBox, piece(x, 0.05f, 0, 0.08f, 0.7f, 1), 0});
-        for (float z : {-0.46f, 0.46f})
-            p.push_back({kBox, piece(0, 0.05f, z, 0.84f, 0.7f, 0.08f), 0});
-        for (float x : {-0.4f, 0.4f})
-            for (float z : {-0.4f, 0.4f})
-                p.push_back({kSphere, piece(x, -0.47f, z, 0.12f, 0.1f, 0.12f), 2});
-        p.push_back({kCylinder, piece(0, 0.45f, -0.44f, 0.05f, 0.15f, 0.05f), 2});
-    }
-    {
-        auto& p = add("tv");
-        p.push_back({kBox, piece(0, 0.05f, 0, 1, 0.9f, 0.6f), 0});
-        p.push_back({kBox, piece(0, 0.07f, 0.31f, 0.86f, 0.74f, 0.02f), 2});
-        p.push_back({kBox, piece(0, -0.47f, 0, 0.5f, 0.06f, 0.4f), 0});
-    }
-    {
-        auto& p = add("wardrobe");
-        p.push_back({kBox, piece(0, 0, 0, 1, 1, 1), 0});
-        for (float x : {-0.25f, 0.25f})
-            p.push_back({kBox, piece(x, 0.02f, 0.5f, 0.48f, 0.92f, 0.02f), 1});
-        for (float x : {-0.04f, 0.04f})
-            p.push_back({kBox, piece(x, 0.05f, 0.52f, 0.02f, 0.12f, 0.03f), 2});
-    }
-    return props;
 }
 
 // Procedural textures: tileable, made once at init.
@@ -1132,7 +1007,7 @@ struct GlSceneRenderer::Impl {
     } uu{};
 
     // Scene data, reused frame to frame.
-    std::vector<PropDef> props;
+    const PropLibrary* props = nullptr; // the engine's, as of the last gather
     std::vector<MeshItem> dynamicItems, staticItems;
     std::vector<StandInItem> standIns;
     std::vector<EmitterItem> emitterItems;
@@ -1325,7 +1200,6 @@ bool GlSceneRenderer::Impl::init() {
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_REPEAT);
     glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
 
-    props = buildProps();
     GLenum err = glGetError();
     if (err != GL_NO_ERROR) {
         log.error("scene renderer: OpenGL error " + std::to_string(err) + " while setting up");
@@ -1450,6 +1324,7 @@ void GlSceneRenderer::Impl::gather(Engine& engine) {
     directionalLights.clear();
     camera = nullptr;
     cameraObject = nullptr;
+    props = &engine.props();
     for (const SceneObject* root : engine.roots())
         visit(*root, glm::mat4(1));
 }
@@ -1533,10 +1408,10 @@ void GlSceneRenderer::Impl::addRenderer(const MeshRenderer& r, const glm::mat4& 
     case MeshShape::Prop:
         break;
     }
-    for (const PropDef& def : props) {
-        if (def.name != r.prop) continue;
-        for (const PropPiece& p : def.pieces)
-            addShape(p.shape, world * p.local, material(p.slot), highlight, out, withOutline);
+    if (const PropDefinition* def = props ? props->find(r.prop) : nullptr) {
+        for (const PropPiece& p : def->pieces)
+            addShape(shapeIndexOf(p.shape), world * p.local, material(p.material), highlight, out,
+                     withOutline);
         return;
     }
     warnOnce("prop", r.prop);
@@ -1916,10 +1791,10 @@ void GlSceneRenderer::Impl::draw(Engine& engine, int width, int height, const Op
         Material m = kNoMaterial;
         m.color = s.standIn->color;
         float h = std::max(s.standIn->height, 0.01f);
-        addShape(kCapsule, s.world * piece(0, 0.36f * h, 0, 0.3f * h, 0.72f * h, 0.3f * h), m, glm::vec3(0),
-                 dynamicSet, false);
-        addShape(kSphere, s.world * piece(0, 0.86f * h, 0, 0.26f * h, 0.26f * h, 0.26f * h), m, glm::vec3(0),
-                 dynamicSet, false);
+        addShape(kCapsule, s.world * placeInUnitBox({0, 0.36f * h, 0}, {0.3f * h, 0.72f * h, 0.3f * h}), m,
+                 glm::vec3(0), dynamicSet, false);
+        addShape(kSphere, s.world * placeInUnitBox({0, 0.86f * h, 0}, {0.26f * h, 0.26f * h, 0.26f * h}), m,
+                 glm::vec3(0), dynamicSet, false);
     }
     // Only what the camera can see goes to GL: off-screen shapes would still cost vertex work and setup.
     const Frustum frustum = frustumOf(viewProj);
