@@ -5,6 +5,10 @@
 #include "flow/camera_helpers.h"
 #include "flow/concent_and_policy.h"
 #include "flow/game_manager.h"
+#include "flow/loading_screen.h"
+#include "flow/scene_flow.h"
+#include "frontend/main_menu.h"
+#include "frontend/menu_helpers.h"
 #include "flow/time_count.h"
 #include "interaction/cabinet.h"
 #include "interaction/demo_props.h"
@@ -24,6 +28,14 @@ namespace nn::game {
 void registerGameClasses(platform::Registry& r) {
     r.add<GameManager>("GameManager");
     r.add<TimeCount>("TimeCount");
+    r.add<LoadingScreen>("LoadingScreen");
+    r.add<Tutorial>("Tutorial");
+    r.add<Level>("Level");
+    r.add<LevelFiveScript>("LevelFiveScript");
+    r.add<MainMenu>("MainMenu");
+    r.add<MainMenuCanvas>("MainMenuCanvas");
+    r.add<PanelSwitch>("PanelSwitch");
+    r.add<NightCaption>("NightCaption");
     r.add<ConcentAndPolicy>("ConcentAndPolicy");
     r.add<AudioManager>("AudioManager");
     r.add<TarnAdsNetwork>("TarnAdsNetwork");

@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     cli.add_flag("--headless", headless,
                  "Run without a window or audio device, at a fixed frame delta, as fast as possible");
     cli.add_option("--scene", o.scene,
-                   "Scene to start in, by name or build position (default 0 with --headless, else 3)");
+                   "Scene to start in, by name or build position (default 0, the main menu)");
     cli.add_option("--level", level,
                    "Level index 0-8 to play (sets GameManager.currentLevel before the first load)")
         ->check(CLI::Range(0, 8));
@@ -144,8 +144,6 @@ int main(int argc, char** argv) {
         return runHeadless(o);
     }
 
-    // The menu is not playable yet: a window opens on the house unless a scene is asked for.
-    if (cli.count("--scene") == 0) o.scene = "3";
     w.screenshot = screenshot;
     if (windowed) w.fullscreen = false;
     if (fullscreen) w.fullscreen = true;
