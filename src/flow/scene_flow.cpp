@@ -10,8 +10,6 @@
 
 namespace nn::game {
 
-LevelFiveScript* LevelFiveScript::instance = nullptr;
-
 void Tutorial::start() {
     SkipButton();
 }
@@ -35,12 +33,8 @@ void Level::UpdateLevel() {
 }
 
 void LevelFiveScript::start() {
-    instance = this;
+    claimInstance(this);
     Pointsnumber = 0;
-}
-
-void LevelFiveScript::onDestroy() {
-    if (instance == this) instance = nullptr;
 }
 
 void LevelFiveScript::ReplaySetting() {

@@ -5,6 +5,7 @@
 
 #include "platform/core/audio.h"
 #include "platform/core/component.h"
+#include "platform/core/single_instance.h"
 
 namespace nn::game {
 
@@ -39,16 +40,14 @@ public:
 };
 
 // The fifth night's pick-up points, re-armed one at a time from the first.
-class LevelFiveScript : public platform::Component {
+class LevelFiveScript : public platform::Component, public platform::SingleInstance<LevelFiveScript> {
 public:
     std::vector<platform::ObjectRef> Pickuppoints; // each carries a collider
     std::vector<platform::ObjectRef> ParkObject;
     std::vector<std::string> TaskText;
     int Pointsnumber = 0;
-    static LevelFiveScript* instance;
 
     void start() override;
-    void onDestroy() override;
     void ReplaySetting();
 
     template <class D>

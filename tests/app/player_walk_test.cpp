@@ -12,6 +12,7 @@
 #include "app/game_app.h"
 #include "flow/game_manager.h"
 #include "platform/core/engine.h"
+#include "platform/core/ui.h"
 #include "platform/services/key_value_store.h"
 #include "support/temp_dir.h"
 
@@ -52,7 +53,7 @@ protected:
         return o && o->activeInHierarchy();
     }
     bool press(const std::string& path) {
-        bool ok = engine().pressButton(path);
+        bool ok = platform::pressButton(engine(), path);
         app->frame();
         return ok;
     }

@@ -41,7 +41,7 @@ protected:
     }
     bool shown(const std::string& path) { return world.at(path)->activeSelf(); }
     bool usable(const std::string& path) { return world.at(path)->get<Button>()->usable; }
-    bool press(const std::string& path) { return world.engine().pressButton(path); }
+    bool press(const std::string& path) { return platform::pressButton(world.engine(), path); }
     void back() {
         world.engine().input().tap(platform::Action::Back);
         world.frames(1);
