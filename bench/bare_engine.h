@@ -2,14 +2,14 @@
 
 #include <memory>
 
-#include "platform/services/ads_sdk.h"
+#include "platform/core/engine.h"
+#include "platform/core/reflect.h"
+#include "platform/engine_classes.h"
+#include "platform/services/ads_sdk_scripted.h"
 #include "platform/services/analytics_sdk.h"
 #include "platform/services/device.h"
-#include "platform/core/engine.h"
-#include "platform/engine_classes.h"
 #include "platform/services/key_value_store.h"
 #include "platform/services/log.h"
-#include "platform/core/reflect.h"
 #include "platform/services/settings.h"
 
 namespace nn::platform::bench {
@@ -21,7 +21,7 @@ struct BareEngine {
     MemoryKeyValueStore store;
     FakeDevice device;
     RecordingAnalyticsSdk analytics;
-    NullAdsSdk ads;
+    ScriptedAdsSdk ads;
     Settings settings;
     Services services{log, store, device, analytics, ads, settings};
     Registry registry;

@@ -1,30 +1,157 @@
 #pragma once
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "platform/core/component.h"
 #include "platform/core/single_instance.h"
+#include "platform/services/ads_sdk.h"
 
 namespace nn::game {
 
-// The ad manager: the first one made survives every scene load, later copies remove themselves. For now
-// it only starts the advertising SDK; the banner, the interstitial slots and rewarded videos build on it.
+enum class BannerStatus { Show = 0, Hide = 1 };
+
+// The ad manager: the first one made survives every scene load, later copies remove themselves. It
+// starts the advertising SDK (retrying while offline), keeps a banner, three interstitial slots with
+// fallback identifiers and a rewarded video ready. The identifiers and the package name come from the
+// settings file.
 class TarnAdsNetwork : public platform::Component, public platform::SingleInstance<TarnAdsNetwork> {
 public:
+    using Action = std::function<void()>;
+    using AdId = platform::AdId;
+
+    // Waits before a slot tries its list again after every identifier of it failed.
+    static constexpr double kFirstRoundDelay = 5;
+    static constexpr double kLongestRoundDelay = 60;
+
+    BannerStatus statusOfBanner = BannerStatus::Show;
+    std::string BannerID;
+    std::string RewardedVideoId;
+    std::string PackageName;
+    std::vector<std::string> InterstitialIdsP1;
+    std::vector<std::string> InterstitialIdsP2;
+    std::vector<std::string> InterstitialIdsP3;
+    int interstitialCounterP1 = -1;
+    int interstitialCounterP2 = -1;
+    int interstitialCounterP3 = -1;
     bool initialized = false;
     bool initializedCalled = false;
+    bool bannerUsed = true;
+    bool intersitial1Used = true;
+    bool intersitial2Used = true;
+    bool intersitial3Used = true;
+    bool rewardedAdUsed = true;
+    int adCounter = 1;
+    Action successAction;
+    Action failAction;
+
+    static AdId bannerView;
+    static AdId interstitial1;
+    static AdId interstitial2;
+    static AdId interstitial3;
+    static AdId rewardedAd;
+    static bool isBannerCreated;
 
     void awake() override;
+    void start() override;
+    void onDestroy() override;
 
     void InitializeAds();
     void ShowBanner();
+    void HideBanner();
     void ShowInterstitialInGame();
+    void ShowInterstitial1();
+    void ShowInterstitial2();
+    void ShowInterstitial3();
+    // Success when the reward is earned; Fail at once when no video is ready, or when it fails to
+    // show. The actions belong to owner when one is given: they are dropped once it is gone.
+    void ShowRewardedAd(Action Success, Action Fail, platform::ObjectRef owner = {});
+    void ShowRewardedAd();
+    void RateUs();
+
+    void LoadInterstitial1(int id);
+    void LoadInterstitial1();
+    void LoadInterstitial2(int id);
+    void LoadInterstitial2();
+    void LoadInterstitial3(int id);
+    void LoadInterstitial3();
+    void RequestBanner();
+    void CreateAndLoadRewardedAd();
+    void RemoveRewardedEvents();
+    platform::Sequence InitializeWithTimeDelay();
+
+    // An initialization asked of the SDK has not answered yet.
+    bool initializing() const { return initializing_; }
+    // Seconds a slot (1 to 3) waits after its next whole round of failures.
+    double roundDelay(int slot) const;
+    bool roundRetryPending(int slot) const;
 
     template <class D>
     static void describe(D& d) {
-        d.field("initialized", &TarnAdsNetwork::initialized)
-            .op("InitializeAds", &TarnAdsNetwork::InitializeAds)
-            .op("ShowBanner", &TarnAdsNetwork::ShowBanner)
-            .op("ShowInterstitialInGame", &TarnAdsNetwork::ShowInterstitialInGame);
+        using T = TarnAdsNetwork;
+        d.enumField("statusOfBanner", &T::statusOfBanner, {"Show", "Hide"})
+            .field("BannerID", &T::BannerID)
+            .field("RewardedVideoId", &T::RewardedVideoId)
+            .field("PackageName", &T::PackageName)
+            .field("InterstitialIdsP1", &T::InterstitialIdsP1)
+            .field("InterstitialIdsP2", &T::InterstitialIdsP2)
+            .field("InterstitialIdsP3", &T::InterstitialIdsP3)
+            .field("interstitialCounterP1", &T::interstitialCounterP1)
+            .field("interstitialCounterP2", &T::interstitialCounterP2)
+            .field("interstitialCounterP3", &T::interstitialCounterP3)
+            .field("initialized", &T::initialized)
+            .field("initializedCalled", &T::initializedCalled)
+            .field("bannerUsed", &T::bannerUsed)
+            .field("intersitial1Used", &T::intersitial1Used)
+            .field("intersitial2Used", &T::intersitial2Used)
+            .field("intersitial3Used", &T::intersitial3Used)
+            .field("rewardedAdUsed", &T::rewardedAdUsed)
+            .field("adCounter", &T::adCounter);
+        d.op("InitializeAds", &T::InitializeAds)
+            .op("ShowBanner", &T::ShowBanner)
+            .op("HideBanner", &T::HideBanner)
+            .op("ShowInterstitialInGame", &T::ShowInterstitialInGame)
+            .op("ShowInterstitial1", &T::ShowInterstitial1)
+            .op("ShowInterstitial2", &T::ShowInterstitial2)
+            .op("ShowInterstitial3", &T::ShowInterstitial3)
+            .op("ShowRewardedAd", static_cast<void (T::*)()>(&T::ShowRewardedAd))
+            .op("RateUs", &T::RateUs);
     }
+
+private:
+    // One interstitial slot: its list, counter and ad object, and its wait after a failed round.
+    struct Slot {
+        int number;
+        std::vector<std::string>* ids;
+        int* counter;
+        AdId* ad;
+        bool* used;
+    };
+    struct RoundWait {
+        int failures = 0; // in a row, since the last load or wait
+        double delay = kFirstRoundDelay;
+        platform::SequenceId retry;
+    };
+
+    Slot slot(int number);
+    void loadWithIndex(Slot s, int id);
+    void loadNext(Slot s);
+    void showSlot(Slot s);
+    void subscribeInterstitial(Slot s);
+    void interstitialLoaded(int number);
+    void interstitialFailed(int number, const std::string& reason);
+    void interstitialClosed(int number);
+    platform::Sequence retryRound(int number, double delay);
+    void initializationComplete();
+    bool online() const;
+    // The borrowed actions, unless their owner is gone.
+    void runAction(const Action& action, const char* which);
+
+    bool initializing_ = false;
+    platform::ObjectRef actionsOwner_;
+    bool actionsOwned_ = false;
+    RoundWait waits_[3];
 };
 
 } // namespace nn::game

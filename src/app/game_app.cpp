@@ -19,7 +19,7 @@
 #include "platform/physics/physics.h"
 #include "platform/scene/scene_loader.h"
 #include "platform/scene/state_dump.h"
-#include "platform/services/ads_sdk.h"
+#include "platform/services/ads_sdk_stand_in.h"
 #include "platform/services/analytics_sdk.h"
 #include "platform/services/device.h"
 #include "platform/services/key_value_store.h"
@@ -56,7 +56,7 @@ struct GameApp::Impl {
     Settings settings;
     std::unique_ptr<DesktopDevice> device;
     std::unique_ptr<LocalAnalyticsSdk> analytics;
-    NullAdsSdk ads;
+    std::unique_ptr<StandInAdNetwork> ads;
     std::unique_ptr<Services> services;
     Registry registry;
     std::optional<SceneLibrary> library;
@@ -115,7 +115,8 @@ bool GameApp::start(std::string* error) {
     m.device = std::make_unique<DesktopDevice>(m.log, m.settings.online);
     m.analytics = std::make_unique<LocalAnalyticsSdk>(m.paths.dataDir / "analytics.jsonl", m.log);
     game::Analytics::attach(m.analytics.get());
-    m.services.reset(new Services{m.log, *m.store, *m.device, *m.analytics, m.ads, m.settings});
+    m.ads = std::make_unique<StandInAdNetwork>(m.settings, [&m] { return m.device->isOnline(); });
+    m.services.reset(new Services{m.log, *m.store, *m.device, *m.analytics, *m.ads, m.settings});
 
     fs::path scenesDir = o.scenesDir.empty() ? defaultScenesDir() : o.scenesDir;
     m.library = SceneLibrary::open(scenesDir, &err);
@@ -130,8 +131,9 @@ bool GameApp::start(std::string* error) {
     if (!m.library->layers().empty()) m.engine->setLayers(m.library->layers());
     m.engine->setPhysics(createPhysicsWorld(*m.engine));
     game::registerGameContent(*m.engine);
-    m.engine->addFrameHook(FramePhase::Input, [&m](Engine&) {
-        m.ads.pump();
+    m.engine->addFrameHook(FramePhase::Input, [&m](Engine& e) {
+        m.ads->advance(e.time().unscaledDeltaTime);
+        m.ads->pump();
         m.runPresses();
     });
     m.engine->addFrameHook(FramePhase::Render, [&m](Engine&) {

@@ -28,7 +28,8 @@ TEST_F(ConsentTest, AskedOnceThenAdvertisingStartsWhicheverTheAnswer) {
         EXPECT_EQ(world.store.getInt(keys::ConsentSet), answer);
         EXPECT_TRUE(world.store.hasKey(keys::ConsentSet));
         ASSERT_NE(TarnAdsNetwork::instance, nullptr);
-        EXPECT_TRUE(TarnAdsNetwork::instance->initializedCalled);
+        EXPECT_TRUE(TarnAdsNetwork::instance->initializing());
+        EXPECT_EQ(world.ads.initializeCalls(), 1);
 
         // Next start: the stored answer, whatever it is, keeps the panel away.
         world.load(0);

@@ -46,6 +46,7 @@ platform::Engine& TestWorld::engine() {
         if (!library.layers().empty()) engine_->setLayers(library.layers());
         engine_->setPhysics(platform::createPhysicsWorld(*engine_));
         game::registerGameContent(*engine_);
+        engine_->addFrameHook(platform::FramePhase::Input, [this](platform::Engine&) { ads.pump(); });
     }
     return *engine_;
 }

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/services/ads_sdk.h"
-#include "platform/services/analytics_sdk.h"
-#include "platform/services/device.h"
 #include "platform/core/engine.h"
-#include "platform/services/key_value_store.h"
-#include "platform/services/log.h"
 #include "platform/core/reflect.h"
 #include "platform/scene/scene_loader.h"
+#include "platform/services/ads_sdk_scripted.h"
+#include "platform/services/analytics_sdk.h"
+#include "platform/services/device.h"
+#include "platform/services/key_value_store.h"
+#include "platform/services/log.h"
 #include "platform/services/settings.h"
 
 namespace nn::testing {
@@ -30,7 +30,8 @@ public:
     platform::MemoryKeyValueStore store;
     platform::FakeDevice device;
     platform::RecordingAnalyticsSdk analytics;
-    platform::NullAdsSdk ads;
+    // Answers only when told; pumped at the start of every frame, as the game does.
+    platform::ScriptedAdsSdk ads;
     platform::Settings settings;
     platform::Services services{log, store, device, analytics, ads, settings};
     platform::Registry registry;

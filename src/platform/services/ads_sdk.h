@@ -1,5 +1,9 @@
 #pragma once
 
+// The advertising SDK as the game sees it: ad objects made for one unit identifier, each loaded and
+// shown once, with their notices delivered on the main loop.
+
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -9,122 +13,97 @@
 
 namespace nn::platform {
 
-// What an ads SDK reports back. Every notice is delivered on the main loop, from AdsSdk::pump().
-class AdsListener {
-public:
-    virtual ~AdsListener() = default;
+enum class AdFormat { Banner, Interstitial, Rewarded };
 
-    virtual void onBannerLoaded(std::string_view /*unitId*/) {}
-    virtual void onBannerFailedToLoad(std::string_view /*unitId*/, std::string_view /*reason*/) {}
+// An ad object of the SDK; 0 is none. Never reused within a run.
+using AdId = std::uint32_t;
 
-    virtual void onInterstitialLoaded(std::string_view /*unitId*/) {}
-    virtual void onInterstitialFailedToLoad(std::string_view /*unitId*/, std::string_view /*reason*/) {}
-    virtual void onInterstitialClosed(std::string_view /*unitId*/) {}
+// The notices of one ad object; any may be left empty. A banner comes on screen by itself when it
+// loads, at the top of the screen, full width, its height suiting the screen.
+struct AdHandlers {
+    std::function<void()> loaded;
+    std::function<void(const std::string& reason)> failedToLoad;
+    std::function<void()> opening;
+    std::function<void()> closed;
+    std::function<void(const std::string& reason)> failedToShow; // rewarded only
+    std::function<void()> earnedReward;                          // rewarded only, before closed
+};
 
-    virtual void onRewardedLoaded(std::string_view /*unitId*/) {}
-    virtual void onRewardedFailedToLoad(std::string_view /*unitId*/, std::string_view /*reason*/) {}
-    virtual void onRewardedFailedToShow(std::string_view /*unitId*/, std::string_view /*reason*/) {}
-    virtual void onRewardEarned(std::string_view /*unitId*/) {}
-    virtual void onRewardedClosed(std::string_view /*unitId*/) {}
+// What an ad network drawn through the game's own interface shows now.
+struct AdsOnScreen {
+    enum class Cover { None, Interstitial, Rewarded };
+
+    bool banner = false;
+    std::string bannerUnit;
+    Cover cover = Cover::None;
+    std::string coverUnit;
+    AdId coverAd = 0;
+    double shownFor = 0;      // real seconds the covering ad has been up
+    double closableAfter = 0; // seconds until its close button may be used
+    double videoSeconds = 0;  // a rewarded video's length
+    bool rewardEarned = false;
+
+    bool covers() const { return cover != Cover::None; }
+    bool closable() const { return covers() && shownFor >= closableAfter; }
 };
 
 class AdsSdk {
 public:
     virtual ~AdsSdk() = default;
 
-    // The listener must outlive the SDK or be replaced; with none, notices are dropped (the
-    // initialize callback still runs).
-    virtual void setListener(AdsListener* listener) = 0;
     // onInitialized runs from a later pump(), like every other notice.
     virtual void initialize(std::function<void()> onInitialized) = 0;
 
-    virtual void loadBanner(std::string_view unitId) = 0;
-    virtual void showBanner(std::string_view unitId) = 0;
-    virtual void hideBanner(std::string_view unitId) = 0;
-
-    virtual void loadInterstitial(std::string_view unitId) = 0;
-    virtual void showInterstitial(std::string_view unitId) = 0;
-
-    virtual void loadRewarded(std::string_view unitId) = 0;
-    virtual void showRewarded(std::string_view unitId) = 0;
+    virtual AdId create(AdFormat format, std::string_view unitId) = 0;
+    // Replaces the ad's handlers; unsubscribe drops them, with any of its notices still waiting.
+    virtual void subscribe(AdId ad, AdHandlers handlers) = 0;
+    virtual void unsubscribe(AdId ad) = 0;
+    virtual void load(AdId ad) = 0;
+    // From the loaded notice until the ad is shown.
+    virtual bool isLoaded(AdId ad) const = 0;
+    virtual void show(AdId ad) = 0;
+    virtual void hide(AdId ad) = 0; // banners
+    virtual void destroy(AdId ad) = 0;
 
     // Delivers the notices queued so far; the main loop calls it once a frame.
     virtual void pump() = 0;
+
+    // For networks drawn by the game's interface: what is up, and the player closing what covers it.
+    virtual AdsOnScreen onScreen() const { return {}; }
+    virtual void closeCover() {}
 };
 
 // Notices waiting for the main loop. post() may be called from any thread (real SDKs answer on
 // their own threads); deliver() only from the main loop. Notices posted while delivering wait for
-// the next deliver(), so a listener that reloads on failure cannot spin within one frame.
+// the next deliver(), so a handler that reloads on failure cannot spin within one frame.
 class AdsNoticeQueue {
 public:
-    using Notice = std::function<void(AdsListener&)>;
+    using Notice = std::function<void()>;
 
     void post(Notice notice) {
         std::lock_guard lock(mutex_);
         notices_.push_back(std::move(notice));
     }
 
-    void deliver(AdsListener* listener) {
+    void deliver() {
         std::vector<Notice> ready;
         {
             std::lock_guard lock(mutex_);
             ready.swap(notices_);
         }
-        if (listener == nullptr) {
-            return;
-        }
         for (auto& notice : ready) {
-            notice(*listener);
+            notice();
         }
     }
 
+    bool empty() const {
+        std::lock_guard lock(mutex_);
+        return notices_.empty();
+    }
+
 private:
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::vector<Notice> notices_;
-};
-
-// No ad network: initializes, then every load fails and every show of a rewarded ad fails, so the
-// game's no-ads paths run. Showing an interstitial closes it at once.
-class NullAdsSdk final : public AdsSdk {
-public:
-    void setListener(AdsListener* listener) override { listener_ = listener; }
-
-    void initialize(std::function<void()> onInitialized) override {
-        queue_.post([done = std::move(onInitialized)](AdsListener&) {
-            if (done) {
-                done();
-            }
-        });
-    }
-
-    void loadBanner(std::string_view unitId) override {
-        queue_.post([id = std::string(unitId)](AdsListener& l) { l.onBannerFailedToLoad(id, noAds); });
-    }
-    void showBanner(std::string_view) override {}
-    void hideBanner(std::string_view) override {}
-
-    void loadInterstitial(std::string_view unitId) override {
-        queue_.post([id = std::string(unitId)](AdsListener& l) { l.onInterstitialFailedToLoad(id, noAds); });
-    }
-    void showInterstitial(std::string_view unitId) override {
-        queue_.post([id = std::string(unitId)](AdsListener& l) { l.onInterstitialClosed(id); });
-    }
-
-    void loadRewarded(std::string_view unitId) override {
-        queue_.post([id = std::string(unitId)](AdsListener& l) { l.onRewardedFailedToLoad(id, noAds); });
-    }
-    void showRewarded(std::string_view unitId) override {
-        queue_.post([id = std::string(unitId)](AdsListener& l) { l.onRewardedFailedToShow(id, noAds); });
-    }
-
-    void pump() override { queue_.deliver(listener_ != nullptr ? listener_ : &ignored_); }
-
-private:
-    static constexpr std::string_view noAds = "no ad network";
-
-    AdsNoticeQueue queue_;
-    AdsListener* listener_ = nullptr;
-    AdsListener ignored_; // so initialize's callback still runs without a listener
 };
 
 } // namespace nn::platform

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -31,6 +32,11 @@ struct AddressField {
 struct UnitIdField {
     std::string Settings::*member;
 };
+struct UnitIdListField {
+    std::vector<std::string> Settings::*member;
+};
+struct PackageNameField {};
+struct FillRatesField {};
 struct FloatField {
     float Settings::*member;
     float lowest;
@@ -42,21 +48,28 @@ struct BoolField {
 struct FrameCapField {};
 struct OnlineField {};
 
-using Field = std::variant<AddressField, UnitIdField, FloatField, BoolField, FrameCapField, OnlineField>;
+using Field = std::variant<AddressField, UnitIdField, UnitIdListField, PackageNameField, FillRatesField,
+                           FloatField, BoolField, FrameCapField, OnlineField>;
 
 struct NamedField {
     const char* key;
     Field field;
 };
 
-const std::array<NamedField, 16> fields{{
+const std::array<NamedField, 22> fields{{
     {"storePageUrl", AddressField{&Settings::storePageUrl}},
     {"otherGameUrl", AddressField{&Settings::otherGameUrl}},
     {"privacyPolicyUrl", AddressField{&Settings::privacyPolicyUrl}},
-    {"adPackageStoreUrl", AddressField{&Settings::adPackageStoreUrl}},
+    {"packageName", PackageNameField{}},
     {"bannerUnitId", UnitIdField{&Settings::bannerUnitId}},
-    {"interstitialUnitId", UnitIdField{&Settings::interstitialUnitId}},
+    {"interstitialUnitIdsP1", UnitIdListField{&Settings::interstitialUnitIdsP1}},
+    {"interstitialUnitIdsP2", UnitIdListField{&Settings::interstitialUnitIdsP2}},
+    {"interstitialUnitIdsP3", UnitIdListField{&Settings::interstitialUnitIdsP3}},
     {"rewardedUnitId", UnitIdField{&Settings::rewardedUnitId}},
+    {"adFillRates", FillRatesField{}},
+    {"adFailingUnitIds", UnitIdListField{&Settings::adFailingUnitIds}},
+    {"adLoadSeconds", FloatField{&Settings::adLoadSeconds, 0.0f, 30.0f}},
+    {"adVideoSeconds", FloatField{&Settings::adVideoSeconds, 1.0f, 120.0f}},
     {"online", OnlineField{}},
     {"masterVolume", FloatField{&Settings::masterVolume, 0.0f, 1.0f}},
     {"musicVolume", FloatField{&Settings::musicVolume, 0.0f, 1.0f}},
@@ -104,6 +117,9 @@ public:
         std::visit(Overloaded{
                        [&](const AddressField& f) { readAddress(value, f); },
                        [&](const UnitIdField& f) { readUnitId(value, f); },
+                       [&](const UnitIdListField& f) { readUnitIdList(value, f); },
+                       [&](const PackageNameField&) { readPackageName(value); },
+                       [&](const FillRatesField&) { readFillRates(value); },
                        [&](const FloatField& f) { readFloat(value, f); },
                        [&](const BoolField& f) { readBool(value, f); },
                        [&](const FrameCapField&) { readFrameCap(value); },
@@ -135,23 +151,63 @@ private:
         }
     }
 
+    // The whole list or nothing: a list with one bad entry would shift the fallback order.
+    void readUnitIdList(const json& value, const UnitIdListField& field) {
+        const bool good = value.is_array() && std::all_of(value.begin(), value.end(), [](const json& id) {
+                              return id.is_string() && !id.get<std::string>().empty();
+                          });
+        if (!good) {
+            warn("must be a list of non-empty texts; ignored");
+        } else {
+            settings_.*field.member = value.get<std::vector<std::string>>();
+        }
+    }
+
+    void readPackageName(const json& value) {
+        if (!value.is_string() || !isPackageName(value.get<std::string>())) {
+            warn("must be a package name such as \"com.example.game\"; ignored");
+        } else {
+            settings_.packageName = value.get<std::string>();
+        }
+    }
+
+    void readFillRates(const json& value) {
+        if (!value.is_object()) {
+            warn("must map unit ids to fill rates from 0 to 1; ignored");
+            return;
+        }
+        std::map<std::string, float> rates;
+        for (const auto& [unit, rate] : value.items()) {
+            if (unit.empty() || !rate.is_number()) {
+                warn("entry \"" + unit + "\" must be a number from 0 to 1; ignored");
+                continue;
+            }
+            rates[unit] = clampFloat(rate, 0.0f, 1.0f, "entry \"" + unit + "\" ");
+        }
+        settings_.adFillRates = std::move(rates);
+    }
+
     void readFloat(const json& value, const FloatField& field) {
         if (!value.is_number()) {
             warn("must be a number; ignored");
             return;
         }
+        settings_.*field.member = clampFloat(value, field.lowest, field.highest, "");
+    }
+
+    float clampFloat(const json& value, float lowest, float highest, const std::string& what) {
         // Compared as floats, so that 0.1 in the file is not "below" the limit 0.1f.
         const double number = value.get<double>();
         constexpr double largest = std::numeric_limits<float>::max();
         const float asFloat = std::abs(number) <= largest
                                   ? static_cast<float>(number)
                                   : std::copysign(HUGE_VALF, static_cast<float>(number));
-        const float clamped = std::clamp(asFloat, field.lowest, field.highest);
+        const float clamped = std::clamp(asFloat, lowest, highest);
         if (clamped != asFloat) {
-            warn("is " + describe(value) + ", outside " + describe(floatToJson(field.lowest)) + ".." +
-                 describe(floatToJson(field.highest)) + "; using " + describe(floatToJson(clamped)));
+            warn(what + "is " + describe(value) + ", outside " + describe(floatToJson(lowest)) + ".." +
+                 describe(floatToJson(highest)) + "; using " + describe(floatToJson(clamped)));
         }
-        settings_.*field.member = clamped;
+        return clamped;
     }
 
     void readBool(const json& value, const BoolField& field) {
@@ -230,6 +286,26 @@ bool isOpenableAddress(std::string_view url) {
     return knownScheme && clean;
 }
 
+bool isPackageName(std::string_view name) {
+    int parts = 0;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t dot = name.find('.', start);
+        std::string_view part = name.substr(start, dot == std::string_view::npos ? name.npos : dot - start);
+        const auto wordChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+        if (part.empty() || !std::isalpha(static_cast<unsigned char>(part[0])) ||
+            !std::all_of(part.begin(), part.end(), wordChar)) {
+            return false;
+        }
+        ++parts;
+        if (dot == std::string_view::npos) {
+            break;
+        }
+        start = dot + 1;
+    }
+    return parts >= 2;
+}
+
 Settings loadSettings(const std::filesystem::path& configDir, Log& log) {
     Settings settings;
     const fs::path path = configDir / fileName;
@@ -284,6 +360,25 @@ bool saveSettings(const std::filesystem::path& configDir, const Settings& settin
                        [&, k = key](const UnitIdField& f) {
                            if (settings.*f.member != defaults.*f.member) {
                                changes[k] = settings.*f.member;
+                           }
+                       },
+                       [&, k = key](const UnitIdListField& f) {
+                           if (settings.*f.member != defaults.*f.member) {
+                               changes[k] = settings.*f.member;
+                           }
+                       },
+                       [&, k = key](const PackageNameField&) {
+                           if (settings.packageName != defaults.packageName) {
+                               changes[k] = settings.packageName;
+                           }
+                       },
+                       [&, k = key](const FillRatesField&) {
+                           if (settings.adFillRates != defaults.adFillRates) {
+                               json rates = json::object();
+                               for (const auto& [unit, rate] : settings.adFillRates) {
+                                   rates[unit] = floatToJson(rate);
+                               }
+                               changes[k] = rates;
                            }
                        },
                        [&, k = key](const FloatField& f) {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace nn::platform {
 
@@ -16,11 +18,20 @@ struct Settings {
     std::string storePageUrl = "https://play.google.com/store/apps/details?id=com.example.ninenights";
     std::string otherGameUrl = "https://play.google.com/store/apps/details?id=com.example.othergame";
     std::string privacyPolicyUrl = "https://example.com/ninenights/privacy";
-    std::string adPackageStoreUrl = "market://details?id=com.example.ninenights";
-    // Ad unit identifiers; test ids by default.
+    // The game's package identifier in the store, for the ad manager's store link.
+    std::string packageName = "com.example.ninenights";
+    // Ad unit identifiers; test ids by default. Each interstitial slot tries its list in order.
     std::string bannerUnitId = "test-banner";
-    std::string interstitialUnitId = "test-interstitial";
+    std::vector<std::string> interstitialUnitIdsP1{"test-interstitial-1"};
+    std::vector<std::string> interstitialUnitIdsP2{"test-interstitial-2"};
+    std::vector<std::string> interstitialUnitIdsP3{"test-interstitial-3"};
     std::string rewardedUnitId = "test-rewarded";
+    // The stand-in ad network: fill rate (0..1) per unit identifier, others always fill; identifiers
+    // that always fail; seconds a load (and initialization) takes; length of a rewarded video.
+    std::map<std::string, float> adFillRates;
+    std::vector<std::string> adFailingUnitIds;
+    float adLoadSeconds = 1;  // 0..30
+    float adVideoSeconds = 8; // 1..120
     OnlineMode online = OnlineMode::Auto;
     float masterVolume = 1;    // 0..1
     float musicVolume = 1;     // 0..1
@@ -35,9 +46,11 @@ struct Settings {
 };
 
 // Reads <configDir>/settings.json, whose keys are the field names above; "online" is "auto", "yes" or
-// "no". A missing file gives the defaults silently. Each unknown key, wrong type, refused address or
-// empty ad unit id gives a warning naming the key and is ignored; a number out of range gives a
-// warning and is clamped. A file that is not a JSON object gives a warning and the defaults.
+// "no". A missing file gives the defaults silently. Each unknown key, wrong type, refused address,
+// empty ad unit id (in a list too) or malformed package name gives a warning naming the key and is
+// ignored; a number out of range (a fill rate too) gives a warning and is clamped. An empty list of
+// interstitial ids is read as it is: the ad manager refuses it. A file that is not a JSON object gives a
+// warning and the defaults.
 Settings loadSettings(const std::filesystem::path& configDir, Log& log);
 
 // Writes only the values that differ from the defaults, to a temporary file next to settings.json
@@ -47,5 +60,9 @@ bool saveSettings(const std::filesystem::path& configDir, const Settings& settin
 // Whether an address may be handed to the system to open: http://, https:// or market:// (store
 // links) followed by something, and no control characters.
 bool isOpenableAddress(std::string_view url);
+
+// A store package identifier: two or more dot-separated parts of letters, digits and underscores,
+// each starting with a letter ("com.example.game").
+bool isPackageName(std::string_view name);
 
 } // namespace nn::platform

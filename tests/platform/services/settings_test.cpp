@@ -31,7 +31,8 @@ TEST(SettingsFile, ValuesAtTheLimitsAreAcceptedQuietly) {
     TempDir dir;
     writeFile(dir / "settings.json", R"({"masterVolume": 0, "musicVolume": 1, "lookSensitivity": 0.1,
         "brightness": 2, "frameCap": 30, "online": "no", "vsync": false,
-        "adPackageStoreUrl": "market://details?id=com.example.other"})");
+        "packageName": "org.example.other_game2", "interstitialUnitIdsP2": [],
+        "adFillRates": {"live-1": 0, "live-2": 1}, "adLoadSeconds": 0, "adVideoSeconds": 120})");
     Log log;
     LogCapture capture(log);
     const Settings loaded = loadSettings(dir.path(), log);
@@ -42,7 +43,11 @@ TEST(SettingsFile, ValuesAtTheLimitsAreAcceptedQuietly) {
     expected.frameCap = 30;
     expected.online = OnlineMode::No;
     expected.vsync = false;
-    expected.adPackageStoreUrl = "market://details?id=com.example.other";
+    expected.packageName = "org.example.other_game2";
+    expected.interstitialUnitIdsP2 = {};
+    expected.adFillRates = {{"live-1", 0.0f}, {"live-2", 1.0f}};
+    expected.adLoadSeconds = 0;
+    expected.adVideoSeconds = 120;
     EXPECT_EQ(loaded, expected);
     EXPECT_THAT(capture.lines(), IsEmpty());
 }
@@ -64,13 +69,13 @@ TEST_P(SettingsBadValue, IsClampedOrIgnoredWithAWarningNamingTheKey) {
     TempDir dir;
     // A good entry next to the bad one must still be read.
     writeFile(dir / "settings.json",
-              std::string(R"({"interstitialUnitId": "real-interstitial", )") + GetParam().entry + "}");
+              std::string(R"({"interstitialUnitIdsP1": ["real-1", "real-2"], )") + GetParam().entry + "}");
     Log log;
     LogCapture capture(log);
     const Settings loaded = loadSettings(dir.path(), log);
 
     Settings expected;
-    expected.interstitialUnitId = "real-interstitial";
+    expected.interstitialUnitIdsP1 = {"real-1", "real-2"};
     if (GetParam().expect) {
         GetParam().expect(expected);
     }
@@ -111,6 +116,23 @@ INSTANTIATE_TEST_SUITE_P(
         BadValue{"UrlNumber", R"("otherGameUrl": 42)", "otherGameUrl", nullptr},
         BadValue{"UnitIdEmpty", R"("bannerUnitId": "")", "bannerUnitId", nullptr},
         BadValue{"UnitIdObject", R"("rewardedUnitId": {"id": "x"})", "rewardedUnitId", nullptr},
+        BadValue{"UnitIdListWithAnEmptyId", R"("interstitialUnitIdsP3": ["a", ""])", "interstitialUnitIdsP3",
+                 nullptr},
+        BadValue{"UnitIdListNotAList", R"("adFailingUnitIds": "a")", "adFailingUnitIds", nullptr},
+        BadValue{"PackageNameOnePart", R"("packageName": "game")", "packageName", nullptr},
+        BadValue{"PackageNameWithAQuery", R"("packageName": "com.example&x=1")", "packageName", nullptr},
+        BadValue{"PackageNameDigitFirst", R"("packageName": "com.9lives")", "packageName", nullptr},
+        BadValue{"FillRateAboveOne", R"("adFillRates": {"u": 1.5})", "adFillRates",
+                 [](Settings& s) {
+                     s.adFillRates = {{"u", 1.0f}};
+                 }},
+        BadValue{"FillRateText", R"("adFillRates": {"u": "half", "v": 0.5})", "adFillRates",
+                 [](Settings& s) {
+                     s.adFillRates = {{"v", 0.5f}};
+                 }},
+        BadValue{"FillRatesNotAnObject", R"("adFillRates": [0.5])", "adFillRates", nullptr},
+        BadValue{"LoadSecondsNegative", R"("adLoadSeconds": -1)", "adLoadSeconds",
+                 [](Settings& s) { s.adLoadSeconds = 0; }},
         BadValue{"UnknownKey", R"("colour": "red")", "colour", nullptr}),
     [](const auto& test) { return std::string(test.param.name); });
 
@@ -141,12 +163,15 @@ TEST(SettingsFile, SavesOnlyChangesAndReadsThemBack) {
     changed.fullscreen = true;
     changed.frameCap = 144;
     changed.rewardedUnitId = "live-rewarded";
+    changed.interstitialUnitIdsP3 = {"live-3a", "live-3b"};
+    changed.adFillRates = {{"live-3a", 0.25f}};
     changed.otherGameUrl = "https://example.com/other?x=\"quoted\"";
     ASSERT_TRUE(saveSettings(dir.path(), changed, log));
 
     const auto written = nlohmann::json::parse(readFile(dir / "settings.json"));
     EXPECT_EQ(written, nlohmann::json::parse(R"({"musicVolume": 0.3, "lookSensitivity": 2.7, "online": "yes",
         "fullscreen": true, "frameCap": 144, "rewardedUnitId": "live-rewarded",
+        "interstitialUnitIdsP3": ["live-3a", "live-3b"], "adFillRates": {"live-3a": 0.25},
         "otherGameUrl": "https://example.com/other?x=\"quoted\""})"));
     EXPECT_EQ(loadSettings(dir.path(), log), changed);
 
