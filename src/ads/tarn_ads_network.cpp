@@ -143,6 +143,7 @@ void TarnAdsNetwork::RequestBanner() {
 }
 
 void TarnAdsNetwork::ShowBanner() {
+    services().log.info("ads: banner requested");
     statusOfBanner = BannerStatus::Show;
     if (!initialized) return;
     if (!bannerView) {
@@ -300,6 +301,7 @@ void TarnAdsNetwork::ShowInterstitial3() {
 }
 
 void TarnAdsNetwork::ShowInterstitialInGame() {
+    services().log.info("ads: in-game interstitial requested");
     if (adCounter == 2) {
         ShowInterstitial2();
         adCounter = 1;
