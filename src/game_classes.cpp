@@ -17,8 +17,7 @@
 #include "interaction/inventory.h"
 #include "interaction/journal.h"
 #include "interaction/pickup.h"
-#include "levels/l5_almari.h"
-#include "levels/l5_baby.h"
+#include "levels/level_classes.h"
 #include "platform/core/engine.h"
 #include "platform/core/reflect.h"
 #include "scenery/props.h"
@@ -71,8 +70,7 @@ void registerGameClasses(platform::Registry& r) {
     r.add<Quest_Direction>("Quest_Direction");
     r.add<StartDrive>("StartDrive");
     r.add<LockedDoor>("LockedDoor");
-    r.add<L5Almari>("L5Almari");
-    r.add<L5Baby>("L5Baby");
+    registerLevelClasses(r);
 }
 
 void registerGameContent(platform::Engine& engine) {

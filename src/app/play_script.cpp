@@ -3,10 +3,12 @@
 #include <cmath>
 #include <sstream>
 
+#include "flow/game_manager.h"
 #include "platform/core/engine.h"
 #include "platform/core/render_components.h"
 #include "platform/core/ui.h"
 #include "platform/physics/character.h"
+#include "platform/services/key_value_store.h"
 #include "platform/services/log.h"
 
 namespace nn::app {
@@ -31,15 +33,16 @@ bool number(std::istringstream& in, double& out) {
     return static_cast<bool>(in >> out);
 }
 
-// The rest of a line after a word, with surrounding quotes taken off.
-std::string quoted(std::istringstream& in) {
-    std::string rest;
-    std::getline(in, rest);
-    std::size_t a = rest.find_first_not_of(' ');
+std::string trim(const std::string& s) {
+    std::size_t a = s.find_first_not_of(" \t");
     if (a == std::string::npos) return {};
-    rest = rest.substr(a);
-    if (rest.size() >= 2 && rest.front() == '"' && rest.back() == '"') rest = rest.substr(1, rest.size() - 2);
-    return rest;
+    std::size_t b = s.find_last_not_of(" \t\r");
+    return s.substr(a, b - a + 1);
+}
+
+std::string unquote(const std::string& s) {
+    if (s.size() >= 2 && s.front() == '"' && s.back() == '"') return s.substr(1, s.size() - 2);
+    return s;
 }
 
 float wrapDegrees(float d) {
@@ -72,9 +75,22 @@ std::optional<PlayScript> parsePlayScript(const std::string& text, std::string* 
         c.line = number_;
         if (word == "walk-to") {
             double x, z;
-            if (!number(in, x) || !number(in, z)) return fail("walk-to takes X Z");
+            if (!number(in, x) || !number(in, z))
+                return fail("walk-to takes X Z [until PATH active|inactive]");
             c.kind = PlayCommand::Kind::WalkTo;
             c.point = Vec3(static_cast<float>(x), 0, static_cast<float>(z));
+            std::string rest;
+            std::getline(in, rest);
+            rest = trim(rest);
+            if (!rest.empty()) {
+                // Stops early once the object shows (or hides): a step that takes the controls away.
+                std::size_t blank = rest.find_last_of(' ');
+                std::string what = blank == std::string::npos ? "" : rest.substr(blank + 1);
+                if (rest.rfind("until ", 0) != 0 || (what != "active" && what != "inactive") || blank <= 6)
+                    return fail("walk-to takes X Z [until PATH active|inactive]");
+                c.path = trim(rest.substr(6, blank - 6));
+                c.text = what;
+            }
         } else if (word == "look-at") {
             std::string rest;
             std::getline(in, rest);
@@ -114,19 +130,55 @@ std::optional<PlayScript> parsePlayScript(const std::string& text, std::string* 
             std::getline(in, c.path);
             if (c.path.empty()) return fail("press-ui takes PATH");
             c.kind = PlayCommand::Kind::PressUi;
-        } else if (word == "expect") {
+        } else if (word == "wait-until") {
+            const char* usage = "wait-until takes PATH active|inactive SECONDS";
+            std::string rest;
+            std::getline(in, rest);
+            rest = trim(rest);
+            // The path may hold blanks: the state and the timeout are the last two words.
+            std::size_t last = rest.find_last_of(' ');
+            std::size_t state =
+                last == std::string::npos || last == 0 ? std::string::npos : rest.find_last_of(' ', last - 1);
+            if (state == std::string::npos) return fail(usage);
+            std::istringstream tail(rest.substr(state));
             std::string what;
-            in >> c.path >> what;
-            if (c.path.empty()) return fail("expect takes PATH active|inactive|text \"...\"");
-            if (what == "active")
-                c.kind = PlayCommand::Kind::ExpectActive;
-            else if (what == "inactive")
-                c.kind = PlayCommand::Kind::ExpectInactive;
-            else if (what == "text") {
+            double s = 0;
+            if (!(tail >> what >> s) || s < 0 || (what != "active" && what != "inactive")) return fail(usage);
+            c.path = trim(rest.substr(0, state));
+            if (c.path.empty()) return fail(usage);
+            c.kind =
+                what == "active" ? PlayCommand::Kind::WaitUntilActive : PlayCommand::Kind::WaitUntilInactive;
+            c.seconds = s;
+        } else if (word == "expect") {
+            const char* usage =
+                "expect takes PATH active|inactive|text \"...\", task \"...\" or stored KEY N";
+            std::string rest;
+            std::getline(in, rest);
+            rest = trim(rest);
+            if (rest.rfind("task ", 0) == 0) {
+                c.kind = PlayCommand::Kind::ExpectTask;
+                c.text = unquote(trim(rest.substr(5)));
+            } else if (rest.rfind("stored ", 0) == 0) {
+                std::istringstream kv(rest.substr(7));
+                if (!(kv >> c.path >> c.number)) return fail("expect stored takes KEY N");
+                c.kind = PlayCommand::Kind::ExpectStored;
+            } else if (std::size_t t = rest.find(" text "); t != std::string::npos) {
+                // Paths may hold blanks: the keyword after the path ends it.
                 c.kind = PlayCommand::Kind::ExpectText;
-                c.text = quoted(in);
-            } else
-                return fail("expect takes PATH active|inactive|text \"...\"");
+                c.path = trim(rest.substr(0, t));
+                c.text = unquote(trim(rest.substr(t + 6)));
+            } else {
+                std::size_t blank = rest.find_last_of(' ');
+                std::string what = blank == std::string::npos ? "" : rest.substr(blank + 1);
+                if (what == "active")
+                    c.kind = PlayCommand::Kind::ExpectActive;
+                else if (what == "inactive")
+                    c.kind = PlayCommand::Kind::ExpectInactive;
+                else
+                    return fail(usage);
+                c.path = trim(rest.substr(0, blank));
+            }
+            if (c.path.empty() && c.kind != PlayCommand::Kind::ExpectTask) return fail(usage);
         } else {
             return fail("unknown command '" + word + "'");
         }
@@ -219,7 +271,12 @@ void PlayScriptRunner::State::step() {
             Vec3 pos = p->position();
             Vec3 to(c.point.x - pos.x, 0, c.point.z - pos.z);
             float distance = glm::length(to);
-            if (distance < 0.25f) {
+            bool stopped = false;
+            if (!c.path.empty()) {
+                SceneObject* o = engine.findByPath(c.path);
+                stopped = o && o->activeInHierarchy() == (c.text == "active");
+            }
+            if (distance < 0.25f || stopped) {
                 done = true;
                 break;
             }
@@ -289,6 +346,44 @@ void PlayScriptRunner::State::step() {
             bool want = c.kind == PlayCommand::Kind::ExpectActive;
             if (!o || o->activeInHierarchy() != want) {
                 fail(c, "expected '" + c.path + "' to be " + (want ? "active" : "inactive"));
+                return;
+            }
+            done = true;
+            break;
+        }
+        case PlayCommand::Kind::WaitUntilActive:
+        case PlayCommand::Kind::WaitUntilInactive: {
+            SceneObject* o = engine.findByPath(c.path);
+            bool want = c.kind == PlayCommand::Kind::WaitUntilActive;
+            if (o && o->activeInHierarchy() == want) {
+                done = true;
+                break;
+            }
+            if (elapsed > c.seconds) {
+                fail(c, "waited " + std::to_string(c.seconds) + " s for '" + c.path + "' to be " +
+                            (want ? "active" : "inactive") + (o ? "" : " (there is no such object)"));
+                return;
+            }
+            return;
+        }
+        case PlayCommand::Kind::ExpectTask: {
+            game::GameManager* gm = game::GameManager::instance;
+            if (!gm || !gm->Level4Text) {
+                fail(c, "there is no task line");
+                return;
+            }
+            if (gm->Level4Text->text != c.text) {
+                fail(c, "expected the task \"" + c.text + "\", it is \"" + gm->Level4Text->text + "\"");
+                return;
+            }
+            done = true;
+            break;
+        }
+        case PlayCommand::Kind::ExpectStored: {
+            long long value = engine.services().store.getInt(c.path);
+            if (value != c.number) {
+                fail(c, "expected " + c.path + " to hold " + std::to_string(c.number) + ", it holds " +
+                            std::to_string(value));
                 return;
             }
             done = true;

@@ -2,13 +2,17 @@
 
 // Play scripts drive the player through the same controls a person uses: one command a line.
 //
-//   walk-to X Z              steer there along the ground; fails after a timeout
+//   walk-to X Z [until PATH active|inactive]   steer there along the ground, or until the object
+//                            shows or hides; fails after a timeout
 //   look-at PATH | X Y Z     turn the view until it faces the object or point
 //   press interact|examine|close|back
 //   hold examine SECONDS
 //   wait SECONDS
 //   press-ui PATH            press the button at that path
 //   expect PATH active|inactive|text "..."
+//   expect task "..."        the task line, which the hint button reveals
+//   expect stored KEY N      an integer in the game's store ("levelAt" ...)
+//   wait-until PATH active|inactive SECONDS   wait for an object to show or hide, at most SECONDS
 //
 // Blank lines and lines starting with # are skipped.
 
@@ -36,7 +40,11 @@ struct PlayCommand {
         PressUi,
         ExpectActive,
         ExpectInactive,
-        ExpectText
+        ExpectText,
+        ExpectTask,
+        ExpectStored,
+        WaitUntilActive,
+        WaitUntilInactive
     };
     Kind kind = Kind::Wait;
     int line = 0;
@@ -44,6 +52,7 @@ struct PlayCommand {
     std::string path;
     platform::Vec3 point{0};
     double seconds = 0;
+    long long number = 0;
 };
 
 struct PlayScript {

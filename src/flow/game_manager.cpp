@@ -217,10 +217,11 @@ void GameManager::PlayAgain() {
 }
 
 void GameManager::update() {
-    if (timestart > 0) {
+    // A level's closing step stops the clock: a time-out must not land on a won level.
+    if (IsTimerActive && timestart > 0) {
         timestart -= engine().time().deltaTime;
         timezero(timestart);
-    } else {
+    } else if (IsTimerActive) {
         timestart = 0;
         timezero(0);
     }

@@ -274,6 +274,14 @@ void KelInteractionManagerScript::enableMouseLook() {
     mouseLookEnabled = true;
 }
 
+void KelInteractionManagerScript::holdStillWithoutControls() {
+    // Hidden movement controls stop the player on every device, not only on the touch screen, so a
+    // scripted moment or a closing step keeps the player where it found them.
+    GameManager* gm = GameManager::instance;
+    bool controls = !gm || !gm->CarControls || gm->CarControls->activeSelf();
+    if (auto* c = controller()) c->movementEnabled = controls && !examiningObject && !currentJournal;
+}
+
 void KelInteractionManagerScript::disableMovement() {
     if (auto* c = controller()) c->movementEnabled = false;
 }
@@ -287,6 +295,9 @@ void KelInteractionManagerScript::target() {
     float distance = 0;
     bool hit = castView(interactionLayerMask, hitObject, distance);
     KelInteractableBaseScript* found = hit ? interactableOn(hitObject) : nullptr;
+    // A collected item lingers, unseen, while its sound and story play out: it is no longer a target.
+    if (auto* item = dynamic_cast<KelInteractableInventoryItemScript*>(found); item && item->hasBeenConsumed)
+        found = nullptr;
     if (!found || distance >= found->getInteractionDistance()) {
         if (auto* current = interactableOn(currentInteractableObject.get())) current->unHighlightObject();
         currentInteractableObject = {};
@@ -388,7 +399,8 @@ void KelInteractionManagerScript::examineMotion() {
 void KelInteractionManagerScript::collect(KelInteractableBaseScript& target) {
     auto* item = dynamic_cast<KelInteractableInventoryItemScript*>(&target);
     auto* inventory = object().get<KelInventoryManagerScript>();
-    if (!item) return;
+    // Presses while its pick-up sound plays must not credit it again.
+    if (!item || item->hasBeenConsumed) return;
     if (inventory)
         inventory->giveInventoryItem(item->getInventoryItemType(), item->getInventoryQuantity());
     else
@@ -431,6 +443,16 @@ void KelInteractionManagerScript::putBack() {
     currentHeldObject = {};
     if (interactionLabel) interactionLabel->setLocalScale(interactionLabelSmallestScale);
     interactionLabelTargetScale = interactionLabelSmallestScale;
+}
+
+void KelInteractionManagerScript::letGo(SceneObject& o) {
+    if (currentHeldObject.get() != &o) return;
+    if (examiningObject) endExamine();
+    currentHeldObject = {};
+    currentPutbackObject = {};
+    if (interactionLabel) interactionLabel->setLocalScale(interactionLabelSmallestScale);
+    interactionLabelTargetScale = interactionLabelSmallestScale;
+    deactivateReticle();
 }
 
 void KelInteractionManagerScript::interactPressed() {
@@ -520,6 +542,7 @@ void KelInteractionManagerScript::endExamine() {
 void KelInteractionManagerScript::update() {
     const platform::InputState& in = engine().input();
     float dt = engine().time().deltaTime;
+    holdStillWithoutControls();
     target();
     if (currentHeldObject && !examiningObject) carry();
     if (currentHeldObject && examiningObject) examineMotion();

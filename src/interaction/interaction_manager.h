@@ -116,6 +116,8 @@ public:
     void disableMovement();
     void enableMovement();
     bool isMouseLookEnabled() const { return mouseLookEnabled; }
+    // A held object is taken away by the story: the hands are empty again.
+    void letGo(platform::SceneObject& object);
 
     // Journals and audio diaries
     void openJournal();
@@ -138,6 +140,7 @@ private:
     void examineMotion();
     void interactPressed();
     void collect(KelInteractableBaseScript& item);
+    void holdStillWithoutControls();
     void pickUp(KelInteractablePickupScript& pickup);
     void putBack();
     void beginExamine();

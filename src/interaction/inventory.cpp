@@ -5,8 +5,8 @@
 
 #include "flow/game_manager.h"
 #include "platform/core/engine.h"
-#include "platform/services/log.h"
 #include "platform/scene/scene_loader.h"
+#include "platform/services/log.h"
 
 namespace nn::game {
 
@@ -96,11 +96,24 @@ void KelInteractableInventoryItemScript::consumeInventoryItem() {
 void KelInteractableInventoryItemScript::update() {
     if (!hasBeenConsumed || removed_) return;
     auto* source = object().get<SoundSource>();
+    if (storyRunning()) return;
     // Without a source there is no sound to wait for.
     if (!enableSounds || !source || !source->isPlaying()) {
         removed_ = true;
         engine().destroy(&object());
     }
+}
+
+void KelInteractableInventoryItemScript::startStorySequence(platform::Sequence seq) {
+    story_.push_back(startSequence(std::move(seq)));
+}
+
+bool KelInteractableInventoryItemScript::storyRunning() const {
+    platform::Scheduler& scheduler = engine().scheduler();
+    for (const platform::SequenceId& id : story_) {
+        if (scheduler.running(id)) return true;
+    }
+    return false;
 }
 
 platform::Sequence KelInteractableInventoryItemScript::Horse() {

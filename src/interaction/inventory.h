@@ -47,9 +47,11 @@ public:
     int getInventoryQuantity() const { return inventoryQuantity; }
     void consumeInventoryItem();
 
-    // Timed sequences the story effects start.
+    // Timed sequences the story effects start, through startStorySequence: the item stays (unseen) until
+    // they have ended, so a pick-up sound shorter than their wait does not cut them short.
     platform::Sequence Horse();
     platform::Sequence Delays();
+    void startStorySequence(platform::Sequence seq);
 
     template <class D>
     static void describe(D& d) {
@@ -64,7 +66,10 @@ public:
     }
 
 private:
+    bool storyRunning() const;
+
     bool removed_ = false;
+    std::vector<platform::SequenceId> story_;
 };
 
 // The story effect of a collected item, by its tag; each level that places items adds its own.

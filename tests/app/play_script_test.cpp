@@ -30,14 +30,16 @@ protected:
 };
 
 TEST_F(PlayScriptRun, CarriesTheBabyFromTheNapRoomDownToTheSofa) {
-    GameRun r = play(dir, std::string(NINENIGHTS_TEST_FIXTURES) + "/play/carry_baby_to_sofa.txt");
+    // Night 4 leaves the baby in its crib (night 1 starts with it downstairs, waiting to be fed).
+    GameRun r =
+        play(dir, std::string(NINENIGHTS_TEST_FIXTURES) + "/play/carry_baby_to_sofa.txt", "--level 3");
     ASSERT_EQ(r.exitCode, 0) << r.out;
     std::ifstream in(dir / "state.json");
     auto state = nlohmann::json::parse(in);
     const nlohmann::json* baby = nullptr;
     const nlohmann::json* sofa = nullptr;
     for (const auto& o : state["objects"]) {
-        if (o["tag"] == "Baby" && o["path"] == "Baby") baby = &o;
+        if (o["tag"] == "Baby" && o["path"] == "BabyT") baby = &o;
         if (o["path"] == "House/Living room/BabyPutBack Sofa") sofa = &o;
     }
     ASSERT_NE(baby, nullptr) << "a baby put down is no longer under the crib";
@@ -52,13 +54,14 @@ TEST_F(PlayScriptRun, CarriesTheBabyFromTheNapRoomDownToTheSofa) {
 }
 
 TEST_F(PlayScriptRun, CarriesTheBabyFromTheKitchenUpToTheCrib) {
-    GameRun r = play(dir, std::string(NINENIGHTS_TEST_FIXTURES) + "/play/baby_from_kitchen_to_crib.txt");
+    GameRun r =
+        play(dir, std::string(NINENIGHTS_TEST_FIXTURES) + "/play/baby_from_kitchen_to_crib.txt", "--level 3");
     ASSERT_EQ(r.exitCode, 0) << r.out;
     std::ifstream in(dir / "state.json");
     auto state = nlohmann::json::parse(in);
     bool placed = false;
     for (const auto& o : state["objects"]) {
-        if (o["path"] != "Baby") continue;
+        if (o["path"] != "BabyT") continue;
         EXPECT_GT(o["position"][1].get<float>(), 4.0f) << "upstairs";
         for (const auto& c : o["components"])
             if (c["class"] == "KelInteractablePickupScript") placed = c["PlacedBack"].get<bool>();
@@ -99,10 +102,15 @@ TEST(PlayScriptParse, RefusesBadLinesWithTheirNumber) {
     };
     const Case cases[] = {
         {"wait\n", "line 1: wait takes SECONDS"},
-        {"wait 1\nwalk-to 3\n", "line 2: walk-to takes X Z"},
+        {"wait 1\nwalk-to 3\n", "line 2: walk-to takes X Z [until PATH active|inactive]"},
+        {"walk-to 1 2 until A/B shown\n", "line 1: walk-to takes X Z [until PATH active|inactive]"},
         {"press jump\n", "line 1: press takes interact, examine, close or back"},
         {"fly 1 2\n", "line 1: unknown command 'fly'"},
-        {"expect Canvas/HUD visible\n", "line 1: expect takes PATH active|inactive|text \"...\""},
+        {"expect Canvas/HUD visible\n",
+         "line 1: expect takes PATH active|inactive|text \"...\", task \"...\" or stored KEY N"},
+        {"expect stored levelAt one\n", "line 1: expect stored takes KEY N"},
+        {"wait-until Canvas/HUD active\n", "line 1: wait-until takes PATH active|inactive SECONDS"},
+        {"wait-until Canvas/HUD shown 3\n", "line 1: wait-until takes PATH active|inactive SECONDS"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -111,12 +119,26 @@ TEST(PlayScriptParse, RefusesBadLinesWithTheirNumber) {
     }
     std::string error;
     auto ok = parsePlayScript(
-        "# comment\n\nlook-at 1 2 3\nlook-at House/Kitchen/Fridge\nexpect A/B text \"Hello there\"\n",
+        "# comment\n\nlook-at 1 2 3\nlook-at House/Kitchen/Fridge\nexpect A/B text \"Hello there\"\n"
+        "expect Levels/Night 1/Baby active\nexpect task \"- Feed the baby\"\n"
+        "expect stored levelAt 2\nwait-until Levels/Night 1/Nap inactive 1.5\n"
+        "walk-to 1 2 until Levels/Night 1/Fade active\n",
         &error);
     ASSERT_TRUE(ok) << error;
-    ASSERT_EQ(ok->commands.size(), 3u);
+    ASSERT_EQ(ok->commands.size(), 8u);
     EXPECT_EQ(ok->commands[1].path, "House/Kitchen/Fridge");
     EXPECT_EQ(ok->commands[2].text, "Hello there");
+    // Paths may hold blanks.
+    EXPECT_EQ(ok->commands[3].path, "Levels/Night 1/Baby");
+    EXPECT_EQ(ok->commands[4].kind, PlayCommand::Kind::ExpectTask);
+    EXPECT_EQ(ok->commands[4].text, "- Feed the baby");
+    EXPECT_EQ(ok->commands[5].path, "levelAt");
+    EXPECT_EQ(ok->commands[5].number, 2);
+    EXPECT_EQ(ok->commands[6].kind, PlayCommand::Kind::WaitUntilInactive);
+    EXPECT_EQ(ok->commands[6].path, "Levels/Night 1/Nap");
+    EXPECT_DOUBLE_EQ(ok->commands[6].seconds, 1.5);
+    EXPECT_EQ(ok->commands[7].path, "Levels/Night 1/Fade");
+    EXPECT_EQ(ok->commands[7].text, "active");
 }
 
 } // namespace

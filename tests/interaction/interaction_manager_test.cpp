@@ -181,7 +181,12 @@ TEST_F(InteractionTest, CollectingAnItemCreditsTheInventory) {
     auto* inventory = world.at("KelInteractionManager")->get<KelInventoryManagerScript>();
     EXPECT_EQ(inventory->hasInventoryItem(eInventoryItems::Car), 1);
     EXPECT_TRUE(world.at("Toy")->get<KelInteractableInventoryItemScript>()->hasBeenConsumed);
-    press(Action::Interact);
+    // Quick presses while its pick-up sound plays, each a new press of the control.
+    for (int i = 0; i < 3; ++i) {
+        world.frames(1);
+        press(Action::Interact);
+    }
+    EXPECT_TRUE(world.at("Toy")->get<platform::SoundSource>()->isPlaying());
     EXPECT_EQ(inventory->hasInventoryItem(eInventoryItems::Car), 1) << "a consumed item counts once";
 }
 

@@ -79,6 +79,21 @@ TEST_F(InventoryTest, ConsumingHidesTheItemOnceAndRemovesItAfterItsSound) {
     setItemStoryEffect("Horse", nullptr);
 }
 
+TEST_F(InventoryTest, TheItemOutlivesItsShortSoundUntilItsStorySequenceEnds) {
+    // The story's 4 s wait is longer than the pick-up sound: ending with the sound would cut it short.
+    setItemStoryEffect("Horse",
+                       [](KelInteractableInventoryItemScript& i) { i.startStorySequence(i.Horse()); });
+    auto* horse = item("Horse");
+    platform::ObjectRef ref(&horse->object());
+    horse->consumeInventoryItem();
+    world.tick(3.5);
+    EXPECT_FALSE(horse->object().get<platform::SoundSource>()->isPlaying());
+    EXPECT_TRUE(ref) << "kept, unseen, while its sequence waits";
+    world.tick(0.7);
+    EXPECT_FALSE(ref) << "removed once the sequence is over";
+    setItemStoryEffect("Horse", nullptr);
+}
+
 TEST_F(InventoryTest, ASilentItemGoesOnItsNextFrame) {
     auto* card = item("Card");
     platform::ObjectRef ref(&card->object());

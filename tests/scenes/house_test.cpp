@@ -115,7 +115,7 @@ TEST_F(HouseTest, TheLevelsWorldPointsLandOnTheRightThings) {
         const char* support;
         float supportTop;
     };
-    const SceneObject* baby = at("House/Upstairs/Nap room/Baby");
+    const SceneObject* baby = at("House/Upstairs/Nap room/BabyT");
     for (const Case& c :
          {Case{"baby in the crib", {85.79f, 4.41f, 161.317f}, "Mattress", 4.285f},
           Case{"baby in the crib, higher", {85.79f, 4.5f, 161.317f}, "Mattress", 4.285f},

@@ -686,7 +686,13 @@ struct RigidBodyWorld::Impl {
         return p;
     }
 
+    static bool senses(const Entry& e) {
+        return std::any_of(e.parts.begin(), e.parts.end(), [](const auto& p) { return p->trigger; });
+    }
+
     void build(Entry& e, SceneObject& o) {
+        const bool wasBuilt = e.built;
+        const bool sensed = senses(e);
         unbuild(e);
         readComponents(e, o);
         e.layer = o.layer();
@@ -720,6 +726,9 @@ struct RigidBodyWorld::Impl {
         for (auto& p : e.parts)
             addToWorld(*p);
         e.built = true;
+        // A collider that turns from a trigger into a solid (a carried object set down) or back is a new
+        // arrival in the volumes it overlaps, as a newly made collider would be.
+        if (wasBuilt && sensed != senses(e)) forgetOccupancies(e.id);
         e.signature = signature(e, o);
         e.version = o.transformVersion();
         if (e.body) moversDirty = true;
@@ -1077,6 +1086,11 @@ struct RigidBodyWorld::Impl {
             else
                 engine.notifyTriggerExit(*volume, *other);
         }
+    }
+
+    void forgetOccupancies(std::uint32_t id) {
+        std::erase_if(occupancies,
+                      [&](const Occupancy& o) { return (o.key >> 32) == id || (o.key & 0xFFFFFFFFu) == id; });
     }
 
     void objectGoing(SceneObject& object) {

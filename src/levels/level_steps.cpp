@@ -1,0 +1,210 @@
+#include "levels/level_steps.h"
+
+#include <cstdint>
+
+#include "flow/game_manager.h"
+#include "flow/persisted_keys.h"
+#include "interaction/interaction_manager.h"
+#include "interaction/pickup.h"
+#include "platform/core/engine.h"
+#include "platform/core/ui.h"
+#include "platform/core/world_components.h"
+#include "platform/physics/character.h"
+#include "platform/services/device.h"
+#include "platform/services/key_value_store.h"
+#include "platform/services/log.h"
+
+namespace nn::game::steps {
+
+namespace {
+
+// Which game manager (by serial: unique for the run) is closing its level, and which has completed it.
+std::uint64_t closingFor = 0;
+std::uint64_t completedFor = 0;
+
+bool shown(const ObjectRef& o) {
+    return o && o->activeSelf();
+}
+
+platform::Label* labelOf(SceneObject* o) {
+    return o ? o->get<platform::Label>() : nullptr;
+}
+
+void setMovement(GameManager& gm, bool on) {
+    if (!gm.Player) return;
+    if (auto* body = gm.Player->get<platform::FirstPersonController>()) body->movementEnabled = on;
+}
+
+} // namespace
+
+GameManager* manager() {
+    return GameManager::instance;
+}
+
+bool tagged(const SceneObject& body, std::string_view tag) {
+    return body.compareTag(tag);
+}
+
+bool babyPutDown(const SceneObject& body) {
+    if (!body.compareTag("Baby")) return false;
+    auto* pickup = body.get<KelInteractablePickupScript>();
+    return pickup && pickup->PlacedBack;
+}
+
+void show(const ObjectRef& o) {
+    if (o) o->setActive(true);
+}
+
+void hide(const ObjectRef& o) {
+    if (o) o->setActive(false);
+}
+
+SceneObject* findNamed(const Component& from, std::string_view name) {
+    platform::Engine& engine = from.engine();
+    if (SceneObject* o = engine.find(name)) return o;
+    SceneObject* found = nullptr;
+    engine.forEachObject([&](SceneObject& o) {
+        if (!found && !o.pendingDestroy() && o.name() == name) found = &o;
+    });
+    return found;
+}
+
+void removeCarried(const Component& from, SceneObject& body) {
+    if (SceneObject* hands = from.engine().find("KelInteractionManager")) {
+        if (auto* manager = hands->get<KelInteractionManagerScript>()) manager->letGo(body);
+    }
+    from.engine().destroy(&body);
+}
+
+void setTask(const std::string& text) {
+    if (GameManager* gm = manager(); gm && gm->Level4Text) gm->Level4Text->text = text;
+}
+
+void clearTask() {
+    setTask("");
+}
+
+void setPrompt(const Component& from, const std::string& text) {
+    // The label sits in the HUD, which a scripted moment may have hidden: look for it hidden too.
+    if (auto* label = labelOf(findNamed(from, "LockedText")))
+        label->text = text;
+    else
+        from.services().log.error("no object named LockedText for the prompt \"" + text + "\"");
+}
+
+void clearPrompt(const Component& from) {
+    if (auto* label = labelOf(findNamed(from, "LockedText"))) label->text.clear();
+}
+
+void announce(const std::string& text) {
+    GameManager* gm = manager();
+    if (!gm) return;
+    show(gm->startPopup);
+    if (gm->StartText) gm->StartText->text = text;
+}
+
+void hidePopup() {
+    if (GameManager* gm = manager()) hide(gm->startPopup);
+}
+
+void closeAnnouncementByManager(const std::string& task) {
+    GameManager* gm = manager();
+    if (!gm) return;
+    if (gm->StartText) gm->StartText->text.clear();
+    setTask(task);
+    popUpOk();
+}
+
+void closeAnnouncementDirectly(const std::string& task) {
+    GameManager* gm = manager();
+    if (!gm) return;
+    hide(gm->startPopup);
+    if (gm->StartText) gm->StartText->text.clear();
+    setTask(task);
+}
+
+void hideHud() {
+    GameManager* gm = manager();
+    if (!gm) return;
+    hide(gm->CarControls);
+    hide(gm->GameUI);
+    // At once, not on the next frame: a body walking on could re-enter a closing volume.
+    setMovement(*gm, false);
+}
+
+void showHud() {
+    GameManager* gm = manager();
+    if (!gm || closing()) return;
+    show(gm->GameUI);
+    show(gm->CarControls);
+}
+
+void popUpOk() {
+    GameManager* gm = manager();
+    if (!gm) return;
+    if (closing() || shown(gm->PLAYNEXTLEVEL) || shown(gm->FailLevel) || shown(gm->GameEndedPanel)) return;
+    gm->PopUpOkBtn();
+}
+
+void playerCamMove(bool on) {
+    GameManager* gm = manager();
+    if (!gm || !gm->PlayerCam) return;
+    if (auto* anim = gm->PlayerCam->get<platform::AnimationController>()) anim->setEnabled(on);
+}
+
+void disarm(Component& script) {
+    if (auto* volume = script.object().get<platform::BoxCollider>()) volume->setEnabled(false);
+}
+
+void vibrate(const Component& from) {
+    if (from.services().store.getInt(keys::VibrateMode) == 1) from.services().device.vibrate();
+}
+
+void playIfSoundsOn(const Source& s) {
+    if (!s) return;
+    if (s->services().store.getInt(keys::Sounds) == 1) s->play();
+}
+
+void play(const Source& s) {
+    if (s) s->play();
+}
+
+void stop(const Source& s) {
+    if (s) s->stop();
+}
+
+void playIfSoundsOn(ManagerSource s) {
+    if (GameManager* gm = manager()) playIfSoundsOn(gm->*s);
+}
+
+void play(ManagerSource s) {
+    if (GameManager* gm = manager()) play(gm->*s);
+}
+
+void stop(ManagerSource s) {
+    if (GameManager* gm = manager()) stop(gm->*s);
+}
+
+void beginClosing() {
+    GameManager* gm = manager();
+    if (!gm) return;
+    closingFor = gm->serial();
+    gm->IsTimerActive = false;
+}
+
+bool closing() {
+    GameManager* gm = manager();
+    return gm && closingFor == gm->serial();
+}
+
+void completeLevel() {
+    GameManager* gm = manager();
+    // A time-out that came first stands.
+    if (!gm || completedFor == gm->serial() || shown(gm->FailLevel)) return;
+    completedFor = gm->serial();
+    beginClosing();
+    hideHud();
+    gm->CompleteLevel();
+}
+
+} // namespace nn::game::steps
