@@ -1,5 +1,6 @@
 #include "game_classes.h"
 
+#include "ads/game_play_manager.h"
 #include "ads/tarn_ads_network.h"
 #include "audio/audio_manager.h"
 #include "flow/camera_helpers.h"
@@ -7,9 +8,9 @@
 #include "flow/game_manager.h"
 #include "flow/loading_screen.h"
 #include "flow/scene_flow.h"
+#include "flow/time_count.h"
 #include "frontend/main_menu.h"
 #include "frontend/menu_helpers.h"
-#include "flow/time_count.h"
 #include "interaction/cabinet.h"
 #include "interaction/demo_props.h"
 #include "interaction/interactable_base.h"
@@ -38,6 +39,7 @@ void registerGameClasses(platform::Registry& r) {
     r.add<ConcentAndPolicy>("ConcentAndPolicy");
     r.add<AudioManager>("AudioManager");
     r.add<TarnAdsNetwork>("TarnAdsNetwork");
+    r.add<GamePlayManager>("GamePlayManager");
     r.add<KelInteractableStaticScript>("KelInteractableStaticScript");
     r.add<KelInteractableActivateScript>("KelInteractableActivateScript");
     r.add<KelInteractableInventoryItemScript>("KelInteractableInventoryItemScript");

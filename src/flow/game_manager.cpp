@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "ads/game_play_manager.h"
 #include "ads/tarn_ads_network.h"
 #include "analytics/analytics.h"
 #include "audio/audio_manager.h"
@@ -252,6 +253,33 @@ void GameManager::continuegame() {
     }
 }
 
+void GameManager::hintshow() {
+    GamePlayManager* offers = GamePlayManager::Instance;
+    // Without an offers controller the free hints still work; only the offer is missing.
+    const bool watchad = offers ? offers->watchad : true;
+    if (hintcounter > 0 && watchad) {
+        startSequence(delayathints());
+    } else if (offers) {
+        offers->OnClickPlusHints();
+    } else {
+        services().log.error("GameManager.hintshow: no offers controller for the hint offer");
+    }
+    if (watchad && hintcounter > 0) {
+        hintcounter -= 1;
+        if (hinttext2) {
+            if (auto* label = hinttext2->get<Label>()) label->text = std::to_string(hintcounter);
+        }
+    }
+}
+
+platform::Sequence GameManager::delayathints() {
+    if (Level4Text) Level4Text->object().setActive(true);
+    setButtonUsable(hintbutton, false);
+    co_await wait(5);
+    if (Level4Text) Level4Text->object().setActive(false);
+    setButtonUsable(hintbutton, true);
+}
+
 void GameManager::CompleteLevel() {
     show(CarControls, false);
     show(GameUI, false);
@@ -335,6 +363,7 @@ void GameManager::Menu() {
         currentLevel = 0;
         show(pausepanelend, false);
     }
+    if (GamePlayManager::Instance) GamePlayManager::Instance->watchad = false;
     for (const Object* b : {&REplay1, &Nextt1, &Restart2})
         setButtonUsable(*b, false);
     if (Clicksss) {

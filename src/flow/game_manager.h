@@ -107,6 +107,10 @@ public:
     void PopUpOkBtn();
     void PlayAgain();
 
+    // Hints
+    void hintshow();
+    platform::Sequence delayathints();
+
     // Countdown
     void timezero(float timedisplay);
     void continuegame();
@@ -231,6 +235,7 @@ void GameManager::describe(D& d) {
         .op("PopUpOkBtn", &G::PopUpOkBtn)
         .op("PlayAgain", &G::PlayAgain)
         .op("continuegame", &G::continuegame)
+        .op("hintshow", &G::hintshow)
         .op("Play_Next_Level", &G::Play_Next_Level)
         .op("RestartGame", &G::RestartGame)
         .op("RestartLevel", &G::RestartLevel)

@@ -1,0 +1,169 @@
+#include "ads/game_play_manager.h"
+
+#include "ads/tarn_ads_network.h"
+#include "analytics/analytics.h"
+#include "flow/game_manager.h"
+#include "flow/scene_names.h"
+#include "platform/core/engine.h"
+#include "platform/core/ui.h"
+#include "platform/services/device.h"
+#include "platform/services/log.h"
+
+namespace nn::game {
+
+namespace {
+
+constexpr int kLastLevel = 8;
+// The placement the rewarded events report.
+constexpr int kPlacement = 3;
+
+void show(const platform::ObjectRef& o, bool on) {
+    if (o) o->setActive(on);
+}
+
+} // namespace
+
+void GamePlayManager::start() {
+    claimInstanceIfFree(this);
+    if (GameManager::currentLevel >= kLastLevel) show(SkipLevelButton, false);
+}
+
+void GamePlayManager::decided() {
+    show(Player, true);
+}
+
+void GamePlayManager::OnClickPlus() {
+    engine().setTimeScale(0);
+    show(ConfirmationPopUp, true);
+}
+
+void GamePlayManager::OnClickPluscontinue() {
+    engine().setTimeScale(0);
+    show(ConfirmationPopUpcontinue, true);
+}
+
+void GamePlayManager::OnClickPlusHints() {
+    Analytics::LogEvent("Click on Hints Button", "Click on Hints Button", 1);
+    engine().setTimeScale(0);
+    show(ConfirmationPopUpHints, true);
+}
+
+void GamePlayManager::OnClickNo() {
+    engine().setTimeScale(1);
+    show(ConfirmationPopUp, false);
+    decided();
+}
+
+void GamePlayManager::ok() {
+    engine().setTimeScale(1);
+}
+
+void GamePlayManager::OnClickYes() {
+    accept(&GamePlayManager::Success);
+}
+void GamePlayManager::OnClickYescontinue() {
+    accept(&GamePlayManager::Successcontinue);
+}
+void GamePlayManager::OnClickYesHints() {
+    accept(&GamePlayManager::SuccessHints);
+}
+
+void GamePlayManager::accept(void (GamePlayManager::*success)()) {
+    if (!services().device.isOnline()) {
+        startSequence(ab());
+        decided();
+        return;
+    }
+    if (!TarnAdsNetwork::instance) {
+        services().log.error("GamePlayManager: no ad manager to ask for a rewarded video");
+        Failed();
+        return;
+    }
+    // The actions belong to this object: a scene reload while the video is up drops them.
+    TarnAdsNetwork::instance->ShowRewardedAd([this, success] { (this->*success)(); }, [this] { Failed(); },
+                                             platform::ObjectRef(&object()));
+    if (platform::SceneObject* ad = engine().find("Ad"); ad && ad->parent()) {
+        if (auto* canvas = ad->parent()->get<platform::Canvas>()) canvas->sortOrder = 200;
+    }
+}
+
+platform::Sequence GamePlayManager::ab() {
+    show(NoInternetConnectionPopUp, true);
+    co_await wait(2);
+    show(NoInternetConnectionPopUp, false);
+    Analytics::rewardedVideoFailed(scenes::kGameplay, kPlacement);
+}
+
+void GamePlayManager::Success() {
+    startSequence(RewardedSuccessful());
+}
+
+void GamePlayManager::Successcontinue() {
+    engine().setTimeScale(1);
+    startSequence(RewardedSuccessfulcontinue());
+}
+
+void GamePlayManager::SuccessHints() {
+    startSequence(RewardedSuccessfulHints());
+}
+
+void GamePlayManager::Failed() {
+    show(NoAdAvailable, true);
+    Analytics::LogEvent("Rewarded Failed", "reward failed", 1);
+    Analytics::rewardedVideoFailed(scenes::kGameplay, kPlacement);
+}
+
+platform::Sequence GamePlayManager::RewardedSuccessful() {
+    co_await endOfFrame();
+    show(youarerewardedpopup, true);
+    if (GameManager::instance)
+        GameManager::instance->skiplevel();
+    else
+        services().log.error("GamePlayManager: no game manager to skip the night");
+    engine().setTimeScale(1);
+    show(LevelFailedPopUp, false);
+    show(ConfirmationPopUp, false);
+    decided();
+    Analytics::LogEvent("Skip Level Reward Given To User", "skip level reward given to user", 1);
+    Analytics::rewardGivenToUser(scenes::kGameplay, kPlacement);
+}
+
+platform::Sequence GamePlayManager::RewardedSuccessfulcontinue() {
+    co_await wait(1);
+    show(youarerewardedpopup, true);
+    if (GameManager::instance)
+        GameManager::instance->continuegame();
+    else
+        services().log.error("GamePlayManager: no game manager to put time on the clock");
+    engine().setTimeScale(1);
+    show(LevelFailedPopUp, false);
+    show(ConfirmationPopUpcontinue, false);
+    decided();
+    Analytics::LogEvent("Timer Reward Given To User", "time reward given to user", 1);
+    Analytics::rewardGivenToUser(scenes::kGameplay, kPlacement);
+}
+
+platform::Sequence GamePlayManager::RewardedSuccessfulHints() {
+    co_await endOfFrame();
+    watchad = false;
+    show(youarerewardedpopup, true);
+    startSequence(delayathints());
+    engine().setTimeScale(1);
+    show(LevelFailedPopUp, false);
+    show(ConfirmationPopUpHints, false);
+    decided();
+    GameManager::hintcounter = 0;
+    Analytics::LogEvent("Hint Reward Given To User", "hint reward given to user", 1);
+    Analytics::rewardGivenToUser(scenes::kGameplay, kPlacement);
+}
+
+platform::Sequence GamePlayManager::delayathints() {
+    GameManager* gm = GameManager::instance;
+    platform::ObjectRef line;
+    if (gm && gm->Level4Text) line = &gm->Level4Text->object();
+    show(line, true);
+    co_await wait(5);
+    show(line, false);
+}
+
+} // namespace nn::game

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "platform/core/component.h"
+#include "platform/core/single_instance.h"
+
+namespace nn::game {
+
+// The rewarded offers of the gameplay scene: skip the night, more time, a hint. Each pauses play
+// behind its confirmation popup, asks the ad manager for a rewarded video when the player accepts and
+// grants the reward through the game manager.
+class GamePlayManager : public platform::Component, public platform::SingleInstance<GamePlayManager> {
+public:
+    using Object = platform::ObjectRef;
+
+    inline static GamePlayManager*& Instance = SingleInstance<GamePlayManager>::instance;
+
+    Object LevelFailedPopUp;
+    Object ConfirmationPopUp;
+    Object ConfirmationPopUpcontinue;
+    Object ConfirmationPopUpHints;
+    Object NoInternetConnectionPopUp;
+    Object youarerewardedpopup;
+    Object Player;
+    bool watchad = true;
+    Object NoAdAvailable;
+    // The failure panel's skip button: there is no night after the last one to skip to.
+    Object SkipLevelButton;
+
+    void start() override;
+
+    void OnClickPlus();
+    void OnClickPluscontinue();
+    void OnClickPlusHints();
+    void OnClickNo();
+    void ok();
+    void OnClickYes();
+    void OnClickYescontinue();
+    void OnClickYesHints();
+    void Success();
+    void Successcontinue();
+    void SuccessHints();
+    void Failed();
+
+    platform::Sequence ab();
+    platform::Sequence RewardedSuccessful();
+    platform::Sequence RewardedSuccessfulcontinue();
+    platform::Sequence RewardedSuccessfulHints();
+    platform::Sequence delayathints();
+
+    template <class D>
+    static void describe(D& d) {
+        using G = GamePlayManager;
+        d.field("LevelFailedPopUp", &G::LevelFailedPopUp)
+            .field("ConfirmationPopUp", &G::ConfirmationPopUp)
+            .field("ConfirmationPopUpcontinue", &G::ConfirmationPopUpcontinue)
+            .field("ConfirmationPopUpHints", &G::ConfirmationPopUpHints)
+            .field("NoInternetConnectionPopUp", &G::NoInternetConnectionPopUp)
+            .field("youarerewardedpopup", &G::youarerewardedpopup)
+            .field("Player", &G::Player)
+            .field("watchad", &G::watchad)
+            .field("NoAdAvailable", &G::NoAdAvailable)
+            .field("SkipLevelButton", &G::SkipLevelButton);
+        d.op("OnClickPlus", &G::OnClickPlus)
+            .op("OnClickPluscontinue", &G::OnClickPluscontinue)
+            .op("OnClickPlusHints", &G::OnClickPlusHints)
+            .op("OnClickNo", &G::OnClickNo)
+            .op("ok", &G::ok)
+            .op("OnClickYes", &G::OnClickYes)
+            .op("OnClickYescontinue", &G::OnClickYescontinue)
+            .op("OnClickYesHints", &G::OnClickYesHints)
+            .op("Success", &G::Success)
+            .op("Successcontinue", &G::Successcontinue)
+            .op("SuccessHints", &G::SuccessHints)
+            .op("Failed", &G::Failed);
+    }
+
+private:
+    void accept(void (GamePlayManager::*success)());
+    void decided();
+};
+
+} // namespace nn::game
