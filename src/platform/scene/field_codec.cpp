@@ -1,12 +1,15 @@
 #include "platform/scene/field_codec.h"
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include <nlohmann/json.hpp>
 
 #include "platform/core/audio.h"
 #include "platform/core/component.h"
 #include "platform/core/scene_object.h"
+#include "platform/services/outside_input.h"
 
 namespace nn::platform {
 
@@ -20,6 +23,25 @@ std::string describeJsonType(const json& v) {
     if (v.is_string()) return "a string";
     if (v.is_array()) return "an array";
     return "an object";
+}
+
+bool jsonToFloat(const json& v, float& out) {
+    if (!v.is_number()) return false;
+    const double d = v.get<double>();
+    if (!(std::abs(d) <= std::numeric_limits<float>::max())) return false;
+    out = static_cast<float>(d);
+    return true;
+}
+
+bool jsonToInt(const json& v, int& out) {
+    if (v.is_number_unsigned()) {
+        if (v.get<std::uint64_t>() > INT32_MAX) return false;
+    } else if (!v.is_number_integer() || v.get<std::int64_t>() < INT32_MIN ||
+               v.get<std::int64_t>() > INT32_MAX) {
+        return false;
+    }
+    out = v.get<int>();
+    return true;
 }
 
 namespace {
@@ -46,8 +68,7 @@ struct Reading {
 bool readFloats(const json& v, int n, float* out) {
     if (!v.is_array() || static_cast<int>(v.size()) != n) return false;
     for (int i = 0; i < n; ++i) {
-        if (!v[i].is_number()) return false;
-        out[i] = v[i].get<float>();
+        if (!jsonToFloat(v[i], out[i])) return false;
     }
     return true;
 }
@@ -71,20 +92,19 @@ struct BoolCodec {
 
 struct IntCodec {
     static void read(const Reading& r) {
-        if (r.v.is_number_integer() && r.v.get<long long>() >= INT32_MIN && r.v.get<long long>() <= INT32_MAX)
-            r.target<int>() = r.v.get<int>();
-        else
-            r.wrong("a 32-bit integer");
+        if (!jsonToInt(r.v, r.target<int>())) r.wrong("a 32-bit integer");
     }
     static json write(const FieldInfo&, void* addr) { return *static_cast<int*>(addr); }
 };
 
 struct FloatCodec {
     static void read(const Reading& r) {
-        if (r.v.is_number())
-            r.target<float>() = r.v.get<float>();
-        else
-            r.wrong("a number");
+        if (!jsonToFloat(r.v, r.target<float>())) {
+            if (r.v.is_number())
+                r.error("expected a number within float range, got " + jsonText(r.v));
+            else
+                r.wrong("a number");
+        }
     }
     static json write(const FieldInfo&, void* addr) { return *static_cast<float*>(addr); }
 };
@@ -175,7 +195,7 @@ struct EnumCodec {
             std::string names;
             for (const auto& n : r.f.enumNames)
                 names += (names.empty() ? "" : ", ") + n;
-            r.error("expected one of " + names + ", got " + r.v.dump());
+            r.error("expected one of " + names + ", got " + jsonText(r.v));
         }
     }
     static json write(const FieldInfo& f, void* addr) {
@@ -280,14 +300,15 @@ struct BindingListCodec {
             arg.kind = OpArg::Kind::Bool;
             arg.b = a.is_boolean() && a.get<bool>();
             return a.is_boolean();
-        case ArgKind::Int:
+        case ArgKind::Int: {
             arg.kind = OpArg::Kind::Int;
-            arg.i = a.is_number_integer() ? a.get<int>() : 0;
-            return a.is_number_integer();
+            arg.i = 0;
+            return jsonToInt(a, arg.i);
+        }
         case ArgKind::Float:
             arg.kind = OpArg::Kind::Float;
-            arg.f = a.is_number() ? a.get<float>() : 0;
-            return a.is_number();
+            arg.f = 0;
+            return jsonToFloat(a, arg.f);
         case ArgKind::String:
             arg.kind = OpArg::Kind::String;
             arg.s = a.is_string() ? a.get<std::string>() : "";
@@ -338,7 +359,7 @@ struct BindingListCodec {
             }
             if (b.contains("arg")) {
                 if (!readArg(b["arg"], op->arg, bind.arg)) {
-                    fault(bind.className + "." + bind.op + " cannot take the argument " + b["arg"].dump());
+                    fault(bind.className + "." + bind.op + " cannot take the argument " + jsonText(b["arg"]));
                     continue;
                 }
             } else if (op->arg != ArgKind::None && op->arg != ArgKind::Bool) {

@@ -45,6 +45,12 @@ void readField(const FieldInfo& field, void* addr, const nlohmann::json& value, 
 // The field's value as JSON, in the form readField takes (references as paths).
 nlohmann::json writeField(const FieldInfo& field, void* addr);
 
+// A JSON number that a float holds as a finite value; false for anything else.
+bool jsonToFloat(const nlohmann::json& value, float& out);
+
+// A JSON integer that fits 32 bits; false for anything else.
+bool jsonToInt(const nlohmann::json& value, int& out);
+
 // "a number", "an array"...: the JSON type of a value, for messages.
 std::string describeJsonType(const nlohmann::json& value);
 

@@ -8,6 +8,8 @@
 #include "platform/scene/field_codec.h"
 #include "platform/scene/json_file.h"
 #include "platform/scene/template_expansion.h"
+#include "platform/services/log.h"
+#include "platform/services/outside_input.h"
 
 namespace nn::platform {
 
@@ -27,8 +29,153 @@ std::string stringMember(const json& entry, const char* key, const std::string& 
 bool readXyz(const json& v, float* out) {
     if (!v.is_array() || v.size() != 3) return false;
     for (int i = 0; i < 3; ++i) {
-        if (!v[i].is_number()) return false;
-        out[i] = v[i].get<float>();
+        if (!jsonToFloat(v[i], out[i])) return false;
+    }
+    return true;
+}
+
+// A file named by the build order: a plain name inside the scenes folder, never a way out of it.
+bool isFileInside(const std::string& name) {
+    if (name.empty() || name.find('\0') != std::string::npos) return false;
+    fs::path p(name);
+    if (p.is_absolute()) return false;
+    for (const fs::path& part : p) {
+        if (part == "..") return false;
+    }
+    return true;
+}
+
+// Reads build.json and the clip list; the first fault stops it, named by file, entry and field.
+class LibraryReader {
+public:
+    LibraryReader(SceneLibrary& lib, const fs::path& dir) : lib_(lib), dir_(dir) {}
+
+    bool read(const json& build, std::string& error);
+
+    SceneLibrary& lib_;
+    const fs::path& dir_;
+    std::string file_;
+    std::string fault_;
+
+private:
+    bool fail(const std::string& entry, const std::string& field, const std::string& what) {
+        fault_ = file_ + ": ";
+        if (!entry.empty()) fault_ += entry + ", ";
+        if (!field.empty()) fault_ += "field '" + field + "': ";
+        fault_ += what;
+        return false;
+    }
+    bool wrong(const std::string& entry, const std::string& field, const std::string& expected,
+               const json& v) {
+        return fail(entry, field, "expected " + expected + ", got " + describeJsonType(v));
+    }
+    bool readFileName(const json& v, const std::string& entry, const std::string& field, fs::path& out) {
+        if (!v.is_string()) return wrong(entry, field, "a file name", v);
+        if (!isFileInside(v.get<std::string>()))
+            return fail(entry, field,
+                        "'" + v.get<std::string>() + "' is not a file inside the scenes folder");
+        out = dir_ / v.get<std::string>();
+        return true;
+    }
+    bool readColor(const json& m, const char* key, const std::string& entry, Color& out);
+    bool readMaterials(const json& materials);
+    bool readClips(const json& clips);
+};
+
+bool LibraryReader::readColor(const json& m, const char* key, const std::string& entry, Color& out) {
+    auto it = m.find(key);
+    if (it == m.end()) return true;
+    float c[4] = {0, 0, 0, 1};
+    bool ok = it->is_array() && (it->size() == 3 || it->size() == 4);
+    for (std::size_t i = 0; ok && i < it->size(); ++i)
+        ok = jsonToFloat((*it)[i], c[i]);
+    if (!ok) return fail(entry, key, "expected [r, g, b(, a)] numbers, got " + jsonText(*it));
+    out = Color{c[0], c[1], c[2], c[3]};
+    return true;
+}
+
+bool LibraryReader::readMaterials(const json& materials) {
+    if (!materials.is_object()) return wrong("", "materials", "an object", materials);
+    for (auto& [name, m] : materials.items()) {
+        if (!name.empty() && name[0] == '_') continue;
+        const std::string entry = "material '" + name + "'";
+        if (!m.is_object()) return wrong(entry, "", "an object", m);
+        Material mat;
+        if (!readColor(m, "color", entry, mat.color) || !readColor(m, "emissive", entry, mat.emissive))
+            return false;
+        if (auto t = m.find("texture"); t != m.end()) {
+            if (!t->is_string()) return wrong(entry, "texture", "a string", *t);
+            mat.texture = t->get<std::string>();
+        }
+        if (auto t = m.find("textureScale"); t != m.end()) {
+            if (!jsonToFloat(*t, mat.textureScale)) return wrong(entry, "textureScale", "a number", *t);
+        }
+        lib_.addMaterial(name, mat);
+    }
+    return true;
+}
+
+bool LibraryReader::readClips(const json& clips) {
+    if (!clips.is_object()) return wrong("", "", "an object of clips", clips);
+    for (auto& [name, c] : clips.items()) {
+        if (!name.empty() && name[0] == '_') continue;
+        const std::string entry = "clip '" + name + "'";
+        if (!c.is_object()) return wrong(entry, "", "an object", c);
+        AudioClip clip;
+        clip.name = name;
+        auto d = c.find("duration");
+        if (d == c.end()) return fail(entry, "duration", "missing");
+        if (!jsonToFloat(*d, clip.duration) || !(clip.duration > 0))
+            return fail(entry, "duration", "expected a positive number of seconds, got " + jsonText(*d));
+        if (auto sy = c.find("synth"); sy != c.end()) {
+            if (!sy->is_string()) return wrong(entry, "synth", "a string", *sy);
+            clip.synth = sy->get<std::string>();
+        }
+        lib_.clips().add(std::move(clip));
+    }
+    return true;
+}
+
+bool LibraryReader::read(const json& build, std::string& error) {
+    file_ = (dir_ / "build.json").string();
+    auto done = [&](bool ok) {
+        if (!ok) error = escapeControls(fault_);
+        return ok;
+    };
+    if (!build.is_object()) return done(wrong("", "", "an object", build));
+    std::vector<std::string> layers;
+    if (auto it = build.find("layers"); it != build.end()) {
+        if (!it->is_array()) return done(wrong("", "layers", "an array of names", *it));
+        for (std::size_t i = 0; i < it->size(); ++i) {
+            if (!(*it)[i].is_string())
+                return done(wrong("", "layers[" + std::to_string(i) + "]", "a string", (*it)[i]));
+            layers.push_back((*it)[i].get<std::string>());
+        }
+    }
+    lib_.setLayers(std::move(layers));
+    auto scenes = build.find("scenes");
+    if (scenes == build.end()) return done(fail("", "scenes", "missing"));
+    if (!scenes->is_array()) return done(wrong("", "scenes", "an array", *scenes));
+    for (std::size_t i = 0; i < scenes->size(); ++i) {
+        const json& s = (*scenes)[i];
+        const std::string entry = "scenes[" + std::to_string(i) + "]";
+        if (!s.is_object()) return done(wrong(entry, "", "an object", s));
+        auto name = s.find("name");
+        if (name == s.end() || !name->is_string()) return done(fail(entry, "name", "expected a scene name"));
+        BuildEntry e{name->get<std::string>(), {}};
+        auto file = s.find("file");
+        if (file == s.end()) return done(fail(entry, "file", "missing"));
+        if (!readFileName(*file, entry, "file", e.file)) return done(false);
+        lib_.addScene(std::move(e));
+    }
+    if (auto it = build.find("materials"); it != build.end() && !readMaterials(*it)) return done(false);
+    if (auto it = build.find("clips"); it != build.end()) {
+        fs::path clipsFile;
+        if (!readFileName(*it, "", "clips", clipsFile)) return done(false);
+        auto clips = readJsonFile(clipsFile, &error);
+        if (!clips) return false;
+        file_ = clipsFile.string();
+        if (!readClips(*clips)) return done(false);
     }
     return true;
 }
@@ -44,47 +191,9 @@ std::optional<SceneLibrary> SceneLibrary::open(const fs::path& dir, std::string*
     }
     SceneLibrary lib;
     lib.dir_ = dir;
-    try {
-        if (build->contains("layers")) lib.layers_ = build->at("layers").get<std::vector<std::string>>();
-        for (const json& s : build->at("scenes")) {
-            lib.build_.push_back({s.at("name").get<std::string>(), dir / s.at("file").get<std::string>()});
-        }
-        if (build->contains("materials")) {
-            auto color = [](const json& v, Color fallback) {
-                if (!v.is_array() || v.size() < 3) return fallback;
-                return Color{v[0].get<float>(), v[1].get<float>(), v[2].get<float>(),
-                             v.size() > 3 ? v[3].get<float>() : 1.0f};
-            };
-            for (auto& [name, m] : build->at("materials").items()) {
-                if (!name.empty() && name[0] == '_') continue;
-                Material mat;
-                mat.color = color(m.value("color", json()), mat.color);
-                mat.emissive = color(m.value("emissive", json()), mat.emissive);
-                mat.texture = m.value("texture", std::string{});
-                mat.textureScale = m.value("textureScale", 1.0f);
-                lib.materials_[name] = mat;
-            }
-        }
-        if (build->contains("clips")) {
-            fs::path clipsFile = dir / build->at("clips").get<std::string>();
-            auto clips = readJsonFile(clipsFile, &err);
-            if (!clips) {
-                if (error) *error = err;
-                return std::nullopt;
-            }
-            for (auto& [name, c] : clips->items()) {
-                if (!name.empty() && name[0] == '_') continue;
-                AudioClip clip;
-                clip.name = name;
-                clip.duration = c.at("duration").get<float>();
-                if (!(clip.duration > 0))
-                    throw std::runtime_error("clip '" + name + "' needs a positive duration");
-                clip.synth = c.value("synth", std::string{});
-                lib.clips_.add(std::move(clip));
-            }
-        }
-    } catch (const std::exception& e) {
-        if (error) *error = (dir / "build.json").string() + ": " + e.what();
+    LibraryReader reader(lib, dir);
+    if (!reader.read(*build, err)) {
+        if (error) *error = err;
         return std::nullopt;
     }
     return lib;
@@ -125,10 +234,20 @@ private:
 
     void error(const Where& w, const std::string& what) override {
         std::string m = file_ + ": object '" + w.object + "'";
+        if (auto from = origins_.find(w.object); from != origins_.end())
+            m += " (from template " + from->second + ")";
         if (!w.component.empty()) m += ", component '" + w.component + "'";
         if (!w.field.empty()) m += ", field '" + w.field + "'";
-        errors_.push_back(m + ": " + what);
+        report(m + ": " + what);
     }
+    // A broken file can hold a fault in every object: the first ones say enough.
+    void report(const std::string& message) {
+        if (errors_.size() < maxErrors)
+            errors_.push_back(escapeControls(message));
+        else
+            ++unreported_;
+    }
+    static constexpr std::size_t maxErrors = 50;
 
     // FieldReadContext
     SceneObject* lookup(const std::string& ref, SceneObject& owner) override;
@@ -143,9 +262,9 @@ private:
     void atObject(const std::string& object, const std::string& field, const std::string& what) override {
         error({object, "", field}, what);
     }
-    void inFile(const std::string& message) override { errors_.push_back(message); }
+    void inFile(const std::string& message) override { report(message); }
 
-    void stage(const json& obj, SceneObject* parent, const std::string& parentPath);
+    void stage(const json& obj, SceneObject* parent, const std::string& parentPath, int depth);
     void readComponent(const json& c, SceneObject& owner, const std::string& path);
     void readFields(PendingComponent& p);
 
@@ -157,12 +276,16 @@ private:
     std::vector<PendingComponent> components_;
     std::vector<PendingRef> refs_;
     std::vector<std::string> errors_;
+    std::size_t unreported_ = 0;
+    std::map<std::string, std::string> origins_; // object path to the template it came from
 };
 
-void SceneBuilder::stage(const json& obj, SceneObject* parent, const std::string& parentPath) {
-    std::string name = obj.contains("name") && obj["name"].is_string() ? obj["name"].get<std::string>() : "";
+void SceneBuilder::stage(const json& obj, SceneObject* parent, const std::string& parentPath, int depth) {
+    std::string name = stringMember(obj, "name", "");
     std::string path = parentPath.empty() ? name : parentPath + "/" + name;
     Where w{path, "", ""};
+    if (std::string from = stringMember(obj, "_template", ""); !from.empty())
+        origins_.try_emplace(path, from);
     if (name.empty()) error(w, "an object needs a non-empty \"name\"");
 
     auto owned = std::make_unique<SceneObject>(engine_, name);
@@ -184,7 +307,7 @@ void SceneBuilder::stage(const json& obj, SceneObject* parent, const std::string
         } else if (key == "layer") {
             int layer = v.is_string() ? engine_.layerIndex(v.get<std::string>()) : -1;
             if (layer < 0)
-                error(w, "unknown layer " + v.dump());
+                error(w, "unknown layer " + jsonText(v));
             else
                 o->layer_ = layer;
         } else if (key == "active") {
@@ -195,7 +318,7 @@ void SceneBuilder::stage(const json& obj, SceneObject* parent, const std::string
         } else if (key == "position" || key == "rotation" || key == "scale") {
             float xyz[3];
             if (!readXyz(v, xyz)) {
-                error(w, "expected [x, y, z], got " + v.dump());
+                error(w, "expected [x, y, z] numbers within float range, got " + jsonText(v));
                 continue;
             }
             Vec3 vec(xyz[0], xyz[1], xyz[2]);
@@ -219,11 +342,15 @@ void SceneBuilder::stage(const json& obj, SceneObject* parent, const std::string
                 readComponent(c, *o, path);
     }
     if (obj.contains("children")) {
-        if (!obj["children"].is_array())
+        if (!obj["children"].is_array()) {
             error({path, "", "children"}, "expected an array");
-        else
+        } else if (!obj["children"].empty() && depth + 1 >= SceneLimits::objectDepth) {
+            error({path, "", "children"},
+                  "objects nest more than " + std::to_string(SceneLimits::objectDepth) + " deep");
+        } else {
             for (const json& c : obj["children"])
-                stage(c, o, path);
+                stage(c, o, path, depth + 1);
+        }
     }
 }
 
@@ -291,21 +418,24 @@ bool SceneBuilder::build(const json& doc, int buildIndex, std::vector<std::strin
     }
     for (auto& [key, v] : doc.items()) {
         if (key != "objects" && key != "templates" && key != "name" && (key.empty() || key[0] != '_'))
-            errors_.push_back(file_ + ": unknown top-level key '" + key + "'");
+            report(file_ + ": unknown top-level key '" + key + "'");
     }
+    if (auto t = doc.find("templates"); t != doc.end() && !t->is_object())
+        report(file_ + ": \"templates\" must be an object of templates by name, not " + describeJsonType(*t));
     TemplateExpansion templates(doc.contains("templates") ? &doc["templates"] : nullptr,
                                 library_.dir() / "templates", *this);
     std::vector<json> expanded;
     for (const json& o : doc["objects"])
         expanded.push_back(templates.expand(o, stringMember(o, "name", "?")));
     for (const json& o : expanded)
-        stage(o, nullptr, "");
+        stage(o, nullptr, "", 0);
     // Every path is indexed before fields are read, so references may point forward.
     for (PendingComponent& p : components_)
         readFields(p);
 
     if (!errors_.empty()) {
         errors.insert(errors.end(), errors_.begin(), errors_.end());
+        if (unreported_ > 0) errors.push_back(file_ + ": " + std::to_string(unreported_) + " more faults");
         for (auto& o : objects_) {
             o->components_.clear();
             o->children_.clear();
@@ -334,15 +464,15 @@ bool SceneBuilder::build(const json& doc, int buildIndex, std::vector<std::strin
 }
 
 namespace {
-// Any structure the builder did not expect (a component list that is an object, say) fails the load; the
-// engine is only touched once everything has been read, so the current scene stays.
+// The engine is only touched once everything has been read, so on any failure the current scene stays.
 bool buildScene(Engine& engine, const SceneLibrary& library, const json& doc, const std::string& fileName,
                 int buildIndex, std::vector<std::string>& errors) {
     try {
         SceneBuilder builder(engine, library, fileName);
         return builder.build(doc, buildIndex, errors);
-    } catch (const json::exception& e) {
-        errors.push_back(fileName + ": malformed scene: " + e.what());
+    } catch (const std::exception& e) {
+        // Every structure is checked before use: reaching this is a fault of the loader, reported anyway.
+        errors.push_back(escapeControls(fileName + ": cannot be read as a scene (" + e.what() + ")"));
         return false;
     }
 }
@@ -350,14 +480,17 @@ bool buildScene(Engine& engine, const SceneLibrary& library, const json& doc, co
 
 bool loadSceneText(Engine& engine, const SceneLibrary& library, std::string_view text,
                    const std::string& fileName, int buildIndex, std::vector<std::string>& errors) {
-    json doc;
-    try {
-        doc = json::parse(text);
-    } catch (const json::parse_error& e) {
-        errors.push_back(fileName + ": not valid JSON: " + e.what());
+    if (text.size() > SceneLimits::fileBytes) {
+        errors.push_back(fileName + ": is larger than " + std::to_string(SceneLimits::fileBytes) + " bytes");
         return false;
     }
-    return buildScene(engine, library, doc, fileName, buildIndex, errors);
+    std::string why;
+    auto doc = parseJson(text, SceneLimits::jsonDepth, why);
+    if (!doc) {
+        errors.push_back(escapeControls(fileName + ": not valid JSON at " + why));
+        return false;
+    }
+    return buildScene(engine, library, *doc, fileName, buildIndex, errors);
 }
 
 bool loadSceneFile(Engine& engine, const SceneLibrary& library, int buildIndex,

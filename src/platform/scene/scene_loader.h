@@ -17,8 +17,9 @@
 // bindings:    [{"target": "GameManager", "class": "GameManager", "op": "PopUpOkBtn", "arg": 1}]
 // Keys starting with "_" are comments.
 //
-// An unknown class, field or operation, a wrong type or a dangling reference is a load error naming the
-// file, the object, the component and the field; the scene is then not loaded at all.
+// An unknown class, field or operation, a wrong type, a number beyond float range or a dangling reference
+// is a load error naming the file, the object, the component and the field; the scene is then not loaded
+// at all. So is going past one of the limits below.
 
 #include <filesystem>
 #include <map>
@@ -32,6 +33,15 @@
 namespace nn::platform {
 
 class Engine;
+
+struct SceneLimits {
+    static constexpr std::size_t fileBytes = 16 << 20; // any one file of the scenes folder
+    static constexpr int jsonDepth = 64;               // arrays and objects in one file
+    static constexpr int objectDepth = 64;             // objects inside objects, once templates are expanded
+    static constexpr int templateChain = 16;           // templates used inside templates
+    static constexpr std::size_t objects = 50000;      // objects one scene may make
+    static constexpr std::size_t expandedBytes = 64 << 20; // about how much JSON its templates may copy
+};
 
 struct BuildEntry {
     std::string name;
@@ -54,6 +64,7 @@ public:
     void addMaterial(std::string name, Material m) { materials_[std::move(name)] = std::move(m); }
 
     void addScene(BuildEntry entry) { build_.push_back(std::move(entry)); }
+    void setLayers(std::vector<std::string> layers) { layers_ = std::move(layers); }
 
 private:
     std::filesystem::path dir_;

@@ -4,10 +4,15 @@
 // the template's tree with the copy's own keys and overrides laid over it. Templates come from the scene
 // file's "templates" or from templates/<name>.json in the scenes folder. Works on JSON only: reading the
 // values is the loader's part.
+//
+// Every object made from a template carries "_template" (a comment key, which the loader skips as such)
+// saying which template and file it came from, so that a fault in it can name them.
 
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -30,17 +35,32 @@ public:
     TemplateExpansion(const nlohmann::json* sceneTemplates, std::filesystem::path templatesDir,
                       Faults& faults);
 
-    // One root object of the scene, expanded; where is its name, for messages.
+    // One root object of the scene, expanded; where is its name, for messages. Once the scene would
+    // grow past its limits, this says so once and every later call gives an empty object.
     nlohmann::json expand(const nlohmann::json& object, const std::string& where);
 
 private:
-    nlohmann::json expand(const nlohmann::json& object, const std::string& where, int depth);
+    // The templates being expanded, outermost first: a name already in it is a template using itself.
+    using Chain = std::vector<std::string>;
+
+    nlohmann::json expand(const nlohmann::json& object, const std::string& where, Chain& chain);
+    nlohmann::json copyOf(const nlohmann::json& copy, const std::string& where, Chain& chain);
     const nlohmann::json* find(const std::string& name);
+    void lay(nlohmann::json& target, const nlohmann::json& patch, const std::string& where, Chain& chain);
+    void layComponents(nlohmann::json& target, const nlohmann::json& components, const std::string& where);
+    void addChildren(nlohmann::json& target, const nlohmann::json& children, const std::string& where,
+                     Chain& chain);
+    bool spend(const nlohmann::json& object, const std::string& where);
 
     const nlohmann::json* sceneTemplates_;
     std::filesystem::path templatesDir_;
     Faults& faults_;
     std::map<std::string, nlohmann::json> fileTemplates_;
+    std::map<std::string, std::string>
+        origins_; // template name to "'Name'" or "'Name' in templates/Name.json"
+    std::size_t objects_ = 0;
+    std::size_t bytes_ = 0;
+    bool overBudget_ = false;
 };
 
 } // namespace nn::platform

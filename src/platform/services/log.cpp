@@ -36,6 +36,29 @@ void writeAll(int fd, std::string_view text) {
 
 } // namespace
 
+std::string escapeControls(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7f) {
+            out += c;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else {
+            static constexpr char digits[] = "0123456789abcdef";
+            out += "\\x";
+            out += digits[byte >> 4];
+            out += digits[byte & 0xf];
+        }
+    }
+    return out;
+}
+
 std::string_view logLevelName(LogLevel level) {
     switch (level) {
     case LogLevel::Info:
@@ -127,7 +150,7 @@ void Log::writeFileLine(LogLevel level, std::string_view line) {
     text += ' ';
     text += logLevelName(level);
     text += ": ";
-    text += line;
+    text += escapeControls(line);
     text += '\n';
     writeAll(fileFd_, text);
 }
@@ -138,7 +161,7 @@ void Log::writeStderrLine(LogLevel level, std::string_view line) {
     }
     std::string text(logLevelName(level));
     text += ": ";
-    text += line;
+    text += escapeControls(line);
     text += '\n';
     // One write per line so lines from several threads or processes do not interleave.
     writeAll(STDERR_FILENO, text);

@@ -20,6 +20,10 @@ std::string_view logLevelName(LogLevel level);
 // ISO-8601 UTC with milliseconds, e.g. 2024-05-01T12:34:56.789Z.
 std::string formatUtcTimestamp(std::chrono::system_clock::time_point when);
 
+// Control characters as escapes (\n, \t, \x1b...), so that text from outside cannot start a line of its
+// own or steer a terminal.
+std::string escapeControls(std::string_view text);
+
 // The engine log. Sinks receive each message exactly as written (no prefix), so tests and the
 // in-game console can match the game's lines verbatim. Thread-safe; sinks run under the log's lock,
 // may log again, and may add or remove sinks.
@@ -40,6 +44,7 @@ public:
     void error(std::string_view line);
     void write(LogLevel level, std::string_view line);
 
+    // The file and stderr get each line with its control characters escaped: one message, one line.
     // Moves an existing <file> to <file>.1 (the previous run's log) and starts a new one. Every line
     // is written with a single unbuffered write(), so nothing is lost when the process dies.
     // Returns false on failure and says so on stderr.

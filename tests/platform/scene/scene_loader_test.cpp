@@ -213,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{
             "OverrideOntoAComponentListThatIsNotAList",
             "[]",
-            {"fixture.json: malformed scene"},
+            {"fixture.json: object 'J', field 'components': expected an array, got an object"},
             R"(, {"template": "Jar", "name": "J", "overrides": {".": {"components": {"Label": {}}}}})"},
         BrokenCase{"UnknownLayer",
                    R"([], "layer": "Ceiling")",

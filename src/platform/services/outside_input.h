@@ -1,0 +1,32 @@
+#pragma once
+
+// Reading what comes from outside the program: files a player may edit and a tester may break. Each
+// refusal is a message the caller can pass on as it is.
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace nn::platform {
+
+// What stands at a path when it is not a regular file ("a FIFO", "a device", "a folder", "a socket"),
+// following links; empty for a regular file or nothing at all.
+std::string nonRegularKind(const std::filesystem::path& path);
+
+// The whole of a regular file of at most maxBytes. A FIFO, a device or a folder is refused by what it
+// is, without waiting on it. On failure: false and "<file>: why" in error.
+bool readRegularFile(const std::filesystem::path& file, std::size_t maxBytes, std::string& text,
+                     std::string& error);
+
+// JSON text nested at most maxDepth arrays and objects deep, every number within the range of a
+// double. On failure: nothing, and "line L, column C: why" in error.
+std::optional<nlohmann::json> parseJson(std::string_view text, int maxDepth, std::string& error);
+
+// A JSON value as it reads in a message; never throws on bad UTF-8.
+std::string jsonText(const nlohmann::json& value);
+
+} // namespace nn::platform
