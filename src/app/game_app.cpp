@@ -24,6 +24,7 @@
 #include "platform/services/device.h"
 #include "platform/services/key_value_store.h"
 #include "platform/services/log.h"
+#include "platform/services/outside_input.h"
 #include "platform/services/paths.h"
 #include "platform/services/settings.h"
 #include "platform/sound/mixer_audio.h"
@@ -37,6 +38,18 @@ namespace nn::app {
 namespace fs = std::filesystem;
 using nlohmann::json;
 using namespace nn::platform;
+
+std::string printableLines(const std::string& text) {
+    std::string out;
+    std::size_t from = 0;
+    for (;;) {
+        std::size_t end = text.find('\n', from);
+        out += escapeControls(text.substr(from, end == std::string::npos ? std::string::npos : end - from));
+        if (end == std::string::npos) return out;
+        out += '\n';
+        from = end + 1;
+    }
+}
 
 fs::path defaultScenesDir() {
     std::error_code ec;
@@ -154,14 +167,14 @@ bool GameApp::start(std::string* error) {
         return false;
     }
     if (!o.playScript.empty()) {
-        std::ifstream in(o.playScript);
-        if (!in) {
-            *error = o.playScript.string() + ": cannot be read";
+        // Far more than any script a person writes; a bound so that a wrong file is not read for ever.
+        constexpr std::size_t largestScript = 1 << 20;
+        std::string text;
+        if (!readRegularFile(o.playScript, largestScript, text, err)) {
+            *error = err;
             return false;
         }
-        std::stringstream text;
-        text << in.rdbuf();
-        auto parsed = parsePlayScript(text.str(), &err);
+        auto parsed = parsePlayScript(text, &err);
         if (!parsed) {
             *error = o.playScript.string() + ": " + err;
             return false;
@@ -325,28 +338,12 @@ json GameApp::state() const {
 }
 
 bool GameApp::writeState(const fs::path& file, std::string* error) const {
-    fs::path tmp = file;
-    tmp += ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream out(tmp);
-        if (!out) {
-            *error = "cannot write " + file.string();
-            return false;
-        }
-        out << state().dump(2) << "\n";
-        if (!out) {
-            *error = "cannot write " + file.string();
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(tmp, file, ec);
-    if (ec) {
-        fs::remove(tmp, ec);
-        *error = "cannot write " + file.string();
-        return false;
-    }
-    return true;
+    // Replacing bad UTF-8 (a text cut mid-character at run time) rather than failing the whole dump.
+    const std::string text = state().dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+    std::string why;
+    if (replaceRegularFile(file, text, why)) return true;
+    *error = why;
+    return false;
 }
 
 std::string GameApp::summary(double wallSeconds) const {

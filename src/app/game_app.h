@@ -77,6 +77,10 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// Messages for the terminal, one a line: control characters inside each line escaped, so that no text from
+// outside can start a line of its own or steer the terminal.
+std::string printableLines(const std::string& text);
+
 // Where the scene files are when no folder is given: next to the binary once installed, else the source tree.
 std::filesystem::path defaultScenesDir();
 

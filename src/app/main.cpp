@@ -1,13 +1,46 @@
 #include <chrono>
+#include <cmath>
+#include <exception>
 #include <iostream>
+#include <limits>
+#include <sstream>
 #include <string>
 
 #include <CLI/CLI.hpp>
 
 #include "app/game_app.h"
 #include "app/windowed.h"
+#include "platform/services/log.h"
 
 namespace {
+
+using nn::platform::escapeControls;
+
+// NaN passes every range check (each comparison is false) and infinity passes "not negative": a number
+// from the command line must be finite first.
+CLI::Validator finiteIn(double lowest, double highest) {
+    return CLI::Validator(
+        [=](std::string& text) -> std::string {
+            double value = 0;
+            std::size_t used = 0;
+            try {
+                value = std::stod(text, &used);
+            } catch (const std::exception&) {
+                used = 0;
+            }
+            if (used == 0 || used != text.size() || !std::isfinite(value))
+                return "'" + escapeControls(text) + "' is not a finite number";
+            if (value < lowest || value > highest) {
+                std::ostringstream range;
+                range << "'" << text << "' is outside " << lowest << " to " << highest;
+                return range.str();
+            }
+            return {};
+        },
+        "FINITE");
+}
+
+const CLI::Validator finiteNonNegative = finiteIn(0, std::numeric_limits<double>::max());
 
 bool parsePress(const std::string& text, nn::app::ScheduledPress& out) {
     std::size_t at = text.rfind('@');
@@ -15,7 +48,7 @@ bool parsePress(const std::string& text, nn::app::ScheduledPress& out) {
     try {
         std::size_t used = 0;
         double seconds = std::stod(text.substr(at + 1), &used);
-        if (used != text.size() - at - 1 || seconds < 0) return false;
+        if (used != text.size() - at - 1 || !std::isfinite(seconds) || seconds < 0) return false;
         out.path = text.substr(0, at);
         out.atSeconds = seconds;
         return true;
@@ -29,30 +62,30 @@ int runHeadless(const nn::app::AppOptions& o) {
     nn::app::GameApp app(o);
     std::string error;
     if (!app.start(&error)) {
-        std::cerr << "ninenights: " << error << "\n";
+        std::cerr << "ninenights: " << nn::app::printableLines(error) << "\n";
         return 1;
     }
     app.runHeadless(o.trace ? &std::cout : nullptr);
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     if (!o.dumpState.empty() && !app.writeState(o.dumpState, &error)) {
-        std::cerr << "ninenights: " << error << "\n";
+        std::cerr << "ninenights: " << escapeControls(error) << "\n";
         return 1;
     }
     std::cout << app.summary(wall) << "\n";
     if (std::string failed = app.playScriptFailure(); !failed.empty()) {
-        std::cerr << "ninenights: play script " << o.playScript.string() << ", " << failed << "\n";
+        std::cerr << "ninenights: play script " << escapeControls(o.playScript.string() + ", " + failed)
+                  << "\n";
         return 3;
     }
     if (!app.playScriptDone()) {
-        std::cerr << "ninenights: play script " << o.playScript.string() << " did not finish in time\n";
+        std::cerr << "ninenights: play script " << escapeControls(o.playScript.string())
+                  << " did not finish in time\n";
         return 3;
     }
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     CLI::App cli{"Nine Nights: look after the baby through nine nights in a dark house."};
     cli.set_version_flag("--version", std::string("ninenights ") + NINENIGHTS_VERSION);
 
@@ -78,14 +111,14 @@ int main(int argc, char** argv) {
         cli.add_option("--seconds", seconds,
                        "Stop after this many seconds of run time, which keeps going while the game is paused "
                        "(default 10 with --headless; a window stays open until it is closed)")
-            ->check(CLI::NonNegativeNumber);
+            ->check(finiteNonNegative);
     cli.add_option("--frames", frames, "Stop after this many frames")
         ->check(CLI::NonNegativeNumber)
         ->excludes(secondsOpt);
     cli.add_option(
            "--dt", o.dt,
            "Fixed frame delta in seconds with --headless (default 1/60); a window times frames by the clock")
-        ->check(CLI::Range(0.0001, 1.0));
+        ->check(finiteIn(0.0001, 1.0));
     cli.add_option("--data-dir", dataDir,
                    "Keep everything of this run (store, settings, analytics, log) in DIR");
     cli.add_option("--scenes", scenesDir, "Load the scene files from DIR");
@@ -106,7 +139,7 @@ int main(int argc, char** argv) {
                                    "Write the window to FILE as a PNG at --screenshot-at, then exit")
                         ->type_name("FILE");
     cli.add_option("--screenshot-at", w.screenshotAt, "Run time in seconds of the screenshot (default 1)")
-        ->check(CLI::NonNegativeNumber)
+        ->check(finiteNonNegative)
         ->needs(shotOpt);
     cli.add_option("--width", w.width, "Window width in pixels (default 1280)")
         ->check(CLI::Range(320, 16384));
@@ -125,7 +158,8 @@ int main(int argc, char** argv) {
     for (const std::string& p : presses) {
         nn::app::ScheduledPress press;
         if (!parsePress(p, press)) {
-            std::cerr << "ninenights: --press takes PATH@SECONDS, not '" << p << "'\n";
+            std::cerr << "ninenights: --press takes PATH@SECONDS (a finite number of seconds), not '"
+                      << escapeControls(p) << "'\n";
             return 2;
         }
         o.presses.push_back(press);
@@ -154,4 +188,18 @@ int main(int argc, char** argv) {
         traced.trace = true;
         return runHeadless(traced);
     });
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Whatever gets this far is a fault of the game, not of its input: one line, and a failing exit.
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::cerr << "ninenights: unexpected error: " << escapeControls(e.what()) << "\n";
+    } catch (...) {
+        std::cerr << "ninenights: unexpected error\n";
+    }
+    return 1;
 }

@@ -1,6 +1,7 @@
 #include "app/play_script.h"
 
 #include <cmath>
+#include <limits>
 #include <sstream>
 
 #include "flow/game_manager.h"
@@ -29,8 +30,9 @@ std::optional<Action> actionNamed(const std::string& s) {
     return std::nullopt;
 }
 
-bool number(std::istringstream& in, double& out) {
-    return static_cast<bool>(in >> out);
+// A coordinate or a duration: finite, and within what a float holds.
+bool number(std::istream& in, double& out) {
+    return static_cast<bool>(in >> out) && std::abs(out) <= std::numeric_limits<float>::max();
 }
 
 std::string trim(const std::string& s) {
@@ -96,7 +98,7 @@ std::optional<PlayScript> parsePlayScript(const std::string& text, std::string* 
             std::getline(in, rest);
             std::istringstream nums(rest);
             double x, y, z;
-            if (nums >> x >> y >> z) {
+            if (number(nums, x) && number(nums, y) && number(nums, z)) {
                 c.kind = PlayCommand::Kind::LookAtPoint;
                 c.point = Vec3(static_cast<float>(x), static_cast<float>(y), static_cast<float>(z));
             } else {

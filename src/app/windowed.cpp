@@ -4,17 +4,17 @@
 #include <chrono>
 #include <iostream>
 
-#include "platform/services/device.h"
 #include "platform/core/engine.h"
+#include "platform/core/services.h"
+#include "platform/core/ui.h"
 #include "platform/render/gl_scene_renderer.h"
 #include "platform/render/gl_screenshot.h"
 #include "platform/render/gl_ui_renderer.h"
+#include "platform/render/sdl_window.h"
+#include "platform/services/device.h"
 #include "platform/services/log.h"
 #include "platform/services/paths.h"
-#include "platform/render/sdl_window.h"
-#include "platform/core/services.h"
 #include "platform/services/settings.h"
-#include "platform/core/ui.h"
 
 namespace nn::app {
 
@@ -50,7 +50,7 @@ int runWindowed(const AppOptions& options, const WindowedOptions& windowOptions,
     wo.height = windowOptions.height;
     wo.fullscreen = windowOptions.fullscreen;
     if (!window.open(windowSettings(options), wo, &error)) {
-        std::cerr << "ninenights: " << error << "\n";
+        std::cerr << "ninenights: " << printableLines(error) << "\n";
         if (!windowOptions.screenshot.empty()) {
             std::cerr << "ninenights: --screenshot needs a window\n";
             return 1;
@@ -60,7 +60,7 @@ int runWindowed(const AppOptions& options, const WindowedOptions& windowOptions,
 
     GameApp app(options);
     if (!app.start(&error)) {
-        std::cerr << "ninenights: " << error << "\n";
+        std::cerr << "ninenights: " << printableLines(error) << "\n";
         return 1;
     }
     Engine& engine = app.engine();
@@ -107,7 +107,7 @@ int runWindowed(const AppOptions& options, const WindowedOptions& windowOptions,
         if (!windowOptions.screenshot.empty() && app.runTime() >= windowOptions.screenshotAt - 1e-9) {
             shot = true;
             if (!writeFramebufferPng(windowOptions.screenshot, size.width, size.height, &error)) {
-                std::cerr << "ninenights: " << error << "\n";
+                std::cerr << "ninenights: " << printableLines(error) << "\n";
                 exitCode = 1;
             }
             break;
@@ -121,7 +121,7 @@ int runWindowed(const AppOptions& options, const WindowedOptions& windowOptions,
     }
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
     if (!options.dumpState.empty() && !app.writeState(options.dumpState, &error)) {
-        std::cerr << "ninenights: " << error << "\n";
+        std::cerr << "ninenights: " << printableLines(error) << "\n";
         return 1;
     }
     std::cout << app.summary(wall) << "\n";

@@ -1,7 +1,9 @@
 #include "flow/game_manager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "ads/game_play_manager.h"
 #include "ads/tarn_ads_network.h"
@@ -221,7 +223,9 @@ void GameManager::update() {
     // A level's closing step stops the clock: a time-out must not land on a won level.
     if (IsTimerActive && timestart > 0) {
         timestart -= engine().time().deltaTime;
-        timezero(timestart);
+        // A delta that divides the level time lands exactly on 0: that is the expiry too, or the night
+        // would stand at 00:00 for ever without failing.
+        timezero(timestart > 0 ? timestart : std::min(timestart, -std::numeric_limits<float>::denorm_min()));
     } else if (IsTimerActive) {
         timestart = 0;
         timezero(0);

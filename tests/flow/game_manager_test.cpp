@@ -196,6 +196,18 @@ TEST_F(GameplayTest, RunningOutShowsTheFailurePanelAndReportsOnce) {
     EXPECT_EQ(failEvents().size(), 2u);
 }
 
+// 200 s of night 8 in steps of 0.5 s lands on 0 exactly: that is the time-out too.
+TEST_F(GameplayTest, AFrameDeltaThatDividesTheTimeStillRunsOut) {
+    for (float dt : {0.5f, 0.25f}) {
+        world.analytics.events.clear();
+        start(7);
+        world.tick(201, dt);
+        EXPECT_TRUE(active("Canvas/LevelFailed")) << dt;
+        EXPECT_EQ(failEvents().size(), 1u) << dt;
+        EXPECT_EQ(text("Canvas/HUD/Timer"), "00:00") << dt;
+    }
+}
+
 TEST_F(GameplayTest, PauseFreezesTheClockAndKeepsTheLevelsSequencesAlive) {
     start(3);
     world.tick(4);

@@ -232,10 +232,13 @@ private:
     };
     using Where = FieldPlace;
 
-    void error(const Where& w, const std::string& what) override {
+    void error(const Where& w, const std::string& what) override { error(w, what, ""); }
+    // from: the template the object came from, when not yet known by its path.
+    void error(const Where& w, const std::string& what, const std::string& from) {
         std::string m = file_ + ": object '" + w.object + "'";
-        if (auto from = origins_.find(w.object); from != origins_.end())
-            m += " (from template " + from->second + ")";
+        auto known = origins_.find(w.object);
+        if (!from.empty() || known != origins_.end())
+            m += " (from template " + (from.empty() ? known->second : from) + ")";
         if (!w.component.empty()) m += ", component '" + w.component + "'";
         if (!w.field.empty()) m += ", field '" + w.field + "'";
         report(m + ": " + what);
@@ -259,8 +262,9 @@ private:
     void refer(ObjectRef* slot, SceneObject* target) override { refs_.push_back({slot, target}); }
 
     // TemplateExpansion::Faults
-    void atObject(const std::string& object, const std::string& field, const std::string& what) override {
-        error({object, "", field}, what);
+    void atObject(const std::string& object, const std::string& from, const std::string& field,
+                  const std::string& what) override {
+        error({object, "", field}, what, from);
     }
     void inFile(const std::string& message) override { report(message); }
 

@@ -104,25 +104,30 @@ const json* TemplateExpansion::find(const std::string& name) {
     return &(fileTemplates_[name] = std::move(*doc));
 }
 
+void TemplateExpansion::fault(const std::string& where, const Chain& chain, const std::string& field,
+                              const std::string& what) {
+    faults_.atObject(where, chain.empty() ? std::string() : origins_[chain.back()], field, what);
+}
+
 json TemplateExpansion::expand(const json& obj, const std::string& where) {
     Chain chain;
     return expand(obj, where, chain);
 }
 
 // Counts an object against the scene's limits; false (said once) past them.
-bool TemplateExpansion::spend(const json& obj, const std::string& where) {
+bool TemplateExpansion::spend(const json& obj, const std::string& where, const Chain& chain) {
     if (overBudget_) return false;
     ++objects_;
     for (auto& [key, value] : obj.items()) {
         if (key != "children") bytes_ += key.size() + sizeOf(value);
     }
     if (objects_ > SceneLimits::objects) {
-        faults_.atObject(where, "template",
+        fault(where, chain, "template",
                          "the scene would make more than " + std::to_string(SceneLimits::objects) +
                              " objects: a template used too many times over?");
         overBudget_ = true;
     } else if (bytes_ > SceneLimits::expandedBytes) {
-        faults_.atObject(where, "template",
+        fault(where, chain, "template",
                          "the scene's templates would copy more than " +
                              std::to_string(SceneLimits::expandedBytes >> 20) + " MB of values");
         overBudget_ = true;
@@ -133,11 +138,11 @@ bool TemplateExpansion::spend(const json& obj, const std::string& where) {
 json TemplateExpansion::expand(const json& obj, const std::string& where, Chain& chain) {
     if (overBudget_) return json::object();
     if (!obj.is_object()) {
-        faults_.atObject(where, "", "an object entry must be a JSON object, not " + describeJsonType(obj));
+        fault(where, chain, "", "an object entry must be a JSON object, not " + describeJsonType(obj));
         return json::object();
     }
     if (obj.contains("template")) return copyOf(obj, where, chain);
-    if (!spend(obj, where)) return json::object();
+    if (!spend(obj, where, chain)) return json::object();
 
     // All but the children, which are expanded one by one below.
     json out = json::object();
@@ -161,26 +166,26 @@ json TemplateExpansion::expand(const json& obj, const std::string& where, Chain&
 json TemplateExpansion::copyOf(const json& copy, const std::string& where, Chain& chain) {
     const json& named = copy["template"];
     if (!named.is_string()) {
-        faults_.atObject(where, "template", "expected a template name, got " + describeJsonType(named));
+        fault(where, chain, "template", "expected a template name, got " + describeJsonType(named));
         return json::object();
     }
     const std::string name = named.get<std::string>();
     for (const std::string& outer : chain) {
         if (outer == name) {
-            faults_.atObject(where, "template",
+            fault(where, chain, "template",
                              "template '" + name + "' uses itself (" + joined(chain, name) + ")");
             return json::object();
         }
     }
     if (chain.size() >= static_cast<std::size_t>(SceneLimits::templateChain)) {
-        faults_.atObject(where, "template",
+        fault(where, chain, "template",
                          "templates nest more than " + std::to_string(SceneLimits::templateChain) +
                              " deep (" + joined(chain, name) + ")");
         return json::object();
     }
     const json* t = find(name);
     if (!t) {
-        faults_.atObject(where, "template", "no template named '" + name + "'");
+        fault(where, chain, "template", "no template named '" + name + "'");
         return json::object();
     }
     chain.push_back(name);
@@ -196,18 +201,18 @@ json TemplateExpansion::copyOf(const json& copy, const std::string& where, Chain
     auto overrides = copy.find("overrides");
     if (overrides == copy.end()) return out;
     if (!overrides->is_object()) {
-        faults_.atObject(where, "overrides",
+        fault(where, chain, "overrides",
                          "expected an object of paths in the template, got " + describeJsonType(*overrides));
         return out;
     }
     for (auto& [path, patch] : overrides->items()) {
         json* target = path.empty() || path == "." ? &out : childByPath(out, path);
         if (!target) {
-            faults_.atObject(where, "overrides", "the template has no object '" + path + "'");
+            fault(where, chain, "overrides", "the template has no object '" + path + "'");
             continue;
         }
         if (!patch.is_object()) {
-            faults_.atObject(where, "overrides." + path,
+            fault(where, chain, "overrides." + path,
                              "expected an object, got " + describeJsonType(patch));
             continue;
         }
@@ -219,7 +224,7 @@ json TemplateExpansion::copyOf(const json& copy, const std::string& where, Chain
 void TemplateExpansion::lay(json& target, const json& patch, const std::string& where, Chain& chain) {
     for (auto& [key, value] : patch.items()) {
         if (key == "components")
-            layComponents(target, value, where);
+            layComponents(target, value, where, chain);
         else if (key == "children")
             addChildren(target, value, where, chain);
         else
@@ -228,9 +233,10 @@ void TemplateExpansion::lay(json& target, const json& patch, const std::string& 
 }
 
 // {"Class": {"field": value}}: fields laid onto the component of that class, or a new component.
-void TemplateExpansion::layComponents(json& target, const json& components, const std::string& where) {
+void TemplateExpansion::layComponents(json& target, const json& components, const std::string& where,
+                                      const Chain& chain) {
     if (!components.is_object()) {
-        faults_.atObject(where, "components",
+        fault(where, chain, "components",
                          "a copy's components are {\"Class\": {fields}}, not " +
                              describeJsonType(components));
         return;
@@ -238,12 +244,12 @@ void TemplateExpansion::layComponents(json& target, const json& components, cons
     json& list = target["components"];
     if (list.is_null()) list = json::array();
     if (!list.is_array()) {
-        faults_.atObject(where, "components", "expected an array, got " + describeJsonType(list));
+        fault(where, chain, "components", "expected an array, got " + describeJsonType(list));
         return;
     }
     for (auto& [cls, fields] : components.items()) {
         if (!fields.is_object()) {
-            faults_.atObject(where, "components." + cls,
+            fault(where, chain, "components." + cls,
                              "expected an object of fields, got " + describeJsonType(fields));
             continue;
         }
@@ -267,13 +273,13 @@ void TemplateExpansion::layComponents(json& target, const json& components, cons
 void TemplateExpansion::addChildren(json& target, const json& children, const std::string& where,
                                     Chain& chain) {
     if (!children.is_array()) {
-        faults_.atObject(where, "children", "expected an array, got " + describeJsonType(children));
+        fault(where, chain, "children", "expected an array, got " + describeJsonType(children));
         return;
     }
     json& list = target["children"];
     if (list.is_null()) list = json::array();
     if (!list.is_array()) {
-        faults_.atObject(where, "children", "expected an array, got " + describeJsonType(list));
+        fault(where, chain, "children", "expected an array, got " + describeJsonType(list));
         return;
     }
     for (const json& c : children)

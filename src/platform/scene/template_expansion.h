@@ -20,10 +20,11 @@ namespace nn::platform {
 
 class TemplateExpansion {
 public:
-    // Faults found while expanding: at an object (path and field), or in a template file as a whole.
+    // Faults found while expanding: at an object (its path; the template it sits in, as "'Name' in
+    // templates/Name.json", or empty; the field), or in a template file as a whole.
     class Faults {
     public:
-        virtual void atObject(const std::string& object, const std::string& field,
+        virtual void atObject(const std::string& object, const std::string& from, const std::string& field,
                               const std::string& what) = 0;
         virtual void inFile(const std::string& message) = 0;
 
@@ -47,10 +48,12 @@ private:
     nlohmann::json copyOf(const nlohmann::json& copy, const std::string& where, Chain& chain);
     const nlohmann::json* find(const std::string& name);
     void lay(nlohmann::json& target, const nlohmann::json& patch, const std::string& where, Chain& chain);
-    void layComponents(nlohmann::json& target, const nlohmann::json& components, const std::string& where);
+    void layComponents(nlohmann::json& target, const nlohmann::json& components, const std::string& where,
+                       const Chain& chain);
     void addChildren(nlohmann::json& target, const nlohmann::json& children, const std::string& where,
                      Chain& chain);
-    bool spend(const nlohmann::json& object, const std::string& where);
+    bool spend(const nlohmann::json& object, const std::string& where, const Chain& chain);
+    void fault(const std::string& where, const Chain& chain, const std::string& field, const std::string& what);
 
     const nlohmann::json* sceneTemplates_;
     std::filesystem::path templatesDir_;

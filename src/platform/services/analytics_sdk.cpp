@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace nn::platform {
@@ -112,8 +113,17 @@ struct LocalAnalyticsSdk::Impl {
         if (batch.empty()) {
             return;
         }
+        std::string notFile;
         if (fd < 0) {
-            fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+            // Non-blocking: a FIFO in its place must not stop the game waiting for a reader.
+            fd =
+                ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0644);
+            struct stat st {};
+            if (fd >= 0 && ::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+                notFile = "not a regular file";
+                ::close(fd);
+                fd = -1;
+            }
         }
         bool ok = fd >= 0;
         size_t done = 0;
@@ -130,7 +140,7 @@ struct LocalAnalyticsSdk::Impl {
             if (!failureReported) {
                 failureReported = true;
                 log.error("Cannot write analytics events to " + file.string() + ": " +
-                          std::strerror(failure));
+                          (notFile.empty() ? std::string(std::strerror(failure)) : notFile));
             }
             if (fd >= 0) {
                 ::close(fd);

@@ -24,8 +24,11 @@ namespace {
 constexpr auto onlineCacheTime = std::chrono::seconds(1);
 
 // The address goes into the log; keep control characters from breaking the line.
+// Outside text shown in the log: control characters replaced, and cut short.
 std::string printable(std::string_view text) {
-    std::string result(text);
+    constexpr std::size_t longest = 200;
+    std::string result(text.substr(0, longest));
+    if (text.size() > longest) result += "...";
     std::replace_if(
         result.begin(), result.end(),
         [](char c) { return static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) == 0x7f; },
@@ -82,7 +85,8 @@ bool DesktopDevice::openPage(std::string_view url) {
     reapOpeners();
     if (!isOpenableAddress(url)) {
         log_.warning("Refused to open \"" + printable(url) +
-                     "\": only http://, https:// and market:// addresses");
+                     "\": only http://, https:// and market:// addresses of at most " +
+                     std::to_string(longestAddress) + " characters");
         return false;
     }
     log_.info("Opening " + std::string(url));

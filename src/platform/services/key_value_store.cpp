@@ -1,6 +1,7 @@
 #include "platform/services/key_value_store.h"
 
 #include "platform/services/log.h"
+#include "platform/services/outside_input.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -132,6 +133,15 @@ std::unique_ptr<SqliteKeyValueStore> SqliteKeyValueStore::open(const std::filesy
 }
 
 SqliteKeyValueStore::OpenResult SqliteKeyValueStore::openDatabase(std::string& reason) {
+    // SQLite would wait on a FIFO for ever and read a device without end; neither is a damaged save.
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        fs::path part = file_;
+        part += suffix;
+        if (std::string kind = nonRegularKind(part); !kind.empty()) {
+            reason = part.filename().string() + " is " + kind + ", not a regular file";
+            return OpenResult::Unavailable;
+        }
+    }
     if (pathExists(file_)) {
         // Judged through a read-only connection that never checkpoints: a read-write connection
         // would delete (or checkpoint into a damaged file) the -wal that may hold the latest progress.

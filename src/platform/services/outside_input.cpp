@@ -114,19 +114,20 @@ private:
     bool deep_ = false;
 };
 
-// Where a byte offset falls, as people count: lines and columns from 1.
-std::string lineAndColumn(std::string_view text, std::size_t offset) {
-    offset = std::min(offset, text.size());
-    std::size_t line = 1, column = 1;
-    for (std::size_t i = 0; i < offset; ++i) {
+// Where the parser stopped, as people count (lines and columns from 1): at the last character it read,
+// given how many it had read.
+std::string lineAndColumn(std::string_view text, std::size_t read) {
+    const std::size_t at = std::min(read, text.size());
+    std::size_t line = 1, column = 0;
+    for (std::size_t i = 0; i < at; ++i) {
         if (text[i] == '\n') {
             ++line;
-            column = 1;
+            column = 0;
         } else {
             ++column;
         }
     }
-    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+    return "line " + std::to_string(line) + ", column " + std::to_string(std::max<std::size_t>(column, 1));
 }
 
 } // namespace
@@ -214,10 +215,54 @@ std::optional<nlohmann::json> parseJson(std::string_view text, int maxDepth, std
                 --depth;
             }
         }
-        builder.tooDeep(at);
+        builder.tooDeep(at + 1);
     }
     error = lineAndColumn(text, builder.failedAt) + ": " + builder.failure;
     return std::nullopt;
+}
+
+bool replaceRegularFile(const std::filesystem::path& file, std::string_view text, std::string& error) {
+    auto existing = [&]() -> bool {
+        struct stat st {};
+        if (::lstat(file.c_str(), &st) != 0) {
+            if (errno == ENOENT) return true;
+            error = file.string() + ": cannot be written (" + std::strerror(errno) + ")";
+            return false;
+        }
+        std::string kind = S_ISLNK(st.st_mode) ? "a link" : kindOf(st.st_mode);
+        if (kind.empty()) return true;
+        error = file.string() + ": is " + kind + ", not a regular file; left as it is";
+        return false;
+    };
+    if (!existing()) return false;
+
+    std::filesystem::path temporary = file;
+    temporary += ".tmp" + std::to_string(::getpid());
+    // O_EXCL with O_NOFOLLOW: never write through whatever may already stand at the temporary name.
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error =
+            file.string() + ": cannot be written (" + temporary.string() + ": " + std::strerror(errno) + ")";
+        return false;
+    }
+    bool ok = true;
+    std::size_t done = 0;
+    while (ok && done < text.size()) {
+        const ssize_t put = ::write(fd, text.data() + done, text.size() - done);
+        if (put < 0 && errno == EINTR) continue;
+        ok = put > 0;
+        if (ok) done += static_cast<std::size_t>(put);
+    }
+    const int writeErrno = errno;
+    if (::close(fd) != 0 && ok) ok = false;
+    if (!ok) {
+        error = file.string() + ": cannot be written (" + std::strerror(writeErrno) + ")";
+    } else if (existing()) {
+        if (::rename(temporary.c_str(), file.c_str()) == 0) return true;
+        error = file.string() + ": cannot be written (" + std::strerror(errno) + ")";
+    }
+    ::unlink(temporary.c_str());
+    return false;
 }
 
 std::string jsonText(const nlohmann::json& value) {

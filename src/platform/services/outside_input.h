@@ -26,6 +26,11 @@ bool readRegularFile(const std::filesystem::path& file, std::size_t maxBytes, st
 // double. On failure: nothing, and "line L, column C: why" in error.
 std::optional<nlohmann::json> parseJson(std::string_view text, int maxDepth, std::string& error);
 
+// Writes text to file through a temporary file in the same folder, renamed over it. Refuses to replace
+// anything but a regular file: a link (never followed), a FIFO, a device or a folder is left as it is.
+// On failure: false and "<file>: why" in error.
+bool replaceRegularFile(const std::filesystem::path& file, std::string_view text, std::string& error);
+
 // A JSON value as it reads in a message; never throws on bad UTF-8.
 std::string jsonText(const nlohmann::json& value);
 

@@ -1,6 +1,7 @@
 #include "platform/services/settings.h"
 
 #include "platform/services/log.h"
+#include "platform/services/outside_input.h"
 
 #include <algorithm>
 #include <array>
@@ -10,10 +11,8 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <unistd.h>
 #include <variant>
 
@@ -136,6 +135,8 @@ private:
     void readAddress(const json& value, const AddressField& field) {
         if (!value.is_string()) {
             warn("must be a text address; ignored");
+        } else if (value.get_ref<const std::string&>().size() > longestAddress) {
+            warn("is longer than " + std::to_string(longestAddress) + " characters; ignored");
         } else if (!isOpenableAddress(value.get<std::string>())) {
             warn("is not an http://, https:// or market:// address; ignored");
         } else {
@@ -283,7 +284,7 @@ bool isOpenableAddress(std::string_view url) {
         const auto byte = static_cast<unsigned char>(c);
         return byte < 0x20 || byte == 0x7f;
     });
-    return knownScheme && clean;
+    return knownScheme && clean && url.size() <= longestAddress;
 }
 
 bool isPackageName(std::string_view name) {
@@ -314,21 +315,19 @@ Settings loadSettings(const std::filesystem::path& configDir, Log& log) {
     if (!fs::exists(path, ec)) {
         return settings;
     }
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!in || in.bad()) {
-        log.warning("Cannot read " + path.string() + "; using default settings");
+    std::string text, why;
+    if (!readRegularFile(path, largestSettingsFile, text, why)) {
+        log.warning(why + "; using default settings");
         return settings;
     }
-
-    json document;
-    try {
-        document = json::parse(text.str());
-    } catch (const json::parse_error& error) {
-        log.warning(path.string() + " is not valid JSON (" + error.what() + "); using default settings");
+    // Flat by design: a few levels leave room for a wrong value, not for a stack-deep one.
+    constexpr int deepest = 8;
+    auto parsed = parseJson(text, deepest, why);
+    if (!parsed) {
+        log.warning(path.string() + " is not valid JSON (" + why + "); using default settings");
         return settings;
     }
+    const json& document = *parsed;
     if (!document.is_object()) {
         log.warning(path.string() + " must hold a JSON object; using default settings");
         return settings;
@@ -339,7 +338,7 @@ Settings loadSettings(const std::filesystem::path& configDir, Log& log) {
         const auto named = std::find_if(fields.begin(), fields.end(),
                                         [&key = key](const NamedField& f) { return key == f.key; });
         if (named == fields.end()) {
-            log.warning(std::string(fileName) + ": unknown setting \"" + key + "\" ignored");
+            log.warning(std::string(fileName) + ": unknown setting " + jsonText(json(key)) + " ignored");
             continue;
         }
         reader.read(key, value, named->field);

@@ -46,7 +46,8 @@ struct Settings {
 };
 
 // Reads <configDir>/settings.json, whose keys are the field names above; "online" is "auto", "yes" or
-// "no". A missing file gives the defaults silently. Each unknown key, wrong type, refused address,
+// "no". A missing file gives the defaults silently; a file that cannot be used (not a regular file, too
+// large, not JSON) gives one warning and the defaults. Each unknown key, wrong type, refused address,
 // empty ad unit id (in a list too) or malformed package name gives a warning naming the key and is
 // ignored; a number out of range (a fill rate too) gives a warning and is clamped. An empty list of
 // interstitial ids is read as it is: the ad manager refuses it. A file that is not a JSON object gives a
@@ -58,8 +59,12 @@ Settings loadSettings(const std::filesystem::path& configDir, Log& log);
 bool saveSettings(const std::filesystem::path& configDir, const Settings& settings, Log& log);
 
 // Whether an address may be handed to the system to open: http://, https:// or market:// (store
-// links) followed by something, and no control characters.
+// links) followed by something, no control characters, and at most longestAddress characters.
 bool isOpenableAddress(std::string_view url);
+inline constexpr std::size_t longestAddress = 2048;
+
+// A settings file larger than this is not read.
+inline constexpr std::size_t largestSettingsFile = 64 * 1024;
 
 // A store package identifier: two or more dot-separated parts of letters, digits and underscores,
 // each starting with a letter ("com.example.game").

@@ -3,10 +3,12 @@
 #include "platform/services/log.h"
 #include "support/temp_dir.h"
 
+#include <algorithm>
 #include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 
 namespace nn::platform {
 namespace {
@@ -62,6 +64,10 @@ struct BadValue {
 void PrintTo(const BadValue& bad, std::ostream* out) {
     *out << bad.entry;
 }
+
+// An address one character longer than any the game opens.
+const std::string kLongUrlEntry =
+    R"("storePageUrl": "https://example.com/)" + std::string(longestAddress - 19, 'a') + "\"";
 
 class SettingsBadValue : public ::testing::TestWithParam<BadValue> {};
 
@@ -133,7 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadValue{"FillRatesNotAnObject", R"("adFillRates": [0.5])", "adFillRates", nullptr},
         BadValue{"LoadSecondsNegative", R"("adLoadSeconds": -1)", "adLoadSeconds",
                  [](Settings& s) { s.adLoadSeconds = 0; }},
-        BadValue{"UnknownKey", R"("colour": "red")", "colour", nullptr}),
+        BadValue{"UnknownKey", R"("colour": "red")", "colour", nullptr},
+        BadValue{"UrlTooLong", kLongUrlEntry.c_str(), "storePageUrl", nullptr}),
     [](const auto& test) { return std::string(test.param.name); });
 
 class SettingsUnreadable : public ::testing::TestWithParam<const char*> {};
@@ -151,6 +158,66 @@ TEST_P(SettingsUnreadable, GivesDefaultsWithOneWarning) {
 INSTANTIATE_TEST_SUITE_P(Files, SettingsUnreadable,
                          ::testing::Values("", "{", R"({"masterVolume": 0.5,})", "[1, 2]", R"("text")",
                                            "null", "\xff\xfe{}"));
+
+// Files a player or a tester may leave in place of settings.json: one warning each, the defaults, and a
+// game that starts.
+struct UnusableFile {
+    const char* name;
+    std::function<void(const fs::path& file)> make;
+    const char* says; // in the warning
+};
+
+void PrintTo(const UnusableFile& u, std::ostream* out) {
+    *out << u.name;
+}
+
+class SettingsUnusableFile : public ::testing::TestWithParam<UnusableFile> {};
+
+TEST_P(SettingsUnusableFile, GivesDefaultsWithAWarningSayingWhy) {
+    TempDir dir;
+    GetParam().make(dir / "settings.json");
+    Log log;
+    LogCapture capture(log);
+    EXPECT_EQ(loadSettings(dir.path(), log), Settings{});
+    ASSERT_EQ(capture.warnings().size(), 1u);
+    EXPECT_THAT(capture.warnings()[0], HasSubstr(GetParam().says));
+    EXPECT_THAT(capture.warnings()[0], HasSubstr("settings.json"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SettingsUnusableFile,
+    ::testing::Values(
+        UnusableFile{"NumberBeyondDoubleRange",
+                     [](const fs::path& f) { writeFile(f, R"({"masterVolume": 1e400})"); },
+                     "line 1, column 22: number overflow parsing '1e400'"},
+        UnusableFile{"NestedTenThousandDeep",
+                     [](const fs::path& f) {
+                         writeFile(f, R"({"online": )" + std::string(10000, '[') + std::string(10000, ']') +
+                                          "}");
+                     },
+                     "nested deeper than 8 arrays and objects"},
+        UnusableFile{"Fifo", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); },
+                     "is a FIFO, not a regular file"},
+        UnusableFile{"Folder", [](const fs::path& f) { fs::create_directory(f); }, "is a folder"},
+        UnusableFile{"LinkToADevice", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); },
+                     "is a device"},
+        UnusableFile{"TooLarge",
+                     [](const fs::path& f) { writeFile(f, "{}" + std::string(largestSettingsFile, ' ')); },
+                     "is larger than 65536 bytes"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+// A key is outside text: it reaches the log file quoted and escaped, on its own line.
+TEST(SettingsFile, AnUnknownKeyCannotForgeALogLine) {
+    TempDir dir;
+    writeFile(dir / "settings.json", R"({"x\nerror: the save file is damaged\u001b[2J": 1})");
+    Log log;
+    ASSERT_TRUE(log.openFile(dir / "game.log"));
+    loadSettings(dir.path(), log);
+    log.closeFile();
+    const std::string text = readFile(dir / "game.log");
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_THAT(text, HasSubstr(R"(unknown setting "x\nerror: the save file is damaged\u001b[2J" ignored)"));
+}
 
 TEST(SettingsFile, SavesOnlyChangesAndReadsThemBack) {
     TempDir dir;
