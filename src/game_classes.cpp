@@ -6,11 +6,13 @@
 #include "flow/camera_helpers.h"
 #include "flow/concent_and_policy.h"
 #include "flow/game_manager.h"
+#include "flow/levelcompletead.h"
 #include "flow/loading_screen.h"
 #include "flow/scene_flow.h"
 #include "flow/time_count.h"
 #include "frontend/main_menu.h"
 #include "frontend/menu_helpers.h"
+#include "frontend/rate_us_script.h"
 #include "interaction/cabinet.h"
 #include "interaction/demo_props.h"
 #include "interaction/interactable_base.h"
@@ -36,6 +38,8 @@ void registerGameClasses(platform::Registry& r) {
     r.add<MainMenuCanvas>("MainMenuCanvas");
     r.add<PanelSwitch>("PanelSwitch");
     r.add<NightCaption>("NightCaption");
+    r.add<RateUsScript>("RateUsScript");
+    r.add<levelcompletead>("levelcompletead");
     r.add<ConcentAndPolicy>("ConcentAndPolicy");
     r.add<AudioManager>("AudioManager");
     r.add<TarnAdsNetwork>("TarnAdsNetwork");

@@ -11,6 +11,7 @@
 #include "audio/audio_manager.h"
 #include "flow/game_manager.h"
 #include "flow/time_count.h"
+#include "frontend/rate_us_script.h"
 #include "game_classes.h"
 #include "platform/engine_classes.h"
 #include "platform/physics/physics.h"
@@ -25,6 +26,7 @@ TestWorld::TestWorld() {
     // The game's statics outlive scenes, and tests share a process: start each test from launch state.
     game::GameManager::currentLevel = 0;
     game::GameManager::hintcounter = 0;
+    game::RateUsScript::iterationCounter = 0;
     game::Analytics::attach(&analytics);
     dir_ = (fs::temp_directory_path() / ("nn-world-" + std::to_string(::getpid()) + "-" +
                                          std::to_string(reinterpret_cast<std::uintptr_t>(this))))

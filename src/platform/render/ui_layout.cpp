@@ -137,7 +137,18 @@ SceneObject* uiTargetOf(SceneObject* o) {
     return nullptr;
 }
 
+bool uiTargetHidden(const SceneObject& o) {
+    auto* img = o.get<Image>();
+    if (!img || img->enabled()) return false;
+    for (SceneObject* c : o.children()) {
+        auto* l = c->get<Label>();
+        if (c->activeInHierarchy() && l && l->enabled() && !l->text.empty()) return false;
+    }
+    return true;
+}
+
 bool uiTargetUsable(const SceneObject& o) {
+    if (uiTargetHidden(o)) return false;
     if (auto* b = o.get<Button>()) return b->canPress();
     if (auto* t = o.get<Toggle>()) return t->usable && t->isActiveAndEnabled();
     return false;

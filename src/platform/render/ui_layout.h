@@ -49,7 +49,10 @@ SceneObject* onScreenControls(const Engine& engine);
 // What an element is to a pointer and to the focus.
 // The button or toggle this object is, or is a part of, within its canvas; or null.
 SceneObject* uiTargetOf(SceneObject* object);
-// A button that can take a press now, or a usable toggle.
+// A button or toggle whose own image is switched off and that shows no text: nothing of it is drawn,
+// so it takes no press and lets presses through to what lies behind it.
+bool uiTargetHidden(const SceneObject& target);
+// A button that can take a press now, or a usable toggle; never a hidden one.
 bool uiTargetUsable(const SceneObject& target);
 // The nearest ancestor below the canvas with an enabled image: the panel the target sits on; or null.
 SceneObject* uiPanelOf(const SceneObject& target);

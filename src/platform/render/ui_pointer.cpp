@@ -38,6 +38,7 @@ Hit hitTest(const std::vector<UiNode>& nodes, Vec2 p) {
             if (o->name() == "Examine") return {HitKind::Examine, o};
         }
         if (SceneObject* t = uiTargetOf(o)) {
+            if (uiTargetHidden(*t)) continue;
             if (uiTargetUsable(*t)) return {HitKind::Target, t};
             return {HitKind::Blocked, nullptr};
         }
