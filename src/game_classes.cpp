@@ -23,6 +23,7 @@
 #include "levels/level_classes.h"
 #include "platform/core/engine.h"
 #include "platform/core/reflect.h"
+#include "scenery/effects.h"
 #include "scenery/props.h"
 
 namespace nn::game {
@@ -81,6 +82,7 @@ void registerGameClasses(platform::Registry& r) {
 
 void registerGameContent(platform::Engine& engine) {
     registerProps(engine.props());
+    registerEffects(engine.particleEffects());
 }
 
 } // namespace nn::game

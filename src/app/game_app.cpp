@@ -11,6 +11,7 @@
 
 #include "analytics/analytics.h"
 #include "app/play_script.h"
+#include "audio/sound_recipes.h"
 #include "flow/game_manager.h"
 #include "game_classes.h"
 #include "platform/core/engine.h"
@@ -27,6 +28,7 @@
 #include "platform/services/outside_input.h"
 #include "platform/services/paths.h"
 #include "platform/services/settings.h"
+#include "platform/sound/clip_synth.h"
 #include "platform/sound/mixer_audio.h"
 
 #ifndef NINENIGHTS_SCENES_DIR
@@ -73,6 +75,7 @@ struct GameApp::Impl {
     std::unique_ptr<Services> services;
     Registry registry;
     std::optional<SceneLibrary> library;
+    SynthRecipes recipes;
     std::unique_ptr<MixerAudioOutput> sound; // before the engine: its sources report to it as they go
     bool soundTried = false;
     std::unique_ptr<Engine> engine;
@@ -258,7 +261,8 @@ void GameApp::enableSound() {
     Impl& m = *impl_;
     if (m.soundTried || !m.engine) return;
     m.soundTried = true;
-    m.sound = MixerAudioOutput::open(m.log, m.settings, m.library->clips());
+    game::registerSoundRecipes(m.recipes);
+    m.sound = MixerAudioOutput::open(m.log, m.settings, m.library->clips(), m.recipes);
     if (!m.sound) return;
     m.engine->audio().setOutput(m.sound.get());
     m.engine->addFrameHook(FramePhase::Render, [&m](Engine& e) { m.sound->frame(e.audio()); });

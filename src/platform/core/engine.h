@@ -28,6 +28,7 @@
 #include "platform/core/audio.h"
 #include "platform/core/component.h"
 #include "platform/core/input.h"
+#include "platform/core/particles.h"
 #include "platform/core/physics_world.h"
 #include "platform/core/prop_library.h"
 #include "platform/core/reflect.h"
@@ -114,9 +115,11 @@ public:
     AudioModel& audio() { return audio_; }
     InputState& input() { return input_; }
 
-    // Composed props the renderers draw by name; the game registers its own at start-up.
+    // What scene files name and the game registers at start-up: composed props, particle effects.
     PropLibrary& props() { return props_; }
     const PropLibrary& props() const { return props_; }
+    ParticleEffects& particleEffects() { return particleEffects_; }
+    const ParticleEffects& particleEffects() const { return particleEffects_; }
 
     // The physics world, stepped in step 5 of each frame; null when the engine runs without physics. It
     // lives until every object has been freed, so components may still tell it they are going.
@@ -173,6 +176,7 @@ private:
     AudioModel audio_;
     InputState input_;
     PropLibrary props_;
+    ParticleEffects particleEffects_;
     std::unique_ptr<PhysicsWorld> physics_;
 };
 

@@ -15,6 +15,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "platform/core/engine.h"
+#include "platform/core/particles.h"
 #include "platform/core/prop_library.h"
 #include "platform/core/render_components.h"
 #include "platform/core/scene_object.h"
@@ -31,7 +32,6 @@ constexpr int kFirstDirectional = kMaxLights;
 constexpr int kNoLight = kMaxLights + kMaxDirectional; // the table's last entry: black
 constexpr int kLightTableSize = kNoLight + 1;
 constexpr int kLightsPerInstance = 4; // as the scene shaders loop
-constexpr int kMaxParticlesPerSystem = 256;
 constexpr int kMaxParticles = 4096;
 constexpr int kTextureSize = 256;
 constexpr float kOutlineWidth = 0.005f; // of the distance to the camera
@@ -140,27 +140,6 @@ struct MeshRange {
     GLsizei indexCount = 0;
 };
 
-enum class Effect { Milk, Fire, Gas, Bats, WaterDrops, Dust };
-
-struct Particle {
-    glm::vec3 pos;
-    glm::vec3 vel;
-    float age;
-    float life;
-    float size;
-    float phase;
-};
-
-struct Emitter {
-    const ParticleSystem* system = nullptr;
-    std::uint64_t serial = 0;
-    std::vector<Particle> particles;
-    float spawnCarry = 0;
-    std::uint32_t rng = 1;
-    double lastTime = 0;
-    std::uint64_t seenFrame = 0;
-};
-
 struct ParticleVertex {
     glm::vec3 pos;
     glm::vec2 uv;
@@ -176,11 +155,6 @@ struct MeshItem {
 struct StandInItem {
     const SkinnedMeshStandIn* standIn;
     glm::mat4 world;
-};
-
-struct EmitterItem {
-    const ParticleSystem* system;
-    glm::vec3 position;
 };
 
 struct LightItem {
@@ -204,19 +178,6 @@ float toLinear(float c) {
 }
 glm::vec3 toLinear(const Color& c) {
     return {toLinear(c.r), toLinear(c.g), toLinear(c.b)};
-}
-
-std::uint32_t nextRandom(std::uint32_t& state) {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return state;
-}
-float random01(std::uint32_t& state) {
-    return static_cast<float>(nextRandom(state) >> 8) * (1.0f / 16777216.0f);
-}
-float randomRange(std::uint32_t& state, float lo, float hi) {
-    return lo + (hi - lo) * random01(state);
 }
 
 std::uint64_t fnv(std::uint64_t h, const void* data, std::size_t size) {
@@ -1010,7 +971,7 @@ struct GlSceneRenderer::Impl {
     const PropLibrary* props = nullptr; // the engine's, as of the last gather
     std::vector<MeshItem> dynamicItems, staticItems;
     std::vector<StandInItem> standIns;
-    std::vector<EmitterItem> emitterItems;
+    std::vector<ParticleSimulation::Source> emitterItems;
     std::vector<LightItem> pointLights, directionalLights;
     std::vector<StaticKey> staticKeys, cachedStaticKeys;
     bool staticCacheValid = false;
@@ -1019,10 +980,9 @@ struct GlSceneRenderer::Impl {
     std::vector<LightList> lightLists;             // for visibleSet
     std::array<glm::vec4, kLightTableSize> lightA{}, lightB{}, lightC{};
     int pointCount = 0, dirCount = 0;
-    std::vector<Emitter> emitters;
+    ParticleSimulation particles;
     std::vector<ParticleVertex> alphaVerts, additiveVerts;
     std::vector<std::string> warned;
-    std::uint64_t frameCounter = 0;
 
     const Camera* camera = nullptr;
     const SceneObject* cameraObject = nullptr;
@@ -1522,188 +1482,26 @@ void GlSceneRenderer::Impl::drawBuckets(bool transparent, GLint shapeLoc, GLint 
     }
 }
 
-namespace {
-
-Effect effectOf(const std::string& name) {
-    if (name == "milk") return Effect::Milk;
-    if (name == "fire") return Effect::Fire;
-    if (name == "gas") return Effect::Gas;
-    if (name == "bats") return Effect::Bats;
-    if (name == "water_drops") return Effect::WaterDrops;
-    return Effect::Dust;
-}
-
-struct EffectLook {
-    float rate;    // per second
-    float life;    // seconds
-    float size;    // metres
-    float gravity; // m/s^2, negative pulls down
-    glm::vec4 colour;
-    float kind;
-    bool additive;
-};
-
-EffectLook lookOf(Effect e) {
-    switch (e) {
-    case Effect::Milk:
-        return {10, 1.4f, 0.035f, -3.5f, {0.95f, 0.95f, 0.9f, 0.95f}, 1, false};
-    case Effect::Fire:
-        return {45, 0.7f, 0.18f, 0.6f, {2.2f, 1.1f, 0.3f, 1}, 0, true};
-    case Effect::Gas:
-        return {8, 4.0f, 0.25f, 0.03f, {0.35f, 0.8f, 0.25f, 0.16f}, 0, false};
-    case Effect::Bats:
-        return {6, 1e9f, 0.22f, 0, {0.006f, 0.005f, 0.007f, 1}, 2, false};
-    case Effect::WaterDrops:
-        return {14, 1.0f, 0.025f, -9.8f, {0.5f, 0.7f, 1.0f, 0.75f}, 1, false};
-    case Effect::Dust:
-        return {3, 4, 0.015f, 0.02f, {0.7f, 0.7f, 0.65f, 0.25f}, 0, false};
-    }
-    return {};
-}
-
-constexpr int kBatCount = 7;
-
-} // namespace
-
 void GlSceneRenderer::Impl::simulateParticles(Engine& engine, const glm::vec3& right, const glm::vec3& up) {
-    ++frameCounter;
     alphaVerts.clear();
     additiveVerts.clear();
-    const double now = engine.time().time;
+    particles.advance(engine.time().time, engine.particleEffects(), emitterItems);
     int total = 0;
-    for (const EmitterItem& item : emitterItems) {
-        const ParticleSystem& ps = *item.system;
-        Emitter* e = nullptr;
-        for (Emitter& candidate : emitters) {
-            if (candidate.system == &ps && candidate.serial == ps.serial()) {
-                e = &candidate;
-                break;
-            }
-        }
-        if (!e) {
-            emitters.emplace_back();
-            e = &emitters.back();
-            e->system = &ps;
-            e->serial = ps.serial();
-            e->rng = static_cast<std::uint32_t>(ps.serial() * 2654435761u) | 1u;
-            e->lastTime = now;
-            e->particles.reserve(kMaxParticlesPerSystem);
-        }
-        e->seenFrame = frameCounter;
-        const Effect effect = effectOf(ps.effect);
-        const EffectLook look = lookOf(effect);
-        const float dt = static_cast<float>(std::clamp(now - e->lastTime, 0.0, 0.1));
-        e->lastTime = now;
-        const bool playing = ps.isPlaying();
-        const glm::vec3 origin = item.position;
-
-        for (Particle& p : e->particles) {
-            p.age += dt;
-            if (effect == Effect::Bats) {
-                if (!playing && p.life > 1e8f) p.life = p.age + 1.5f;
-                bool leaving = p.life < 1e8f;
-                float radius = p.vel.x + (leaving ? (p.age - (p.life - 1.5f)) * 3.0f : 0.0f);
-                float angle = p.phase + p.age * p.vel.y;
-                p.pos = origin + glm::vec3(std::cos(angle) * radius,
-                                           0.4f + 0.3f * std::sin(p.age * 1.3f + p.phase) +
-                                               (leaving ? radius - p.vel.x : 0),
-                                           std::sin(angle) * radius);
-                continue;
-            }
-            p.vel.y += look.gravity * dt;
-            if (effect == Effect::Fire || effect == Effect::Gas) {
-                p.vel.x += randomRange(e->rng, -0.6f, 0.6f) * dt;
-                p.vel.z += randomRange(e->rng, -0.6f, 0.6f) * dt;
-            }
-            p.pos += p.vel * dt;
-        }
-        std::erase_if(e->particles, [](const Particle& p) { return p.age >= p.life; });
-
-        if (playing) {
-            if (effect == Effect::Bats) {
-                while (static_cast<int>(e->particles.size()) < kBatCount) {
-                    Particle p{origin,
-                               {randomRange(e->rng, 0.7f, 1.8f), randomRange(e->rng, 1.2f, 2.4f), 0},
-                               0,
-                               look.life,
-                               look.size * randomRange(e->rng, 0.8f, 1.2f),
-                               randomRange(e->rng, 0, 2 * kPi)};
-                    if (nextRandom(e->rng) & 1) p.vel.y = -p.vel.y;
-                    e->particles.push_back(p);
-                }
-            } else {
-                e->spawnCarry += look.rate * dt;
-                while (e->spawnCarry >= 1 && static_cast<int>(e->particles.size()) < kMaxParticlesPerSystem) {
-                    e->spawnCarry -= 1;
-                    Particle p{};
-                    p.pos = origin +
-                            glm::vec3(randomRange(e->rng, -1, 1), randomRange(e->rng, -1, 1),
-                                      randomRange(e->rng, -1, 1)) *
-                                (effect == Effect::Fire ? 0.08f : (effect == Effect::Gas ? 0.2f : 0.03f));
-                    p.life = look.life * randomRange(e->rng, 0.7f, 1.0f);
-                    p.size = look.size * randomRange(e->rng, 0.7f, 1.3f);
-                    p.phase = random01(e->rng);
-                    switch (effect) {
-                    case Effect::Fire:
-                        p.vel = {randomRange(e->rng, -0.1f, 0.1f), 0.7f, randomRange(e->rng, -0.1f, 0.1f)};
-                        break;
-                    case Effect::Gas:
-                        p.vel = {randomRange(e->rng, -0.25f, 0.25f), 0.1f,
-                                 randomRange(e->rng, -0.25f, 0.25f)};
-                        break;
-                    case Effect::Dust:
-                        p.vel = {randomRange(e->rng, -0.05f, 0.05f), 0, randomRange(e->rng, -0.05f, 0.05f)};
-                        break;
-                    default:
-                        p.vel = {randomRange(e->rng, -0.03f, 0.03f), -0.2f,
-                                 randomRange(e->rng, -0.03f, 0.03f)};
-                        break;
-                    }
-                    e->particles.push_back(p);
-                }
-                e->spawnCarry = std::min(e->spawnCarry, 1.0f);
-            }
-        } else {
-            e->spawnCarry = 0;
-        }
-
-        std::vector<ParticleVertex>& out = look.additive ? additiveVerts : alphaVerts;
+    for (const ParticleSimulation::Emitter* e : particles.emitting()) {
+        const ParticleEffect& fx = *e->effect;
+        const auto kind = static_cast<float>(fx.look);
+        std::vector<ParticleVertex>& out = fx.additive ? additiveVerts : alphaVerts;
         for (const Particle& p : e->particles) {
             if (total >= kMaxParticles) break;
-            float t = p.life < 1e8f ? std::clamp(p.age / p.life, 0.0f, 1.0f) : 0.0f;
-            glm::vec4 colour = look.colour;
-            float width = p.size, height = p.size;
-            switch (effect) {
-            case Effect::Fire: {
-                glm::vec3 hot(2.4f, 1.5f, 0.5f), cool(1.4f, 0.3f, 0.05f);
-                colour = glm::vec4(glm::mix(hot, cool, t) * std::sqrt(1 - t), 1);
-                width = height = p.size * (1 - 0.6f * t);
-                break;
-            }
-            case Effect::Gas:
-            case Effect::Dust:
-                colour.a *= std::sin(kPi * t);
-                width = height = p.size * (effect == Effect::Gas ? 1 + 2.6f * t : 1.0f);
-                break;
-            case Effect::Bats:
-                width = p.size * (0.35f + 0.65f * std::abs(std::sin(p.age * 18 + p.phase * 7)));
-                height = p.size * 0.6f;
-                break;
-            default:
-                colour.a *= std::min(1.0f, (1 - t) * 5);
-                height = p.size * 1.4f;
-                break;
-            }
-            glm::vec3 r = right * width, u = up * height;
-            out.push_back({p.pos - r - u, {0, 0}, colour, look.kind});
-            out.push_back({p.pos + r - u, {1, 0}, colour, look.kind});
-            out.push_back({p.pos + r + u, {1, 1}, colour, look.kind});
-            out.push_back({p.pos - r + u, {0, 1}, colour, look.kind});
+            const ParticleAppearance a = appearance(fx, p);
+            glm::vec3 r = right * a.halfWidth, u = up * a.halfHeight;
+            out.push_back({p.pos - r - u, {0, 0}, a.colour, kind});
+            out.push_back({p.pos + r - u, {1, 0}, a.colour, kind});
+            out.push_back({p.pos + r + u, {1, 1}, a.colour, kind});
+            out.push_back({p.pos - r + u, {0, 1}, a.colour, kind});
             ++total;
         }
     }
-    // Systems gone from the scene take their particles with them.
-    std::erase_if(emitters, [&](const Emitter& e) { return e.seenFrame != frameCounter; });
     stats.particles = total;
 }
 

@@ -12,9 +12,9 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
-#include "platform/sound/clip_synth.h"
 #include "platform/services/log.h"
 #include "platform/services/settings.h"
+#include "platform/sound/clip_synth.h"
 
 namespace nn::platform {
 
@@ -36,7 +36,8 @@ float unit(float v) {
 }
 
 // The music tracks take most of the time; made side by side, start-up waits only for the longest.
-std::vector<std::vector<std::int16_t>> synthesizeAll(const std::vector<const AudioClip*>& clips, int rate) {
+std::vector<std::vector<std::int16_t>> synthesizeAll(const SynthRecipes& recipes,
+                                                     const std::vector<const AudioClip*>& clips, int rate) {
     std::vector<std::vector<std::int16_t>> made(clips.size());
     // Longest first, so no long track is left to start last.
     std::vector<std::size_t> order(clips.size());
@@ -47,7 +48,7 @@ std::vector<std::vector<std::int16_t>> synthesizeAll(const std::vector<const Aud
     std::atomic<std::size_t> next{0};
     auto work = [&] {
         for (std::size_t k = next++; k < order.size(); k = next++)
-            made[order[k]] = synthesizeClip(*clips[order[k]], rate);
+            made[order[k]] = synthesizeClip(recipes, *clips[order[k]], rate);
     };
     std::size_t helpers =
         std::min<std::size_t>(clips.size(), std::max(1u, std::thread::hardware_concurrency()));
@@ -87,7 +88,7 @@ struct Voice {
 } // namespace
 
 struct MixerAudioOutput::Impl {
-    Impl(Log& l, const Settings& s) : log(l), settings(s) {}
+    Impl(Log& l, const Settings& s, const SynthRecipes& r) : log(l), settings(s), recipes(r) {}
     ~Impl();
 
     Sound* soundFor(const AudioClip& clip);
@@ -101,6 +102,7 @@ struct MixerAudioOutput::Impl {
 
     Log& log;
     const Settings& settings;
+    const SynthRecipes& recipes;
     int rate = kRequestedRate;
     int deviceChannels = 1;
     std::map<std::string, std::unique_ptr<Sound>, std::less<>> byName;
@@ -153,7 +155,7 @@ Sound* MixerAudioOutput::Impl::soundFor(const AudioClip& clip) {
     if (it != byName.end() && matches(*it->second)) return it->second.get();
     for (auto& s : others)
         if (matches(*s)) return s.get();
-    return addSound(clip, synthesizeClip(clip, rate));
+    return addSound(clip, synthesizeClip(recipes, clip, rate));
 }
 
 int MixerAudioOutput::Impl::volumeFor(const SoundSource& source, const Sound& sound) const {
@@ -259,7 +261,8 @@ MixerAudioOutput::~MixerAudioOutput() {
 }
 
 std::unique_ptr<MixerAudioOutput> MixerAudioOutput::open(Log& log, const Settings& settings,
-                                                         const AudioClipLibrary& clips) {
+                                                         const AudioClipLibrary& clips,
+                                                         const SynthRecipes& recipes) {
     auto silent = [&](const std::string& reason) {
         log.warning("audio: no sound device (" + reason + "); playing silent");
         return nullptr;
@@ -282,7 +285,7 @@ std::unique_ptr<MixerAudioOutput> MixerAudioOutput::open(Log& log, const Setting
     }
     deviceTaken = true;
 
-    auto impl = std::make_unique<Impl>(log, settings);
+    auto impl = std::make_unique<Impl>(log, settings, recipes);
     impl->rate = rate;
     impl->deviceChannels = channels;
     impl->channelCount = Mix_AllocateChannels(kFirstChannels);
@@ -292,7 +295,7 @@ std::unique_ptr<MixerAudioOutput> MixerAudioOutput::open(Log& log, const Setting
     for (const auto& [name, clip] : clips.all())
         list.push_back(&clip);
     auto began = std::chrono::steady_clock::now();
-    std::vector<std::vector<std::int16_t>> made = synthesizeAll(list, rate);
+    std::vector<std::vector<std::int16_t>> made = synthesizeAll(recipes, list, rate);
     auto took =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
     for (std::size_t i = 0; i < list.size(); ++i)

@@ -10,15 +10,17 @@
 namespace nn::platform {
 
 class Log;
+class SynthRecipes;
 struct Settings;
 
 class MixerAudioOutput final : public AudioOutput {
 public:
-    // Opens the sound device (SDL_AUDIODRIVER picks the driver) and makes every clip of the library.
-    // Null, after one warning line, when no device can be opened or another output already has it. The
-    // log and the settings must outlive the output; its volumes follow the settings as they change.
+    // Opens the sound device (SDL_AUDIODRIVER picks the driver) and makes every clip of the library with
+    // the recipes. Null, after one warning line, when no device can be opened or another output already
+    // has it. The log, the settings and the recipes must outlive the output; its volumes follow the
+    // settings as they change.
     static std::unique_ptr<MixerAudioOutput> open(Log& log, const Settings& settings,
-                                                  const AudioClipLibrary& clips);
+                                                  const AudioClipLibrary& clips, const SynthRecipes& recipes);
     // Halts every sound and closes the device; take it off the model first.
     ~MixerAudioOutput() override;
     MixerAudioOutput(const MixerAudioOutput&) = delete;

@@ -1,0 +1,12 @@
+#pragma once
+
+namespace nn::platform {
+class ParticleEffects;
+}
+
+namespace nn::game {
+
+// The particle effects the scene files name: "milk", "fire", "gas", "bats", "water_drops", "dust".
+void registerEffects(platform::ParticleEffects& effects);
+
+} // namespace nn::game
