@@ -1,10 +1,22 @@
 #include "levels/level_classes.h"
 
 #include "flow/captions.h"
+#include "flow/clip_motion.h"
 #include "flow/cutscenes.h"
 #include "levels/l1_first.h"
 #include "levels/l1_last.h"
 #include "levels/l1_script.h"
+#include "levels/l2_first.h"
+#include "levels/l2_second.h"
+#include "levels/l3_end.h"
+#include "levels/l3_first.h"
+#include "levels/l3_second.h"
+#include "levels/l4_end.h"
+#include "levels/l4_first.h"
+#include "levels/l4_fourth.h"
+#include "levels/l4_second.h"
+#include "levels/l4_third.h"
+#include "levels/l4_toys.h"
 #include "levels/l5_almari.h"
 #include "levels/l5_baby.h"
 #include "platform/core/reflect.h"
@@ -20,9 +32,21 @@ void registerLevelClasses(platform::Registry& r) {
     r.add<StartCutScript>("StartCutScript");
     r.add<SoundCaption>("SoundCaption");
     r.add<CaptionLine>("CaptionLine");
+    r.add<ClipMotion>("ClipMotion");
     r.add<L1first>("L1first");
     r.add<L1Script>("L1Script");
     r.add<L1Last>("L1Last");
+    r.add<L2First>("L2First");
+    r.add<L2Second>("L2Second");
+    r.add<L3First>("L3First");
+    r.add<L3Second>("L3Second");
+    r.add<L3End>("L3End");
+    r.add<L4first>("L4first");
+    r.add<L4Second>("L4Second");
+    r.add<L4third>("L4third");
+    r.add<L4Fourth>("L4Fourth");
+    r.add<L4End>("L4End");
+    setToyStoryEffects();
     r.add<L5Almari>("L5Almari");
     r.add<L5Baby>("L5Baby");
 }

@@ -69,11 +69,22 @@ SceneObject* findNamed(const Component& from, std::string_view name) {
     return found;
 }
 
-void removeCarried(const Component& from, SceneObject& body) {
+namespace {
+void letGo(const Component& from, SceneObject& body) {
     if (SceneObject* hands = from.engine().find("KelInteractionManager")) {
         if (auto* manager = hands->get<KelInteractionManagerScript>()) manager->letGo(body);
     }
+}
+} // namespace
+
+void removeCarried(const Component& from, SceneObject& body) {
+    letGo(from, body);
     from.engine().destroy(&body);
+}
+
+void hideCarried(const Component& from, SceneObject& body) {
+    letGo(from, body);
+    body.setActive(false);
 }
 
 void setTask(const std::string& text) {

@@ -35,6 +35,7 @@ SceneObject* findNamed(const Component& from, std::string_view name);
 // Takes a carried object out of the game: the player's hands let go of it first, so the next pick-up
 // is not refused.
 void removeCarried(const Component& from, SceneObject& body);
+void hideCarried(const Component& from, SceneObject& body);
 
 // The task line (shown only by a hint) and the prompt label "LockedText".
 void setTask(const std::string& text);

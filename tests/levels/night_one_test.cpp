@@ -97,6 +97,7 @@ TEST_F(NightOne, TheFeederFeedsOnceAndTheHandsAreEmptyAfterwards) {
     SceneObject* other = world.engine().createObject("Feeder");
     other->setTag("Feed");
     other->add<platform::BoxCollider>()->isTrigger = true;
+    other->add<platform::Rigidbody>()->isKinematic = true;
     other->setPosition(world.at("Levels/Night 1/Feeding")->position());
     world.frames(3);
     EXPECT_NE(world.engine().find("Feeder"), nullptr);

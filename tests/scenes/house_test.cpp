@@ -94,7 +94,10 @@ TEST_F(HouseTest, TheGameFindsTheFeederAndTheUpstairsDoorWhereItLooks) {
     for (const char* tag :
          {"Baby", "Feed", "Diaper", "Car", "Horse", "Ball", "Key", "Shampoo", "Soap", "Almari"}) {
         SCOPED_TRACE(tag);
-        EXPECT_EQ(world.engine().findAllWithTag(tag).size(), 1u);
+        // The nights show the toys and the diaper when they need them: count hidden ones too.
+        int count = 0;
+        world.engine().forEachObject([&](SceneObject& o) { count += o.tag() == tag; });
+        EXPECT_EQ(count, 1);
     }
     for (const char* where : {"Crib", "Sofa", "Changing table", "Tub"}) {
         SCOPED_TRACE(where);

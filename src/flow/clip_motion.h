@@ -1,0 +1,39 @@
+#pragma once
+
+// Stands in for an animation clip: while the animation controller on the same object is enabled, the
+// object sways about its resting pose (a shaking camera, a rocking horse come alive, a drifting shot).
+// The sway is added on top of whatever else moves the object, and taken off again when it stops.
+
+#include "platform/core/component.h"
+#include "platform/core/types.h"
+
+namespace nn::game {
+
+class ClipMotion : public platform::Component {
+public:
+    platform::Vec3 swayDegrees{0};  // peak turn about each local axis
+    platform::Vec3 swayDistance{0}; // peak shift along each local axis
+    float frequency = 1;            // sways a second
+    platform::Vec3 drift{0};        // a steady move, local units a second
+
+    void update() override;
+    void onDisable() override;
+
+    template <class D>
+    static void describe(D& d) {
+        d.field("swayDegrees", &ClipMotion::swayDegrees)
+            .field("swayDistance", &ClipMotion::swayDistance)
+            .field("frequency", &ClipMotion::frequency)
+            .field("drift", &ClipMotion::drift);
+    }
+
+private:
+    void settle();
+
+    bool playing_ = false;
+    double elapsed_ = 0;
+    platform::Quat turned_{1, 0, 0, 0};
+    platform::Vec3 shifted_{0};
+};
+
+} // namespace nn::game
