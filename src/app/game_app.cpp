@@ -11,6 +11,7 @@
 
 #include "analytics/analytics.h"
 #include "app/play_script.h"
+#include "app/scene_models.h"
 #include "audio/sound_recipes.h"
 #include "flow/game_manager.h"
 #include "game_classes.h"
@@ -76,6 +77,7 @@ struct GameApp::Impl {
     Registry registry;
     std::optional<SceneLibrary> library;
     SynthRecipes recipes;
+    std::unique_ptr<ModelLibrary> models;    // before the engine: its physics world reads model hulls
     std::unique_ptr<MixerAudioOutput> sound; // before the engine: its sources report to it as they go
     bool soundTried = false;
     std::unique_ptr<Engine> engine;
@@ -145,7 +147,8 @@ bool GameApp::start(std::string* error) {
     m.engine = std::make_unique<Engine>(*m.services, m.registry);
     m.engine->setSceneLibrary(&*m.library);
     if (!m.library->layers().empty()) m.engine->setLayers(m.library->layers());
-    m.engine->setPhysics(createPhysicsWorld(*m.engine));
+    m.models = openModelLibrary(m.log);
+    m.engine->setPhysics(createPhysicsWorld(*m.engine, m.models.get()));
     game::registerGameContent(*m.engine);
     m.engine->addFrameHook(FramePhase::Input, [&m](Engine& e) {
         m.ads->advance(e.time().unscaledDeltaTime);
@@ -310,6 +313,9 @@ Log& GameApp::log() {
 }
 KeyValueStore& GameApp::store() {
     return *impl_->store;
+}
+ModelLibrary& GameApp::models() {
+    return *impl_->models;
 }
 const fs::path& GameApp::dataDir() const {
     return impl_->paths.dataDir;

@@ -14,6 +14,7 @@ class Engine;
 class Log;
 class KeyValueStore;
 class SceneLibrary;
+class ModelLibrary;
 } // namespace nn::platform
 
 namespace nn::app {
@@ -70,6 +71,8 @@ public:
     platform::Engine& engine();
     platform::Log& log();
     platform::KeyValueStore& store();
+    // The furniture models, after start().
+    platform::ModelLibrary& models();
     const std::filesystem::path& dataDir() const;
 
 private:

@@ -4,9 +4,12 @@
 #include <chrono>
 #include <iostream>
 
+#include "app/scene_models.h"
+
 #include "platform/core/engine.h"
 #include "platform/core/services.h"
 #include "platform/core/ui.h"
+#include "platform/render/gl_progress.h"
 #include "platform/render/gl_scene_renderer.h"
 #include "platform/render/gl_screenshot.h"
 #include "platform/render/gl_ui_renderer.h"
@@ -80,6 +83,12 @@ int runWindowed(const AppOptions& options, const WindowedOptions& windowOptions,
         ~RumbleDetach() { window.detachRumble(); }
     } rumbleDetach{window};
     window.onFocusLost = [&engine] { pauseForFocusLoss(engine); };
+    SceneModels models(app.models(), app.log(), [&window](float fraction) {
+        WindowSize size = window.size();
+        drawProgressBar(size.width, size.height, fraction);
+        window.swap();
+    });
+    models.prepare(engine);
 
     int exitCode = 0;
     bool shot = false;
@@ -96,6 +105,7 @@ int runWindowed(const AppOptions& options, const WindowedOptions& windowOptions,
         last = now;
         engine.runFrame(static_cast<float>(std::clamp(dt, 0.0, kMaxFrameSeconds)));
         ++frames;
+        models.prepare(engine);
 
         WindowSize size = window.size();
         GlSceneRenderer::Options look;

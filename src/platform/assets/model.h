@@ -47,7 +47,8 @@ struct ModelMesh {
     std::array<IndexRange, 2> opaque;
     std::array<IndexRange, 2> transparent;
     std::vector<ModelTexture> textures;
-    // The catalog's size in metres, standing on y = 0, centred on x and z.
+    // Metres. The whole model has the catalog's size, standing on y = 0, centred on x and z; these are the
+    // bounds of what the mesh holds (some parts of it may have been left out).
     glm::vec3 boundsMin{0};
     glm::vec3 boundsMax{0};
     int sourceTriangles = 0; // before simplification

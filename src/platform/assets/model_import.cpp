@@ -193,6 +193,46 @@ void optimizeOrder(std::vector<std::uint32_t>& indices, const std::vector<ModelV
                              vertices.size(), sizeof(ModelVertex), 1.05f);
 }
 
+struct Placed {
+    const aiMesh* mesh;
+    aiMatrix4x4 transform;
+    bool shown;
+};
+
+// Whether a part named so is shown: parts lists names to keep, or, starting with '!', names to leave
+// out; a name matches every part whose name begins with it ("Door" matches "Door.001").
+bool partShown(const std::string& name, const std::vector<std::string>& parts) {
+    bool anyKeep = false, kept = false;
+    for (const std::string& p : parts) {
+        bool drop = !p.empty() && p[0] == '!';
+        std::string_view prefix = drop ? std::string_view(p).substr(1) : std::string_view(p);
+        bool match = !prefix.empty() && std::string_view(name).substr(0, prefix.size()) == prefix;
+        if (drop && match) return false;
+        if (!drop) {
+            anyKeep = true;
+            kept = kept || match;
+        }
+    }
+    return !anyKeep || kept;
+}
+
+void collectMeshes(const aiScene& scene, const aiNode& node, const aiMatrix4x4& parent,
+                   const std::vector<std::string>& parts, bool decided, std::vector<Placed>& out,
+                   bool shown = true) {
+    aiMatrix4x4 transform = parent * node.mTransformation;
+    // The outermost named part decides for everything inside it.
+    if (!decided && node.mName.length > 0 && &node != scene.mRootNode) {
+        shown = partShown(node.mName.C_Str(), parts);
+        decided = true;
+    }
+    for (unsigned i = 0; i < node.mNumMeshes; ++i)
+        if (node.mMeshes[i] < scene.mNumMeshes)
+            out.push_back(
+                {scene.mMeshes[node.mMeshes[i]], transform, decided ? shown : partShown("", parts)});
+    for (unsigned i = 0; i < node.mNumChildren; ++i)
+        collectMeshes(scene, *node.mChildren[i], transform, parts, decided, out, shown);
+}
+
 } // namespace
 
 std::string ImportSettings::key() const {
@@ -203,7 +243,8 @@ std::string ImportSettings::key() const {
 }
 
 std::shared_ptr<ModelMesh> importModel(const ZipArchive& archive, const CatalogEntry& entry,
-                                       const ImportSettings& settings, std::string* error) {
+                                       const ImportSettings& settings, std::string* error,
+                                       const std::vector<std::string>& parts) {
     std::string why;
     auto fail = [&](const std::string& reason) -> std::shared_ptr<ModelMesh> {
         if (error) *error = reason;
@@ -215,8 +256,8 @@ std::shared_ptr<ModelMesh> importModel(const ZipArchive& archive, const CatalogE
     importer.SetIOHandler(files); // the importer owns it
     importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
     const unsigned flags = aiProcess_Triangulate | aiProcess_JoinIdenticalVertices |
-                           aiProcess_GenSmoothNormals | aiProcess_PreTransformVertices |
-                           aiProcess_SortByPType | aiProcess_FindInvalidData | aiProcess_FindDegenerates;
+                           aiProcess_GenSmoothNormals | aiProcess_SortByPType | aiProcess_FindInvalidData |
+                           aiProcess_FindDegenerates;
     std::string objName = normalizeEntryName(entry.model);
     if (objName.empty() || !archive.contains(objName))
         return fail("model " + entry.model + " is not in " + archive.file().filename().string());
@@ -260,20 +301,25 @@ std::shared_ptr<ModelMesh> importModel(const ZipArchive& archive, const CatalogE
     glm::mat3 rotation = entry.rotation.value_or(glm::mat3(1));
     std::vector<ModelVertex>& vertices = mesh->vertices;
     std::vector<std::uint32_t> opaque, transparent;
-    for (unsigned mi = 0; mi < scene->mNumMeshes; ++mi) {
-        const aiMesh* am = scene->mMeshes[mi];
+    std::vector<Placed> placed;
+    collectMeshes(*scene, *scene->mRootNode, aiMatrix4x4(), parts, false, placed);
+    bool anyShown = false;
+    for (const Placed& pm : placed) {
+        const aiMesh* am = pm.mesh;
         if (!(am->mPrimitiveTypes & aiPrimitiveType_TRIANGLE) || am->mNumVertices == 0) continue;
         if (vertices.size() + am->mNumVertices > std::numeric_limits<std::uint32_t>::max() / 2)
             return fail("model " + entry.model + ": too many vertices");
         const MaterialLook look =
             am->mMaterialIndex < looks.size() ? looks[am->mMaterialIndex] : MaterialLook{};
+        aiMatrix3x3 normalTransform = aiMatrix3x3(pm.transform);
+        normalTransform.Inverse().Transpose();
         auto base = static_cast<std::uint32_t>(vertices.size());
         for (unsigned v = 0; v < am->mNumVertices; ++v) {
             ModelVertex out{};
-            const aiVector3D& p = am->mVertices[v];
+            const aiVector3D p = pm.transform * am->mVertices[v];
             out.position = rotation * glm::vec3(p.x, p.y, p.z);
             if (am->mNormals) {
-                const aiVector3D& n = am->mNormals[v];
+                const aiVector3D n = normalTransform * am->mNormals[v];
                 out.normal = rotation * glm::vec3(n.x, n.y, n.z);
             }
             if (am->mTextureCoords[0]) out.uv = {am->mTextureCoords[0][v].x, am->mTextureCoords[0][v].y};
@@ -282,6 +328,9 @@ std::shared_ptr<ModelMesh> importModel(const ZipArchive& archive, const CatalogE
             out.glow = look.glow;
             vertices.push_back(out);
         }
+        // Parts left out still count for the model's size, so the parts shown keep their place in it.
+        if (!pm.shown) continue;
+        anyShown = true;
         auto& target = look.color.a < 0.99f ? transparent : opaque;
         for (unsigned f = 0; f < am->mNumFaces; ++f) {
             const aiFace& face = am->mFaces[f];
@@ -290,6 +339,8 @@ std::shared_ptr<ModelMesh> importModel(const ZipArchive& archive, const CatalogE
                 target.push_back(base + face.mIndices[k]);
         }
     }
+    if (!parts.empty() && !anyShown)
+        return fail("model " + entry.model + ": no part matches the parts asked for");
     mesh->sourceTriangles = static_cast<int>((opaque.size() + transparent.size()) / 3);
     if (mesh->sourceTriangles == 0) return fail("model " + entry.model + ": no triangles");
 
@@ -319,8 +370,15 @@ std::shared_ptr<ModelMesh> importModel(const ZipArchive& archive, const CatalogE
             for (std::size_t i = 0; i + 2 < list->size(); i += 3)
                 std::swap((*list)[i + 1], (*list)[i + 2]);
     }
-    mesh->boundsMin = lo * scale + offset;
-    mesh->boundsMax = hi * scale + offset;
+    // The box of what is drawn: the whole model, or the parts asked for.
+    glm::vec3 shownLo(std::numeric_limits<float>::max()), shownHi(std::numeric_limits<float>::lowest());
+    for (const auto* list : {&opaque, &transparent})
+        for (std::uint32_t i : *list) {
+            shownLo = glm::min(shownLo, vertices[i].position);
+            shownHi = glm::max(shownHi, vertices[i].position);
+        }
+    mesh->boundsMin = shownLo;
+    mesh->boundsMax = shownHi;
 
     // Levels of detail, shared out between the opaque and the transparent triangles.
     const auto total = static_cast<double>(opaque.size() + transparent.size());
@@ -331,13 +389,13 @@ std::shared_ptr<ModelMesh> importModel(const ZipArchive& archive, const CatalogE
         return static_cast<std::size_t>(std::max(3.0, std::floor(triangles * part.size() / total) * 3));
     };
     std::vector<std::uint32_t> full[2], low[2];
-    const std::vector<std::uint32_t>* parts[2] = {&opaque, &transparent};
+    const std::vector<std::uint32_t>* lists[2] = {&opaque, &transparent};
     for (int p = 0; p < 2; ++p) {
-        if (parts[p]->empty()) continue;
-        full[p] = simplify(*parts[p], vertices, share(*parts[p], cap), 0.01f, 2.0f);
+        if (lists[p]->empty()) continue;
+        full[p] = simplify(*lists[p], vertices, share(*lists[p], cap), 0.01f, 2.0f);
         optimizeOrder(full[p], vertices);
         double lowTriangles = std::min(cap, total / 3) * settings.lowDetailRatio;
-        low[p] = simplify(full[p], vertices, share(*parts[p], lowTriangles), settings.lowDetailError, 1.5f);
+        low[p] = simplify(full[p], vertices, share(*lists[p], lowTriangles), settings.lowDetailError, 1.5f);
         optimizeOrder(low[p], vertices);
     }
     std::vector<std::uint32_t>& indices = mesh->indices;

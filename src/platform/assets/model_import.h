@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/assets/furniture_catalog.h"
 #include "platform/assets/model.h"
@@ -29,7 +30,11 @@ struct ImportSettings {
 };
 
 // Nothing, with the reason in error, when the OBJ, its materials or one of its images cannot be read.
+// parts, when given, names the model's parts (its OBJ objects and groups) to keep, or with a leading
+// '!' to leave out; a name matches every part whose name begins with it. The parts keep their size and
+// place in the whole model; the mesh's bounds are those of the parts kept.
 std::shared_ptr<ModelMesh> importModel(const ZipArchive& archive, const CatalogEntry& entry,
-                                       const ImportSettings& settings, std::string* error);
+                                       const ImportSettings& settings, std::string* error,
+                                       const std::vector<std::string>& parts = {});
 
 } // namespace nn::platform

@@ -14,6 +14,22 @@ namespace {
 
 constexpr const char* kCatalogEntry = "PluginFurnitureCatalog.properties";
 
+std::string slotKey(std::string_view id, const std::vector<std::string>& parts) {
+    std::string key(id);
+    for (const auto& p : parts)
+        key += "\n" + p;
+    return key;
+}
+
+std::string describe(std::string_view id, const std::vector<std::string>& parts) {
+    std::string out(id);
+    if (parts.empty()) return out;
+    out += " (parts";
+    for (const auto& p : parts)
+        out += " " + p;
+    return out + ")";
+}
+
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -69,10 +85,10 @@ const CatalogEntry* ModelLibrary::entry(std::string_view id) const {
     return it == byId_.end() ? nullptr : &entries_[it->second];
 }
 
-std::string ModelLibrary::cacheKey(const CatalogEntry& e) const {
+std::string ModelLibrary::cacheKey(const CatalogEntry& e, const std::vector<std::string>& parts) const {
     auto stamp = archiveStamps_.find(e.archive);
     return e.archive.string() + " (" + (stamp == archiveStamps_.end() ? "unknown" : stamp->second) + ") " +
-           e.id + " [" + options_.settings.key() + "]";
+           describe(e.id, parts) + " [" + options_.settings.key() + "]";
 }
 
 const ZipArchive* ModelLibrary::archive(const std::filesystem::path& file, std::string* error) {
@@ -85,16 +101,17 @@ const ZipArchive* ModelLibrary::archive(const std::filesystem::path& file, std::
     return archives_.emplace(file, std::move(zip)).first->second.get();
 }
 
-bool ModelLibrary::quick(std::string_view id) const {
-    auto it = slots_.find(id);
-    if (it != slots_.end()) return true;
+bool ModelLibrary::quick(std::string_view id, const std::vector<std::string>& parts) const {
+    if (slots_.count(slotKey(id, parts))) return true;
     const CatalogEntry* e = entry(id);
     if (!e) return true;
-    return cache_ && std::filesystem::exists(cache_->fileFor(cacheKey(*e)));
+    return cache_ && std::filesystem::exists(cache_->fileFor(cacheKey(*e, parts)));
 }
 
-std::shared_ptr<const ModelMesh> ModelLibrary::fetch(const CatalogEntry& e) {
-    std::string key = cacheKey(e);
+std::shared_ptr<const ModelMesh> ModelLibrary::fetch(const CatalogEntry& e,
+                                                     const std::vector<std::string>& parts) {
+    std::string key = cacheKey(e, parts);
+    const std::string name = describe(e.id, parts);
     if (cache_) {
         auto start = std::chrono::steady_clock::now();
         std::shared_ptr<ModelMesh> mesh;
@@ -106,45 +123,48 @@ std::shared_ptr<const ModelMesh> ModelLibrary::fetch(const CatalogEntry& e) {
             return mesh;
         }
         if (r == ModelCache::Read::Damaged)
-            log_.warning("models: " + e.id + ": the cached copy " + cache_->fileFor(key).string() +
+            log_.warning("models: " + name + ": the cached copy " + cache_->fileFor(key).string() +
                          " is damaged (" + why + "); importing it again");
     }
     auto start = std::chrono::steady_clock::now();
     std::string error;
     const ZipArchive* zip = archive(e.archive, &error);
-    std::shared_ptr<ModelMesh> mesh = zip ? importModel(*zip, e, options_.settings, &error) : nullptr;
+    std::shared_ptr<ModelMesh> mesh = zip ? importModel(*zip, e, options_.settings, &error, parts) : nullptr;
     if (mesh && cache_) {
         std::string why;
-        if (!cache_->write(key, *mesh, &why)) log_.warning("models: " + e.id + ": not cached: " + why);
+        if (!cache_->write(key, *mesh, &why)) log_.warning("models: " + name + ": not cached: " + why);
     }
     stats_.importSeconds += secondsSince(start);
     if (!mesh) {
-        log_.error("models: " + e.id + ": " + error + "; drawn as its composed shape");
+        log_.error("models: " + name + ": " + error + "; drawn as its composed shape");
         return nullptr;
     }
     ++stats_.imported;
     return mesh;
 }
 
-std::shared_ptr<const ModelMesh> ModelLibrary::get(std::string_view id) {
-    auto it = slots_.find(id);
+std::shared_ptr<const ModelMesh> ModelLibrary::get(std::string_view id,
+                                                   const std::vector<std::string>& parts) {
+    std::string key = slotKey(id, parts);
+    auto it = slots_.find(key);
     if (it != slots_.end()) return it->second.mesh;
     Slot slot;
     if (const CatalogEntry* e = entry(id)) {
-        slot.mesh = fetch(*e);
+        slot.mesh = fetch(*e, parts);
     } else if (available()) {
         log_.error("models: " + std::string(id) +
                    ": no such model in the furniture catalogs; drawn as its composed shape");
     }
     slot.failed = !slot.mesh;
     if (slot.failed) ++stats_.failed;
-    return slots_.emplace(std::string(id), std::move(slot)).first->second.mesh;
+    return slots_.emplace(std::move(key), std::move(slot)).first->second.mesh;
 }
 
-void ModelLibrary::load(const std::vector<std::string>& ids, const std::function<void(int, int)>& progress) {
-    int total = static_cast<int>(ids.size());
+void ModelLibrary::load(const std::vector<Request>& requests, const std::function<void(int, int)>& progress) {
+    int total = static_cast<int>(requests.size());
     for (int i = 0; i < total; ++i) {
-        get(ids[static_cast<std::size_t>(i)]);
+        const Request& r = requests[static_cast<std::size_t>(i)];
+        get(r.id, r.parts);
         if (progress) progress(i + 1, total);
     }
 }

@@ -44,12 +44,18 @@ public:
     const CatalogEntry* entry(std::string_view id) const;
     const std::vector<CatalogEntry>& entries() const { return entries_; }
 
-    // Nothing when the id is unknown or its model cannot be read.
-    std::shared_ptr<const ModelMesh> get(std::string_view id);
-    // Whether get(id) answers without reading an archive: known already, failed already, or cached.
-    bool quick(std::string_view id) const;
-    // Loads every id, calling progress(done, total) after each.
-    void load(const std::vector<std::string>& ids,
+    // Nothing when the id is unknown or its model cannot be read. parts picks some of the model's parts
+    // (see importModel).
+    std::shared_ptr<const ModelMesh> get(std::string_view id, const std::vector<std::string>& parts = {});
+    // Whether get answers without reading an archive: known already, failed already, or cached.
+    bool quick(std::string_view id, const std::vector<std::string>& parts = {}) const;
+
+    struct Request {
+        std::string id;
+        std::vector<std::string> parts;
+    };
+    // Loads each, calling progress(done, total) after each.
+    void load(const std::vector<Request>& requests,
               const std::function<void(int done, int total)>& progress = {});
 
     struct Stats {
@@ -66,9 +72,9 @@ private:
         std::shared_ptr<const ModelMesh> mesh;
         bool failed = false;
     };
-    std::string cacheKey(const CatalogEntry& e) const;
+    std::string cacheKey(const CatalogEntry& e, const std::vector<std::string>& parts) const;
     const ZipArchive* archive(const std::filesystem::path& file, std::string* error);
-    std::shared_ptr<const ModelMesh> fetch(const CatalogEntry& e);
+    std::shared_ptr<const ModelMesh> fetch(const CatalogEntry& e, const std::vector<std::string>& parts);
 
     Log& log_;
     Options options_;

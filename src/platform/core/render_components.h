@@ -30,10 +30,23 @@ struct Material {
 
 // A shape the size of the object's scale (a unit box, a unit-diameter sphere...). The extra highlight
 // material of an interactable is drawn as a glow while highlighted is set.
+//
+// With a model (a furniture catalog id such as "Blend Swap CC-0#caballito") the model is drawn instead,
+// its catalog box filling the same unit box, in its own colours; the first material's emission lights
+// its glowing parts (all of it when none of its materials glows). The shape and materials stay as what is
+// drawn when the model cannot be had.
+//
+// A renderer with fallbackFor (a model id) is a piece of a composed stand-in: drawn only when that model
+// cannot be had.
 class MeshRenderer : public Component {
 public:
     MeshShape shape = MeshShape::Box;
     std::string prop; // for MeshShape::Prop: a composed piece ("crib", "sofa", "fridge"...)
+    std::string model;
+    // Only these parts of the model (the names of its objects, matching by their start; "!name" leaves
+    // a part out); all of it when empty. The parts keep their place in the whole model's box.
+    std::vector<std::string> modelParts;
+    std::string fallbackFor;
     std::vector<Material> materials{Material{}};
     bool highlighted = false;
     Color highlightColor{1.0f, 0.85f, 0.4f, 1};
@@ -45,6 +58,9 @@ public:
     static void describe(D& d) {
         d.enumField("shape", &MeshRenderer::shape, {"box", "plane", "sphere", "cylinder", "capsule", "prop"})
             .field("prop", &MeshRenderer::prop)
+            .field("model", &MeshRenderer::model)
+            .field("modelParts", &MeshRenderer::modelParts)
+            .field("fallbackFor", &MeshRenderer::fallbackFor)
             .field("materials", &MeshRenderer::materials)
             .field("highlighted", &MeshRenderer::highlighted)
             .field("highlightColor", &MeshRenderer::highlightColor)

@@ -8,9 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include <BulletCollision/CollisionShapes/btShapeHull.h>
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 #include <btBulletDynamicsCommon.h>
 
+#include "platform/assets/model_library.h"
 #include "platform/core/engine.h"
 #include "platform/core/render_components.h"
 #include "platform/physics/character.h"
@@ -59,6 +61,11 @@ struct Hasher {
         (*this)(v.x);
         (*this)(v.y);
         (*this)(v.z);
+    }
+    void operator()(const std::string& text) {
+        word(static_cast<std::uint32_t>(text.size()));
+        for (char c : text)
+            word(static_cast<unsigned char>(c));
     }
 };
 
@@ -229,7 +236,7 @@ Part* partOf(const btCollisionObject* o) {
 
 class RigidBodyWorld final : public PhysicsWorld {
 public:
-    explicit RigidBodyWorld(Engine& engine);
+    RigidBodyWorld(Engine& engine, ModelLibrary* models);
     ~RigidBodyWorld() override;
 
     void setFixedStep(float seconds) override;
@@ -302,6 +309,7 @@ struct RigidBodyWorld::Impl {
     };
 
     Engine& engine;
+    ModelLibrary* models = nullptr;
     btDefaultCollisionConfiguration config;
     Dispatcher dispatcher{&config, *this};
     btDbvtBroadphase broadphase;
@@ -466,6 +474,7 @@ struct RigidBodyWorld::Impl {
             }
             case ClassKind::Mesh:
                 h(e.mesh ? static_cast<int>(e.mesh->shape) : -1);
+                if (e.mesh) h(e.mesh->model);
                 break;
             default:
                 break;
@@ -546,9 +555,33 @@ struct RigidBodyWorld::Impl {
         return hull;
     }
 
+    // The convex hull of a model's distant level of detail, its catalog box filling the unit box of the
+    // object's scale (as it is drawn), reduced to a few dozen points.
+    static std::unique_ptr<btConvexShape> modelHullShape(const ModelMesh& m, Vec3 s) {
+        Vec3 centre = (m.boundsMin + m.boundsMax) * 0.5f;
+        Vec3 size = m.size();
+        for (int a = 0; a < 3; ++a)
+            if (size[a] < 1e-6f) size[a] = 1;
+        btConvexHullShape all;
+        for (const IndexRange* r : {&m.opaque[kLowDetail], &m.transparent[kLowDetail]})
+            for (std::uint32_t i = r->first; i < r->first + r->count; ++i)
+                all.addPoint(bt((m.vertices[m.indices[i]].position - centre) / size * s), false);
+        if (all.getNumPoints() < 4) return nullptr;
+        // The reduction samples the shape's outline, margin included.
+        all.setMargin(0);
+        all.recalcLocalAabb();
+        btShapeHull reduced(&all);
+        if (!reduced.buildHull(0.0f) || reduced.numVertices() < 4) return nullptr;
+        auto hull = std::make_unique<btConvexHullShape>(
+            &reduced.getVertexPointer()->getX(), reduced.numVertices(), static_cast<int>(sizeof(btVector3)));
+        hull->recalcLocalAabb();
+        hull->setMargin(0.001f);
+        return hull;
+    }
+
     // The collider's convex shape at the object's world scale, and its frame in the object's frame.
-    static std::unique_ptr<btConvexShape> colliderShape(const Collider& c, Vec3 scale,
-                                                        const MeshRenderer* mesh, btTransform& local) {
+    std::unique_ptr<btConvexShape> colliderShape(const Collider& c, Vec3 scale, const MeshRenderer* mesh,
+                                                 btTransform& local) const {
         Vec3 s = glm::abs(scale);
         local.setIdentity();
         if (auto* box = dynamic_cast<const BoxCollider*>(&c)) {
@@ -570,6 +603,10 @@ struct RigidBodyWorld::Impl {
             return capsuleShape(capsule->radius * radial, capsule->height * s[along], capsule->axis);
         }
         if (dynamic_cast<const MeshCollider*>(&c) && mesh) {
+            if (!mesh->model.empty() && models) {
+                if (auto m = models->get(mesh->model, mesh->modelParts))
+                    if (auto hull = modelHullShape(*m, s)) return hull;
+            }
             switch (mesh->shape) {
             case MeshShape::Sphere:
                 return ellipsoidShape(s);
@@ -1117,12 +1154,14 @@ struct RigidBodyWorld::Impl {
     }
 };
 
-RigidBodyWorld::RigidBodyWorld(Engine& engine) : impl_(std::make_unique<Impl>(engine)) {}
+RigidBodyWorld::RigidBodyWorld(Engine& engine, ModelLibrary* models) : impl_(std::make_unique<Impl>(engine)) {
+    impl_->models = models;
+}
 
 RigidBodyWorld::~RigidBodyWorld() = default;
 
-std::unique_ptr<PhysicsWorld> createPhysicsWorld(Engine& engine) {
-    return std::make_unique<RigidBodyWorld>(engine);
+std::unique_ptr<PhysicsWorld> createPhysicsWorld(Engine& engine, ModelLibrary* models) {
+    return std::make_unique<RigidBodyWorld>(engine, models);
 }
 
 void RigidBodyWorld::setFixedStep(float seconds) {

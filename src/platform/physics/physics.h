@@ -73,7 +73,8 @@ public:
 };
 
 // The convex shape of the object's MeshRenderer (box, plane, sphere, cylinder, capsule at the object's
-// scale); a box of the object's scale for a composed prop or when there is no renderer.
+// scale; the convex hull of its model where the world has the model); a box of the object's scale for
+// a composed prop or when there is no renderer.
 class MeshCollider : public PhysicsCollider {
 public:
     template <class D>
@@ -120,8 +121,11 @@ private:
     Vec3 writtenAngularVelocity_{0};
 };
 
+class ModelLibrary;
+
 // The world of rigid bodies, colliders and trigger volumes, ready to be handed to the engine:
 //   engine.setPhysics(createPhysicsWorld(engine));
-std::unique_ptr<PhysicsWorld> createPhysicsWorld(Engine& engine);
+// Mesh colliders of renderers with a model take its hull from models, which must outlive the world.
+std::unique_ptr<PhysicsWorld> createPhysicsWorld(Engine& engine, ModelLibrary* models = nullptr);
 
 } // namespace nn::platform
