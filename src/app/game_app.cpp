@@ -86,6 +86,7 @@ struct GameApp::Impl {
     std::map<std::string, std::string> shownTexts; // for the trace
     std::map<std::string, bool> shownGroups;
     bool traceStarted = false;
+    AdsOnScreen tracedAds; // what the trace last said of the adverts
     std::ostream* trace = nullptr;
 
     double runTime() const { return engine ? engine->time().realTime : 0; }
@@ -238,6 +239,21 @@ void GameApp::Impl::traceChanges() {
         }
     });
     traceStarted = true;
+    const AdsOnScreen shown = ads->onScreen();
+    if (shown.banner != tracedAds.banner)
+        *trace << stamp() << "advert: banner " << (shown.banner ? "shown" : "hidden") << "\n";
+    if (shown.coverAd != tracedAds.coverAd) {
+        if (tracedAds.covers()) *trace << stamp() << "advert: closed\n";
+        if (shown.covers())
+            *trace << stamp() << "advert: "
+                   << (shown.cover == AdsOnScreen::Cover::Rewarded ? "rewarded video " : "interstitial ")
+                   << shown.coverUnit << " covers the screen\n";
+    } else if (shown.rewardEarned && !tracedAds.rewardEarned) {
+        *trace << stamp() << "advert: the video played to the end\n";
+    }
+    tracedAds = shown;
+    tracedAds.bannerUnit = {};
+    tracedAds.coverUnit = {};
     engine->forEachObject([&](SceneObject& o) {
         auto* label = o.get<Label>();
         if (!label || !o.activeInHierarchy()) return;

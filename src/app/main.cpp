@@ -141,6 +141,8 @@ int run(int argc, char** argv) {
     cli.add_option("--screenshot-at", w.screenshotAt, "Run time in seconds of the screenshot (default 1)")
         ->check(finiteNonNegative)
         ->needs(shotOpt);
+    cli.add_flag("--no-interface", w.noInterface,
+                 "Draw the 3D view without the interface (pictures of the house)");
     cli.add_option("--width", w.width, "Window width in pixels (default 1280)")
         ->check(CLI::Range(320, 16384));
     cli.add_option("--height", w.height, "Window height in pixels (default 720)")

@@ -113,7 +113,7 @@ int runWindowed(const AppOptions& options, const WindowedOptions& windowOptions,
         look.time = static_cast<float>(app.runTime());
         look.renderScale = scene.preferredRenderScale();
         scene.draw(engine, size.width, size.height, look);
-        ui.draw(engine, size.width, size.height, &interaction);
+        if (!windowOptions.noInterface) ui.draw(engine, size.width, size.height, &interaction);
         if (!windowOptions.screenshot.empty() && app.runTime() >= windowOptions.screenshotAt - 1e-9) {
             shot = true;
             if (!writeFramebufferPng(windowOptions.screenshot, size.width, size.height, &error)) {

@@ -29,6 +29,7 @@ struct WindowedOptions {
     std::optional<bool> fullscreen;   // unset: the player's setting
     std::filesystem::path screenshot; // write the window to this PNG, then exit
     double screenshotAt = 1.0;        // at this much run time
+    bool noInterface = false;         // draw the 3D view alone (pictures of the house)
 };
 
 // What runs instead when no window can be opened.

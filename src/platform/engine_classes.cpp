@@ -1,5 +1,6 @@
 #include "platform/engine_classes.h"
 
+#include "platform/core/advert_screen.h"
 #include "platform/core/audio.h"
 #include "platform/physics/character.h"
 #include "platform/physics/hinge.h"
@@ -32,6 +33,7 @@ void registerEngineClasses(Registry& r) {
     r.add<SkinnedMeshStandIn>("SkinnedMeshStandIn");
     r.add<Camera>("Camera");
     r.add<HingeMotion>("HingeMotion");
+    r.add<AdvertScreen>("AdvertScreen");
 }
 
 } // namespace nn::platform

@@ -243,6 +243,20 @@ TEST_F(OffersTest, GoingToTheMenuEndsTheFreeHints) {
     EXPECT_FALSE(offers->watchad);
 }
 
+TEST_F(OffersTest, TheLevelCompletePanelAsksForAnInterstitialTheFirstTimeItShows) {
+    start(2);
+    gm->CompleteLevel();
+    world.frames(1);
+    EXPECT_EQ(world.ads.onScreen().cover, AdsOnScreen::Cover::Interstitial);
+    EXPECT_EQ(TarnAdsNetwork::instance->adCounter, 2);
+    world.ads.closeCover();
+    world.at("Canvas/LevelComplete")->setActive(false);
+    world.frames(1);
+    world.at("Canvas/LevelComplete")->setActive(true);
+    world.frames(1);
+    EXPECT_EQ(TarnAdsNetwork::instance->adCounter, 2);
+}
+
 // Hints: free ones first, then the offer.
 class HintsTest : public OffersTest {
 protected:

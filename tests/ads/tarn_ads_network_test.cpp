@@ -159,7 +159,7 @@ TEST_F(AdManagerTest, InGameRequestsAlternateBetweenSlotsOneAndTwo) {
     std::vector<std::string> shown;
     for (int i = 0; i < 3; ++i) {
         ads.ShowInterstitialInGame();
-        shown.push_back(world.ads.onScreen().coverUnit);
+        shown.emplace_back(world.ads.onScreen().coverUnit);
         world.ads.closeCover();
         world.frames(1);
         answer(); // the closed slot loads its next ad

@@ -86,8 +86,9 @@ TEST_F(HeadlessRun, IdleNightPastItsTimeFailsOnceAndKeepsTheKeys) {
 }
 
 TEST_F(HeadlessRun, PressesFollowTheRunClockThroughAPause) {
+    // Offline, so that no advert comes up with the pause.
     GameRun r = runGame(common() +
-                        " --scene 3 --level 2 --seconds 12 --press Canvas/PauseButton@8 --press "
+                        " --online no --scene 3 --level 2 --seconds 12 --press Canvas/PauseButton@8 --press "
                         "Canvas/Pause/Resume@11 --dump-state '" +
                         (dir / "state.json").string() + "'");
     ASSERT_EQ(r.exitCode, 0) << r.out;

@@ -28,6 +28,8 @@ protected:
         AppOptions o;
         o.dataDir = temp.path();
         o.online = "yes";
+        // The stand-in ad network answers at once, so the adverts come where the game asks for them.
+        std::ofstream(temp / "settings.json") << R"({"adLoadSeconds": 0})";
         app = std::make_unique<GameApp>(o);
         std::string error;
         ASSERT_TRUE(app->start(&error)) << error;
@@ -74,6 +76,18 @@ protected:
         return out;
     }
     int key(const char* name) { return app->store().getInt(name); }
+    // An interstitial covers the screen: the game stands still until the player closes it, which its
+    // close button allows after 3 s.
+    void closeInterstitial() {
+        const std::string close = "AdsManager/Advert/Ad/Interstitial/Close";
+        ASSERT_TRUE(runUntil([&] { return shown(close); }, 3.0)) << "no advert came";
+        const double clock = engine().time().time;
+        EXPECT_FALSE(press(close));
+        run(3);
+        EXPECT_EQ(engine().time().time, clock) << "no game time passes under an advert";
+        ASSERT_TRUE(press(close));
+        EXPECT_FALSE(shown("AdsManager/Advert/Ad/Interstitial"));
+    }
 
     platform::test::TempDir temp;
     std::unique_ptr<GameApp> app;
@@ -112,6 +126,8 @@ TEST_F(PlayerWalk, FromAFreshInstallIntoTheNightOfTheMarkAndBackToTheMenu) {
     ASSERT_TRUE(runUntil([&] { return inScene("Loading"); }, 1.0));
     EXPECT_EQ(engine().activeSceneIndex(), 2);
     EXPECT_TRUE(shown("Canvas/Bar"));
+    // At half fill the loading screen asks for an interstitial.
+    closeInterstitial();
     ASSERT_TRUE(runUntil([&] { return inScene("Zazoru Rozad Urar demo_scene"); }, 4.0));
     app->frame();
     EXPECT_EQ(game::GameManager::currentLevel, 2);
@@ -127,13 +143,16 @@ TEST_F(PlayerWalk, FromAFreshInstallIntoTheNightOfTheMarkAndBackToTheMenu) {
     ASSERT_TRUE(runUntil([&] { return shown("Canvas/PauseButton"); }, 5.0));
     EXPECT_EQ(engine().audio().listenerVolume(), 1);
     ASSERT_TRUE(press("Canvas/PauseButton"));
+    closeInterstitial();
     EXPECT_TRUE(shown("Canvas/Pause"));
+    EXPECT_TRUE(shown("AdsManager/Advert/Ad/Banner")) << "the pause asks for the banner";
     EXPECT_EQ(engine().timeScale(), 0);
     EXPECT_TRUE(engine().audio().listenerPaused());
 
     ASSERT_TRUE(press("Canvas/Pause/Menu"));
     EXPECT_TRUE(shown("Canvas/Loading"));
     EXPECT_EQ(engine().timeScale(), 1);
+    closeInterstitial();
     ASSERT_TRUE(runUntil([&] { return inScene("Main Menu"); }, 4.0));
     EXPECT_EQ(key("levelAt"), 2);
     app->frame();
@@ -148,6 +167,7 @@ TEST_F(PlayerWalk, FromAFreshInstallIntoTheNightOfTheMarkAndBackToTheMenu) {
     // And into play again.
     ASSERT_TRUE(press("Canvas/Start/Play"));
     ASSERT_TRUE(press("Canvas/Page1/Night 1"));
+    closeInterstitial();
     ASSERT_TRUE(runUntil([&] { return inScene("Zazoru Rozad Urar demo_scene"); }, 5.0));
     EXPECT_EQ(game::GameManager::currentLevel, 2);
 }

@@ -3,6 +3,7 @@
 // Tests that need an OpenGL 3.3 core context skip where none can be made. Under AddressSanitizer run
 // with ASAN_OPTIONS=detect_leaks=0: Mesa keeps a few allocations until exit.
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,11 +21,11 @@
 
 #include "app/run_game.h"
 #include "app/windowed.h"
+#include "platform/core/ui.h"
 #include "platform/render/gl_screenshot.h"
 #include "platform/render/gl_ui_renderer.h"
 #include "platform/render/sdl_window.h"
 #include "support/temp_dir.h"
-#include "platform/core/ui.h"
 #include "support/test_world.h"
 
 #pragma GCC diagnostic push
@@ -138,9 +139,10 @@ TEST_F(WindowRun, GameplayShowsTheCountdownAtTheTopCentre) {
     ASSERT_EQ(png.height, 540);
 
     EXPECT_GT(png.brightPixels(0, 0, 960, 540), 200) << "the image is blank";
-    // The timer is 320x100 reference pixels, 70 below the top edge; at 960x540 the canvas scale is 0.5.
-    int timer = png.brightPixels(400, 10, 560, 60);
-    int background = png.brightPixels(200, 10, 330, 60);
+    // The timer is 320x100 reference pixels, 70 below the banner's 100 at the top edge; at 960x540 the
+    // canvas scale is 0.5.
+    int timer = png.brightPixels(400, 60, 560, 110);
+    int background = png.brightPixels(200, 60, 330, 110);
     EXPECT_GT(timer, 150) << "no countdown text at the top centre";
     EXPECT_LT(background * 10, timer) << "plain background is as bright as the countdown";
 }
@@ -184,6 +186,86 @@ TEST_F(WindowRun, AScreenshotLaterThanTheRunEndsIsAnError) {
     EXPECT_NE(r.exitCode, 0) << r.out;
     EXPECT_NE(r.out.find("before the screenshot"), std::string::npos) << r.out;
     EXPECT_FALSE(fs::exists(dir / "never.png"));
+}
+
+// The stand-in ad network's adverts, drawn from the game's own advert screen (the real template and
+// pictures) in a scene whose buttons ask for them.
+class AdvertShot : public WindowRun {
+protected:
+    void SetUp() override {
+        WindowRun::SetUp();
+        if (IsSkipped()) return;
+        const fs::path scenes = dir / "scenes";
+        fs::create_directories(scenes / "templates");
+        fs::copy(fs::path(NINENIGHTS_SCENES_DIR) / "templates" / "ads_manager.json", scenes / "templates");
+        fs::copy(fs::path(NINENIGHTS_SCENES_DIR) / "pictures", scenes / "pictures");
+        writeFile(scenes / "build.json",
+                  R"({"clips": "clips.json", "scenes": [{"name": "Adverts", "file": "adverts.json"}]})");
+        writeFile(scenes / "clips.json", "{}");
+        writeFile(scenes / "adverts.json", R"({"name": "Adverts", "objects": [
+            {"template": "ads_manager"},
+            {"name": "Canvas", "components": [{"class": "Canvas"}], "children": [
+              {"name": "Interstitial", "components": [{"class": "UiRect", "size": [10, 10]}, {"class": "Button",
+                "onClick": [{"target": "AdsManager", "class": "TarnAdsNetwork", "op": "ShowInterstitial1"}]}]},
+              {"name": "Rewarded", "components": [{"class": "UiRect", "size": [10, 10]}, {"class": "Button",
+                "onClick": [{"target": "AdsManager", "class": "TarnAdsNetwork", "op": "ShowRewardedAd"}]}]}]}]})");
+        fs::create_directories(dir / "data");
+        writeFile(dir / "data" / "settings.json", R"({"adLoadSeconds": 0.2, "adVideoSeconds": 8})");
+    }
+    // A 960x540 screenshot at the given time, after pressing the button (if any) at 1 s.
+    Png shoot(const std::string& name, const std::string& button, double at) {
+        fs::path shot = dir / (name + ".png");
+        std::string press = button.empty() ? "" : " --press Canvas/" + button + "@1";
+        GameRun r = runGame(common() + " --online yes --scenes '" + (dir / "scenes").string() +
+                            "' --scene 0 --width 960 --height 540" + press + " --screenshot '" +
+                            shot.string() + "' --screenshot-at " + std::to_string(at));
+        EXPECT_EQ(r.exitCode, 0) << r.out;
+        return Png::load(shot);
+    }
+    static std::array<double, 3> colour(const Png& png, int x0, int y0, int x1, int y1) {
+        std::array<double, 3> sum{};
+        int n = 0;
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x, ++n) {
+                for (int c = 0; c < 3; ++c)
+                    sum[static_cast<std::size_t>(c)] +=
+                        png.rgba[(static_cast<std::size_t>(y) * png.width + x) * 4 + c];
+            }
+        }
+        for (double& v : sum)
+            v /= std::max(n, 1);
+        return sum;
+    }
+};
+
+// At 960x540 the canvas scale is 0.5: the banner is the top 50 pixels, its picture 80x45 at the left.
+TEST_F(AdvertShot, TheBannerIsAStripAtTheTopWithAPictureAndALine) {
+    Png png = shoot("banner", "", 1.5);
+    ASSERT_EQ(png.width, 960);
+    EXPECT_GT(png.mean(8, 4, 84, 46), 20) << "no picture at the banner's left";
+    EXPECT_GT(png.brightPixels(100, 5, 860, 45), 100) << "no line of text in the banner";
+    EXPECT_LT(png.mean(0, 60, 960, 540), 3) << "the banner covers more than its strip";
+}
+
+TEST_F(AdvertShot, AnInterstitialCoversTheScreenAndItsCloseWaits) {
+    Png png = shoot("interstitial", "Interstitial", 2);
+    // The picture: 640x360, its centre 40 above the window's.
+    EXPECT_GT(png.mean(170, 60, 790, 400), 20) << "no picture";
+    EXPECT_LT(png.mean(10, 120, 150, 400), 8) << "the backing does not cover the screen";
+    EXPECT_GT(png.brightPixels(100, 420, 860, 500), 100) << "no line under the picture";
+    EXPECT_GT(png.brightPixels(700, 10, 880, 45), 20) << "no countdown by the close button";
+}
+
+TEST_F(AdvertShot, ARewardedVideoShowsHowFarItHasPlayed) {
+    Png png = shoot("rewarded", "Rewarded", 5);
+    EXPECT_GT(png.mean(170, 60, 790, 400), 20) << "no picture";
+    // The bar, 640 wide, 27 above the bottom: red for the half played, grey for the rest.
+    auto played = colour(png, 180, 510, 460, 517);
+    auto rest = colour(png, 500, 510, 780, 517);
+    EXPECT_GT(played[0], 150);
+    EXPECT_LT(played[1], 60);
+    EXPECT_LT(rest[0], 100);
+    EXPECT_GT(rest[1], 40);
 }
 
 // Layout, hit-testing, focus

@@ -28,10 +28,14 @@ void AudioModel::removePlaying(SoundSource* s) {
     std::erase(playing_, s);
 }
 
+bool AudioModel::holds(const SoundSource& source) const {
+    return suspended_ || (listenerPaused_ && !source.ignoreListenerPause);
+}
+
 void AudioModel::advance(float realDelta) {
     for (std::size_t i = 0; i < playing_.size();) {
         SoundSource* s = playing_[i];
-        if (listenerPaused_ && !s->ignoreListenerPause) {
+        if (holds(*s)) {
             ++i;
             continue;
         }
@@ -76,7 +80,7 @@ float SoundSource::effectiveVolume() const {
 
 bool SoundSource::audible() const {
     if (!playing_) return false;
-    if (engine().audio().listenerPaused() && !ignoreListenerPause) return false;
+    if (engine().audio().holds(*this)) return false;
     return effectiveVolume() > 0;
 }
 

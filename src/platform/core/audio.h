@@ -47,6 +47,11 @@ public:
     void setListenerVolume(float v);
     bool listenerPaused() const { return listenerPaused_; }
     void setListenerPaused(bool p) { listenerPaused_ = p; }
+    // Every source holds still, whatever it ignores: an advert covers the game.
+    bool suspended() const { return suspended_; }
+    void setSuspended(bool s) { suspended_ = s; }
+    // Whether this source is held still now (paused with the listener, or suspended).
+    bool holds(const SoundSource& source) const;
 
     // Advances every playing source by the frame's real time.
     void advance(float realDelta);
@@ -61,6 +66,7 @@ private:
 
     float listenerVolume_ = 1;
     bool listenerPaused_ = false;
+    bool suspended_ = false;
     std::vector<SoundSource*> playing_;
     AudioOutput* output_ = nullptr;
 };

@@ -4,6 +4,7 @@
 
 #include "platform/core/world_components.h"
 #include "platform/scene/scene_loader.h"
+#include "platform/services/ads_sdk.h"
 #include "platform/services/log.h"
 
 namespace nn::platform {
@@ -401,12 +402,18 @@ void Engine::runFrame(float realDelta) {
     if (realDelta < 0) realDelta = 0;
     ++time_.frame;
     time_.unscaledDeltaTime = realDelta;
-    time_.deltaTime = realDelta * time_.timeScale;
+    const bool advertCovers = services_.ads.onScreen().covers();
+    time_.deltaTime = advertCovers ? 0 : realDelta * time_.timeScale;
     time_.time += time_.deltaTime;
     time_.realTime += realDelta;
     scheduler_.setClock(time_.time, time_.realTime, time_.frame);
 
     runHooks(FramePhase::Input);
+    if (advertCovers) {
+        const bool captured = input_.lookCaptured;
+        input_.clear();
+        input_.lookCaptured = captured;
+    }
     input_.beginFrame();
 
     startScratch_.clear();
@@ -431,6 +438,7 @@ void Engine::runFrame(float realDelta) {
     scheduler_.resumeDue();
     tweens_.advance(time_.deltaTime);
     scheduler_.resumeEndOfFrame();
+    audio_.setSuspended(advertCovers);
     audio_.advance(realDelta);
     runHooks(FramePhase::Render);
     flushDestroyed();

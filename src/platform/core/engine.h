@@ -3,15 +3,17 @@
 // The engine: owns the scene objects, runs the frame loop, loads scenes in their build order.
 //
 // Frame order (runFrame):
-//   1. clock: real and game time advance (game time under the time scale);
-//   2. input hooks (window events, scripted presses), then the controls' edges for this frame;
+//   1. clock: real and game time advance (game time under the time scale, and not at all while an
+//      advert covers the screen);
+//   2. input hooks (window events, scripted presses, advert notices), then the controls' edges for this
+//      frame (none reach the game while an advert covers the screen);
 //   3. start(): components that became active since the last frame;
 //   4. update(): every active, enabled, started component, in the order they were made;
 //   5. physics: the world's step (physics()->advance), then its trigger and collision notices;
 //   6. timed sequences that fell due (zero waits from an earlier frame, then game time, then real time);
 //   7. tweens, in game time;
 //   8. sequences waiting for the end of the frame;
-//   9. audio: playing sources advance in real time;
+//   9. audio: playing sources advance in real time (all hold still under an advert);
 //  10. render hooks;
 //  11. objects destroyed during the frame are freed;
 //  12. a requested scene load replaces the scene.

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/core/advert_screen.h"
 #include "platform/core/engine.h"
+#include "platform/services/ads_sdk.h"
 #include "platform/services/log.h"
 
 namespace nn::platform {
@@ -47,6 +49,10 @@ bool pressButton(Engine& engine, std::string_view path) {
     SceneObject* o = engine.findByPath(path);
     if (!o) {
         engine.log().warning("press: no object at '" + std::string(path) + "'");
+        return false;
+    }
+    if (engine.services().ads.onScreen().covers() && !AdvertScreen::holds(*o)) {
+        engine.log().warning("press: an advert covers '" + std::string(path) + "'");
         return false;
     }
     if (auto* b = o->get<Button>()) {

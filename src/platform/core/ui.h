@@ -109,8 +109,8 @@ public:
     }
 };
 
-// Presses the button (or flips the toggle) at this path; false with a log line when it is missing or cannot
-// take a press.
+// Presses the button (or flips the toggle) at this path; false with a log line when it is missing, cannot
+// take a press, or lies behind an advert that covers the screen.
 bool pressButton(Engine& engine, std::string_view path);
 
 // Runs one binding; logs and returns false when its target, class or operation is gone.

@@ -15,7 +15,22 @@
 #include "platform/core/engine.h"
 #include "platform/core/ui.h"
 #include "platform/render/gl_program.h"
+#include "platform/scene/scene_loader.h"
 #include "platform/services/log.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wshadow"
+#pragma GCC diagnostic ignored "-Wdouble-promotion"
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_FAILURE_USERMSG
+#include <stb/stb_image.h>
+#pragma GCC diagnostic pop
 
 namespace nn::platform {
 
@@ -35,7 +50,8 @@ enum class Shape : int {
     Cross,
     Arrow,
     Tap,
-    Lens
+    Lens,
+    Picture
 };
 
 struct SpriteLook {
@@ -94,6 +110,11 @@ float cover(float d) { return clamp(0.5 - d, 0.0, 1.0); }
 
 void main() {
     if (vLocal.x > uFill) discard;
+    if (uShape == 14) {
+        vec4 t = texture(uText, vec2(vLocal.x, 1.0 - vLocal.y));
+        fragColor = vec4(uColor.rgb * t.rgb, uColor.a * t.a);
+        return;
+    }
     vec2 p = (vLocal - 0.5) * uSize;
     float r = min(uSize.x, uSize.y) * 0.5;
     float ring = cover(abs(length(p) - (r - uRadius * 0.5)) - uRadius * 0.5);
@@ -166,6 +187,16 @@ constexpr const char* kFontCandidates[] = {
     "/usr/share/fonts/dejavu/DejaVuSans.ttf",
 };
 
+// A sprite that names a PNG file under the scene folder ("pictures/kitchen.png") is drawn as that
+// picture. Only plain relative paths inside the folder are read.
+bool namesPicture(std::string_view sprite) {
+    if (sprite.size() < 5 || sprite.substr(sprite.size() - 4) != ".png") return false;
+    std::filesystem::path path(sprite);
+    if (path.is_absolute()) return false;
+    return std::none_of(path.begin(), path.end(),
+                        [](const std::filesystem::path& part) { return part == ".."; });
+}
+
 // Texts unused for this many draws are freed: the countdown alone makes a new one every second.
 constexpr std::uint64_t kTextIdleDraws = 90;
 constexpr std::size_t kMaxTexts = 256;
@@ -199,6 +230,10 @@ struct GlUiRenderer::Impl {
         std::uint64_t lastUsed = 0;
     };
     std::map<TextKey, TextTexture> texts;
+    struct PictureTexture {
+        GLuint texture = 0; // 0: it could not be read (said once in the log)
+    };
+    std::map<std::string, PictureTexture, std::less<>> pictures;
     std::uint64_t drawCount = 0;
     Vec2 viewport{1, 1};
     Stats* stats = nullptr;
@@ -208,6 +243,8 @@ struct GlUiRenderer::Impl {
     ~Impl() {
         for (auto& [key, t] : texts)
             glDeleteTextures(1, &t.texture);
+        for (auto& [name, p] : pictures)
+            if (p.texture) glDeleteTextures(1, &p.texture);
         for (auto& [size, f] : fonts)
             TTF_CloseFont(f);
         if (ttfStarted) TTF_Quit();
@@ -270,6 +307,32 @@ struct GlUiRenderer::Impl {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         return &texts.emplace(key, t).first->second;
+    }
+
+    // The picture's texture, read once; 0 when it cannot be read.
+    GLuint picture(const Engine& engine, const std::string& sprite) {
+        if (auto it = pictures.find(sprite); it != pictures.end()) return it->second.texture;
+        PictureTexture& p = pictures[sprite];
+        const SceneLibrary* library = engine.sceneLibrary();
+        if (!library) return 0;
+        const std::string file = (library->dir() / sprite).string();
+        int width = 0, height = 0, channels = 0;
+        unsigned char* pixels = stbi_load(file.c_str(), &width, &height, &channels, 4);
+        if (!pixels) {
+            log.warning("UI: cannot read the picture " + file + " (" + stbi_failure_reason() + ")");
+            return 0;
+        }
+        glGenTextures(1, &p.texture);
+        glBindTexture(GL_TEXTURE_2D, p.texture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+        stbi_image_free(pixels);
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        return p.texture;
     }
 
     void evictTexts() {
@@ -417,8 +480,14 @@ void GlUiRenderer::draw(Engine& engine, int width, int height, const UiInteracti
             }
             Vec2 knob{look.side, 0};
             if (look.shape == Shape::Stick && interaction) knob = interaction->stickDeflection();
-            m.quad(n.box, look.shape, c, look.radius * n.scale.y, std::clamp(img->fillAmount, 0.0f, 1.0f),
-                   knob);
+            const float fill = std::clamp(img->fillAmount, 0.0f, 1.0f);
+            GLuint picture = namesPicture(img->sprite) ? m.picture(engine, img->sprite) : 0;
+            if (picture) {
+                glBindTexture(GL_TEXTURE_2D, picture);
+                m.quad(n.box, Shape::Picture, c, 0, fill);
+            } else {
+                m.quad(n.box, look.shape, c, look.radius * n.scale.y, fill, knob);
+            }
         }
         if (auto* t = o.get<Toggle>()) {
             float side = std::min(n.box.size().y, n.box.size().x) * 0.6f;

@@ -29,14 +29,15 @@ struct AdHandlers {
     std::function<void()> earnedReward;                          // rewarded only, before closed
 };
 
-// What an ad network drawn through the game's own interface shows now.
+// What an ad network drawn through the game's own interface shows now. The unit names point into the
+// SDK: read them before it changes.
 struct AdsOnScreen {
     enum class Cover { None, Interstitial, Rewarded };
 
     bool banner = false;
-    std::string bannerUnit;
+    std::string_view bannerUnit;
     Cover cover = Cover::None;
-    std::string coverUnit;
+    std::string_view coverUnit;
     AdId coverAd = 0;
     double shownFor = 0;      // real seconds the covering ad has been up
     double closableAfter = 0; // seconds until its close button may be used
@@ -69,6 +70,8 @@ public:
     virtual void pump() = 0;
 
     // For networks drawn by the game's interface: what is up, and the player closing what covers it.
+    // While an ad covers the screen the game stands still (the app would be in the background on a
+    // phone): no game time passes, the game hears no input and no sound plays.
     virtual AdsOnScreen onScreen() const { return {}; }
     virtual void closeCover() {}
 };

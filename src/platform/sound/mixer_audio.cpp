@@ -340,7 +340,7 @@ void MixerAudioOutput::frame(const AudioModel& model) {
             m.release(index);
             v = nullptr;
         }
-        bool paused = model.listenerPaused() && !s->ignoreListenerPause;
+        bool paused = model.holds(*s);
         if (v)
             m.follow(*v, *s, paused);
         else if (!paused && s->clip.clip)
