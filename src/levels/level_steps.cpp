@@ -118,6 +118,10 @@ void hidePopup() {
     if (GameManager* gm = manager()) hide(gm->startPopup);
 }
 
+void clearPopupText() {
+    if (GameManager* gm = manager(); gm && gm->StartText) gm->StartText->text.clear();
+}
+
 void closeAnnouncementByManager(const std::string& task) {
     GameManager* gm = manager();
     if (!gm) return;
@@ -216,6 +220,15 @@ void completeLevel() {
     beginClosing();
     hideHud();
     gm->CompleteLevel();
+}
+
+void endGame() {
+    GameManager* gm = manager();
+    if (!gm || completedFor == gm->serial() || shown(gm->FailLevel)) return;
+    completedFor = gm->serial();
+    beginClosing();
+    hideHud();
+    show(gm->GameEndedPanel);
 }
 
 } // namespace nn::game::steps

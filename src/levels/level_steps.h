@@ -46,6 +46,8 @@ void clearPrompt(const Component& from);
 // Announcements on the start popup.
 void announce(const std::string& text);
 void hidePopup();
+// Empties the popup's text and leaves the popup as it is.
+void clearPopupText();
 // Closed by the game manager: the popup's text goes, the task is written, play is given back.
 void closeAnnouncementByManager(const std::string& task);
 // Closed directly: the popup goes and the task is written; the HUD is left as it is.
@@ -81,5 +83,8 @@ bool closing();
 // The level-complete step: HUD and controls hidden, the level index raised, "levelAt" raised, the panel
 // shown, the completion reported. Runs once per level attempt.
 void completeLevel();
+// The last night's end: the game-ended panel, with no level raised and no completion reported. Runs once
+// per level attempt; a time-out that came first stands.
+void endGame();
 
 } // namespace nn::game::steps
