@@ -6,8 +6,10 @@
 #include "levels/l1_first.h"
 #include "levels/l1_last.h"
 #include "levels/l1_script.h"
+#include "levels/l1_sound.h"
 #include "levels/l2_first.h"
 #include "levels/l2_second.h"
+#include "levels/l2_sound.h"
 #include "levels/l3_end.h"
 #include "levels/l3_first.h"
 #include "levels/l3_second.h"
@@ -19,6 +21,10 @@
 #include "levels/l4_toys.h"
 #include "levels/l5_almari.h"
 #include "levels/l5_baby.h"
+#include "levels/lightrening.h"
+#include "levels/randomlight.h"
+#include "levels/running_scrpit.h"
+#include "levels/watersound.h"
 #include "platform/core/reflect.h"
 
 namespace nn::game {
@@ -49,6 +55,12 @@ void registerLevelClasses(platform::Registry& r) {
     setToyStoryEffects();
     r.add<L5Almari>("L5Almari");
     r.add<L5Baby>("L5Baby");
+    r.add<Randomlight>("Randomlight");
+    r.add<Lightrening>("Lightrening");
+    r.add<RunningScrpit>("RunningScrpit");
+    r.add<watersound>("watersound");
+    r.add<l1Sound>("l1Sound");
+    r.add<L2Sound>("L2Sound");
 }
 
 } // namespace nn::game

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/core/component.h"
+
+namespace nn::game {
+
+// Water starts running, twice, when the player walks through; the dripping it leaves stays.
+class watersound : public platform::Component {
+public:
+    platform::ObjectRef waterDrop;
+
+    void onTriggerEnter(platform::SceneObject& other) override;
+
+    platform::Sequence Drip();
+
+    template <class D>
+    static void describe(D& d) {
+        d.field("waterDrop", &watersound::waterDrop);
+    }
+};
+
+} // namespace nn::game
