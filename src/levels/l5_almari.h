@@ -7,7 +7,8 @@
 
 namespace nn::game {
 
-// The level 5 cupboard scare's scene references; the cabinet tagged "Almari" reads and clears L5Bool.
+// Night 5, step 2: near the cupboard a sting, lightning and a flickering lamp, and the music starts. The
+// cabinet tagged "Almari" reads and clears L5Bool and runs the cupboard scare with these references.
 class L5Almari : public platform::Component, public platform::SingleInstance<L5Almari> {
 public:
     using Object = platform::ObjectRef;
@@ -23,6 +24,10 @@ public:
     std::vector<Object> WallScary;
 
     void awake() override { claimInstance(this); }
+    void start() override;
+    void onTriggerEnter(platform::SceneObject& other) override;
+
+    platform::Sequence Lightening();
 
     template <class D>
     static void describe(D& d) {
@@ -37,6 +42,9 @@ public:
             .field("WallReal", &L::WallReal)
             .field("WallScary", &L::WallScary);
     }
+
+private:
+    void lampIntensity(float intensity);
 };
 
 } // namespace nn::game

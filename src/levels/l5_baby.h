@@ -5,7 +5,8 @@
 
 namespace nn::game {
 
-// The level 5 changing-room step's scene references; the cabinet tagged "Almari" hides dummy5.
+// Night 5, step 1: the crying baby put down in the changing room upstairs; the cupboard can be opened.
+// The cabinet tagged "Almari" hides dummy5 when its scare runs.
 class L5Baby : public platform::Component, public platform::SingleInstance<L5Baby> {
 public:
     using Object = platform::ObjectRef;
@@ -20,6 +21,11 @@ public:
     Object FAKEALMARI;
 
     void awake() override { claimInstance(this); }
+    void start() override;
+    void onTriggerEnter(platform::SceneObject& other) override;
+
+    platform::Sequence babyy();
+    platform::Sequence Task();
 
     template <class D>
     static void describe(D& d) {

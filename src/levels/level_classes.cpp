@@ -21,6 +21,7 @@
 #include "levels/l4_toys.h"
 #include "levels/l5_almari.h"
 #include "levels/l5_baby.h"
+#include "levels/l5_horror_baby.h"
 #include "levels/lightrening.h"
 #include "levels/randomlight.h"
 #include "levels/running_scrpit.h"
@@ -55,6 +56,7 @@ void registerLevelClasses(platform::Registry& r) {
     setToyStoryEffects();
     r.add<L5Almari>("L5Almari");
     r.add<L5Baby>("L5Baby");
+    r.add<L5HorrorBaby>("L5HorrorBaby");
     r.add<Randomlight>("Randomlight");
     r.add<Lightrening>("Lightrening");
     r.add<RunningScrpit>("RunningScrpit");
