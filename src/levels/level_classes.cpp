@@ -3,6 +3,8 @@
 #include "flow/captions.h"
 #include "flow/clip_motion.h"
 #include "flow/cutscenes.h"
+#include "flow/game_manager.h"
+#include "interaction/inventory.h"
 #include "levels/l1_first.h"
 #include "levels/l1_last.h"
 #include "levels/l1_script.h"
@@ -22,6 +24,9 @@
 #include "levels/l5_almari.h"
 #include "levels/l5_baby.h"
 #include "levels/l5_horror_baby.h"
+#include "levels/l6_end.h"
+#include "levels/l6_first.h"
+#include "levels/l6_second.h"
 #include "levels/lightrening.h"
 #include "levels/randomlight.h"
 #include "levels/running_scrpit.h"
@@ -29,6 +34,15 @@
 #include "platform/core/reflect.h"
 
 namespace nn::game {
+
+namespace {
+
+// The key opens a door on the sixth night; elsewhere it is only picked up.
+void keyCollected(KelInteractableInventoryItemScript& item) {
+    if (GameManager::currentLevel == 5) L6Second::KeyCollected(item);
+}
+
+} // namespace
 
 void registerLevelClasses(platform::Registry& r) {
     r.add<CutScene>("CutScene");
@@ -57,12 +71,17 @@ void registerLevelClasses(platform::Registry& r) {
     r.add<L5Almari>("L5Almari");
     r.add<L5Baby>("L5Baby");
     r.add<L5HorrorBaby>("L5HorrorBaby");
+    r.add<L6first>("L6first");
+    r.add<L6Second>("L6Second");
+    r.add<L6End>("L6End");
     r.add<Randomlight>("Randomlight");
     r.add<Lightrening>("Lightrening");
     r.add<RunningScrpit>("RunningScrpit");
     r.add<watersound>("watersound");
     r.add<l1Sound>("l1Sound");
     r.add<L2Sound>("L2Sound");
+
+    setItemStoryEffect("Key", keyCollected);
 }
 
 } // namespace nn::game
