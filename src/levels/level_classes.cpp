@@ -27,6 +27,8 @@
 #include "levels/l6_end.h"
 #include "levels/l6_first.h"
 #include "levels/l6_second.h"
+#include "levels/l7_end.h"
+#include "levels/l7_first.h"
 #include "levels/lightrening.h"
 #include "levels/randomlight.h"
 #include "levels/running_scrpit.h"
@@ -74,6 +76,8 @@ void registerLevelClasses(platform::Registry& r) {
     r.add<L6first>("L6first");
     r.add<L6Second>("L6Second");
     r.add<L6End>("L6End");
+    r.add<L7First>("L7First");
+    r.add<L7End>("L7End");
     r.add<Randomlight>("Randomlight");
     r.add<Lightrening>("Lightrening");
     r.add<RunningScrpit>("RunningScrpit");
@@ -82,6 +86,8 @@ void registerLevelClasses(platform::Registry& r) {
     r.add<L2Sound>("L2Sound");
 
     setItemStoryEffect("Key", keyCollected);
+    setItemStoryEffect("Shampoo", L7First::ShampooCollected);
+    setItemStoryEffect("Soap", L7First::SoapCollected);
 }
 
 } // namespace nn::game
