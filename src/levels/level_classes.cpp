@@ -29,6 +29,9 @@
 #include "levels/l6_second.h"
 #include "levels/l7_end.h"
 #include "levels/l7_first.h"
+#include "levels/l8_first.h"
+#include "levels/l8_terror.h"
+#include "levels/l8_trigger.h"
 #include "levels/lightrening.h"
 #include "levels/randomlight.h"
 #include "levels/running_scrpit.h"
@@ -78,6 +81,9 @@ void registerLevelClasses(platform::Registry& r) {
     r.add<L6End>("L6End");
     r.add<L7First>("L7First");
     r.add<L7End>("L7End");
+    r.add<L8First>("L8First");
+    r.add<L8Trigger>("L8Trigger");
+    r.add<L8Terror>("L8Terror");
     r.add<Randomlight>("Randomlight");
     r.add<Lightrening>("Lightrening");
     r.add<RunningScrpit>("RunningScrpit");

@@ -63,7 +63,7 @@ TEST_P(NightScript, CompletesTheNightWithinItsCountdown) {
     EXPECT_EQ(failures, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Nights, NightScript, ::testing::Values(1, 2, 3, 4, 5, 6, 7),
+INSTANTIATE_TEST_SUITE_P(Nights, NightScript, ::testing::Values(1, 2, 3, 4, 5, 6, 7, 8),
                          [](const ::testing::TestParamInfo<int>& night) {
                              return "Night" + std::to_string(night.param);
                          });

@@ -1,0 +1,42 @@
+#include "levels/l8_first.h"
+
+#include "levels/level_steps.h"
+
+namespace nn::game {
+
+using namespace steps;
+
+void L8First::start() {
+    babyT_ = Object(findNamed(*this, "BabyT"));
+    hide(babyT_);
+    show(babydummy);
+}
+
+void L8First::onTriggerEnter(SceneObject& other) {
+    if (!tagged(other, "Feed")) return;
+    clearTask();
+    // The feeder that entered goes, held or not.
+    removeCarried(*this, other);
+    show(dummy);
+    if (Milk) Milk->play();
+    show(Nextr);
+    startSequence(Next());
+    disarm(*this);
+}
+
+platform::Sequence L8First::Next() {
+    co_await wait(1);
+    clearPrompt(*this);
+    show(babyT_);
+    announce("Take the baby to the room for a nap.");
+    co_await wait(2);
+    setTask("- Take the baby to the room on first floor for a nap.");
+    popUpOk();
+}
+
+void L8First::onTriggerExit(SceneObject& other) {
+    // Also after it fired: the player who was inside when it disarmed still walks out of it.
+    if (tagged(other, "Player")) clearPrompt(*this);
+}
+
+} // namespace nn::game

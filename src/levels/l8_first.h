@@ -1,0 +1,39 @@
+#pragma once
+
+#include "platform/core/component.h"
+#include "platform/core/world_components.h"
+
+namespace nn::game {
+
+// Night 8's own feeding place: the feeder used up, milk, the baby dummies swapped, then the nap is
+// announced and the carriable baby comes back.
+class L8First : public platform::Component {
+public:
+    using Object = platform::ObjectRef;
+
+    Object Nextr;
+    Object dummy;
+    Object babydummy;
+    platform::CompRef<platform::ParticleSystem> Milk;
+
+    void start() override;
+    void onTriggerEnter(platform::SceneObject& other) override;
+    void onTriggerExit(platform::SceneObject& other) override;
+
+    platform::Sequence Next();
+
+    template <class D>
+    static void describe(D& d) {
+        using L = L8First;
+        d.field("Nextr", &L::Nextr)
+            .field("dummy", &L::dummy)
+            .field("babydummy", &L::babydummy)
+            .field("Milk", &L::Milk);
+    }
+
+private:
+    // The carriable baby hidden at start-up: a lookup by name would no longer find it.
+    Object babyT_;
+};
+
+} // namespace nn::game
