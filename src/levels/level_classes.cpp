@@ -5,6 +5,7 @@
 #include "flow/cutscenes.h"
 #include "flow/game_manager.h"
 #include "interaction/inventory.h"
+#include "levels/game_end.h"
 #include "levels/l1_first.h"
 #include "levels/l1_last.h"
 #include "levels/l1_script.h"
@@ -32,6 +33,9 @@
 #include "levels/l8_first.h"
 #include "levels/l8_terror.h"
 #include "levels/l8_trigger.h"
+#include "levels/l9_endtrigger.h"
+#include "levels/l9_first.h"
+#include "levels/l9_washroom.h"
 #include "levels/lightrening.h"
 #include "levels/randomlight.h"
 #include "levels/running_scrpit.h"
@@ -42,9 +46,10 @@ namespace nn::game {
 
 namespace {
 
-// The key opens a door on the sixth night; elsewhere it is only picked up.
+// The key opens a door on the sixth and the last night; elsewhere it is only picked up.
 void keyCollected(KelInteractableInventoryItemScript& item) {
     if (GameManager::currentLevel == 5) L6Second::KeyCollected(item);
+    if (GameManager::currentLevel == 8) L9First::KeyCollected(item);
 }
 
 } // namespace
@@ -84,6 +89,10 @@ void registerLevelClasses(platform::Registry& r) {
     r.add<L8First>("L8First");
     r.add<L8Trigger>("L8Trigger");
     r.add<L8Terror>("L8Terror");
+    r.add<L9First>("L9First");
+    r.add<L9endtrigger>("L9endtrigger");
+    r.add<L9Washroom>("L9Washroom");
+    r.add<GameEnd>("GameEnd");
     r.add<Randomlight>("Randomlight");
     r.add<Lightrening>("Lightrening");
     r.add<RunningScrpit>("RunningScrpit");

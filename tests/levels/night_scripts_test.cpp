@@ -68,5 +68,37 @@ INSTANTIATE_TEST_SUITE_P(Nights, NightScript, ::testing::Values(1, 2, 3, 4, 5, 6
                              return "Night" + std::to_string(night.param);
                          });
 
+// The last night ends the game instead: the game-ended panel, no completion, the progress mark as it was.
+TEST(LastNightScript, EndsOnTheGameEndedPanelWithNoCompletionAndTheMarkUnchanged) {
+    platform::test::TempDir temp;
+    fs::path dir = temp.path();
+    const std::string script = std::string(NINENIGHTS_TEST_FIXTURES) + "/play/night-9.txt";
+    GameRun r = runGame("--headless --scene 3 --level 8 --data-dir '" + dir.string() + "' --play-script '" +
+                        script + "' --dump-state '" + (dir / "state.json").string() + "'");
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+
+    std::ifstream in(dir / "state.json");
+    json state = json::parse(in);
+    EXPECT_EQ(state["store"]["levelAt"], 8);
+    EXPECT_EQ(state["GameManager"]["currentLevel"], 8);
+    EXPECT_GT(state["GameManager"]["countdown"].get<double>(), 0);
+    bool ended = false;
+    for (const json& o : state["objects"])
+        if (o["path"] == "Canvas/GameEnded") ended = o["activeInHierarchy"].get<bool>();
+    EXPECT_TRUE(ended);
+
+    int starts = 0, completions = 0, failures = 0;
+    for (const json& e : analyticsLines(dir / "analytics.jsonl")) {
+        if (e["kind"] != "design") continue;
+        const std::string id = e["id"];
+        starts += id == "LevelStart:levelNumber:8";
+        completions += id.rfind("LevelComplete", 0) == 0;
+        failures += id.rfind("LevelFail", 0) == 0;
+    }
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(completions, 0);
+    EXPECT_EQ(failures, 0);
+}
+
 } // namespace
 } // namespace nn::game
