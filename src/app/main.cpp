@@ -143,6 +143,10 @@ int run(int argc, char** argv) {
         ->needs(shotOpt);
     cli.add_flag("--no-interface", w.noInterface,
                  "Draw the 3D view without the interface (pictures of the house)");
+    cli.add_option("--screenshot-when", w.screenshotWhen,
+                   "Count --screenshot-at from the moment the object at PATH first shows")
+        ->type_name("PATH")
+        ->needs(shotOpt);
     cli.add_option("--width", w.width, "Window width in pixels (default 1280)")
         ->check(CLI::Range(320, 16384));
     cli.add_option("--height", w.height, "Window height in pixels (default 720)")

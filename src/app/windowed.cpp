@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <iostream>
+#include <optional>
 
 #include "app/scene_models.h"
 
@@ -92,6 +93,7 @@ int runWindowed(const AppOptions& options, const WindowedOptions& windowOptions,
 
     int exitCode = 0;
     bool shot = false;
+    std::optional<double> shownAt;
     long long frames = 0;
     auto last = std::chrono::steady_clock::now();
     for (;;) {
@@ -114,7 +116,13 @@ int runWindowed(const AppOptions& options, const WindowedOptions& windowOptions,
         look.renderScale = scene.preferredRenderScale();
         scene.draw(engine, size.width, size.height, look);
         if (!windowOptions.noInterface) ui.draw(engine, size.width, size.height, &interaction);
-        if (!windowOptions.screenshot.empty() && app.runTime() >= windowOptions.screenshotAt - 1e-9) {
+        if (!windowOptions.screenshotWhen.empty() && !shownAt) {
+            SceneObject* cue = engine.findByPath(windowOptions.screenshotWhen);
+            if (cue && cue->activeInHierarchy()) shownAt = app.runTime();
+        }
+        double shotTime =
+            windowOptions.screenshotAt + (windowOptions.screenshotWhen.empty() ? 0 : shownAt.value_or(1e300));
+        if (!windowOptions.screenshot.empty() && app.runTime() >= shotTime - 1e-9) {
             shot = true;
             if (!writeFramebufferPng(windowOptions.screenshot, size.width, size.height, &error)) {
                 std::cerr << "ninenights: " << printableLines(error) << "\n";

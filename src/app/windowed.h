@@ -30,6 +30,7 @@ struct WindowedOptions {
     std::filesystem::path screenshot; // write the window to this PNG, then exit
     double screenshotAt = 1.0;        // at this much run time
     bool noInterface = false;         // draw the 3D view alone (pictures of the house)
+    std::string screenshotWhen;       // count screenshotAt from when the object at this path shows
 };
 
 // What runs instead when no window can be opened.
