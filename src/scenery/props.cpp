@@ -15,8 +15,6 @@ PropPiece piece(Shape shape, float cx, float cy, float cz, float sx, float sy, f
 
 } // namespace
 
-// Material 0 is the body, 1 the second part (cushions, mattress, panels, shade), 2 the small ones (feet,
-// handles, knobs, the bulb, the screen).
 void registerProps(platform::PropLibrary& props) {
     {
         std::vector<PropPiece> p;

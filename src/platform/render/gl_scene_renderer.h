@@ -12,14 +12,9 @@
 //   - a box is the unit cube, a sphere has unit diameter, a cylinder or capsule has unit diameter and a
 //     height of one (the capsule keeps round caps under any scale), a plane is 1x1 on XZ facing +Y
 //     (seen from both sides); all centred on the object and sized by its world scale;
-//   - a prop fits the unit box centred on the object and faces local +Z. Its pieces take materials[0],
-//     [1] or [2] (a missing one falls back to [0]):
-//       crib: 0 frame and bars, 1 mattress          sofa: 0 frame, 1 cushions, 2 legs
-//       fridge: 0 body and doors, 2 handles, grille bed: 0 frame and headboard, 1 mattress, pillow, 2 cover
-//       table, chair: 0 all                         door: 0 leaf, 1 panels, 2 knobs
-//       lamp: 0 base and pole, 1 shade, 2 bulb      tub: 0 tub, 2 feet and tap
-//       tv: 0 case and stand, 2 screen              wardrobe: 0 body, 1 doors, 2 handles
-//     An unknown prop is drawn as a box (and logged once);
+//   - a prop (from the engine's prop library) fits the unit box centred on the object and faces local +Z;
+//     its pieces take materials[0], [1] or [2] (a missing one falls back to [0]). An unknown prop is
+//     drawn as a box (and logged once);
 //   - textures by name: wood, tiles, wallpaper, carpet, checker, noise; textureScale repeats per metre
 //     on boxes and planes, per shape on round ones; an unknown name is plain (and logged once);
 //   - a SkinnedMeshStandIn stands on its object's position, height metres tall;

@@ -1,0 +1,337 @@
+#pragma once
+
+// The scene renderer's own parts, shared by its files and by nothing else: gl_scene_renderer.cpp (set-up
+// and what the scene holds), gl_scene_meshes.cpp, gl_scene_textures.cpp, gl_scene_shaders.cpp and
+// gl_scene_passes.cpp (a frame, one function per pass).
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <epoxy/gl.h>
+
+#include "platform/core/particles.h"
+#include "platform/core/render_components.h"
+#include "platform/core/world_components.h"
+#include "platform/render/gl_program.h"
+#include "platform/render/gl_scene_renderer.h"
+
+namespace nn::platform {
+
+class PropLibrary;
+class SceneObject;
+
+namespace scene_gl {
+
+constexpr float kPi = 3.14159265358979f;
+constexpr int kMaxLights = 16; // point and spot lights nearest the camera
+constexpr int kMaxDirectional = 4;
+constexpr int kFirstDirectional = kMaxLights;
+constexpr int kNoLight = kMaxLights + kMaxDirectional; // the table's last entry: black
+constexpr int kLightTableSize = kNoLight + 1;
+constexpr int kLightsPerInstance = 4; // as the scene shaders loop
+constexpr int kMaxParticles = 4096;
+constexpr int kTextureSize = 256;
+constexpr float kOutlineWidth = 0.005f; // of the distance to the camera
+// On two cores at 1280x720, filtering the image up to the window alone takes a quarter of a 60 Hz frame;
+// the scene gets what is left, with some to spare, at 448x252.
+constexpr float kSoftwareRenderScale = 0.35f;
+
+// The coarse round shapes come last: instances move to them per frame, by how large they look.
+enum ShapeIndex {
+    kBox,
+    kPlane,
+    kSphere,
+    kCylinder,
+    kCapsule,
+    kCoarseSphere,
+    kCoarseCylinder,
+    kCoarseCapsule,
+    kShapeCount
+};
+constexpr int coarseOf(int shape) {
+    return shape >= kSphere && shape <= kCapsule ? shape + 3 : shape;
+}
+constexpr bool isCapsule(int shape) {
+    return shape == kCapsule || shape == kCoarseCapsule;
+}
+inline ShapeIndex shapeIndexOf(MeshShape shape) {
+    switch (shape) {
+    case MeshShape::Plane:
+        return kPlane;
+    case MeshShape::Sphere:
+        return kSphere;
+    case MeshShape::Cylinder:
+        return kCylinder;
+    case MeshShape::Capsule:
+        return kCapsule;
+    default:
+        return kBox;
+    }
+}
+// Below this ratio of bounding radius to distance (about 30 pixels across at 720p), the coarse mesh.
+constexpr float kCoarseBelow = 0.05f;
+
+// Buckets: shape x transparent x mirrored (a negative-determinant transform flips the winding).
+constexpr int kBucketCount = kShapeCount * 4;
+constexpr int bucketOf(int shape, bool transparent, bool mirrored) {
+    return shape * 4 + (transparent ? 2 : 0) + (mirrored ? 1 : 0);
+}
+constexpr int shapeOfBucket(int bucket) {
+    return bucket / 4;
+}
+constexpr bool bucketTransparent(int bucket) {
+    return (bucket & 2) != 0;
+}
+constexpr bool bucketMirrored(int bucket) {
+    return (bucket & 1) != 0;
+}
+
+struct Vertex {
+    glm::vec3 pos;
+    glm::vec3 normal;
+    glm::vec2 uv;
+    float cap; // capsule: +1 top cap, -1 bottom cap, moved apart in the vertex shader
+};
+
+struct Instance {
+    glm::mat4 model;
+    glm::vec4 color;     // linear rgb, alpha
+    glm::vec4 emissive;  // linear rgb, w: texture layer
+    glm::vec4 highlight; // linear rgb (zero when not highlighted), w: texture scale
+};
+static_assert(sizeof(Instance) == 28 * sizeof(float));
+
+// Up to four 5-bit indices into the frame's light table, and how many.
+struct LightList {
+    std::uint32_t indices = 0;
+    std::uint32_t count = 0;
+};
+
+struct Bounds {
+    glm::vec3 center;
+    float radius;
+};
+
+struct InstanceSet {
+    std::array<std::vector<Instance>, kBucketCount> buckets;
+    std::array<std::vector<Bounds>, kBucketCount> bounds;
+    std::array<int, kBucketCount> first{}; // offset of each bucket in the uploaded buffer
+
+    void clear() {
+        for (auto& b : buckets)
+            b.clear();
+        for (auto& b : bounds)
+            b.clear();
+    }
+    int count() const {
+        int n = 0;
+        for (const auto& b : buckets)
+            n += static_cast<int>(b.size());
+        return n;
+    }
+};
+
+struct MeshRange {
+    GLint baseVertex = 0;
+    GLsizei firstIndex = 0;
+    GLsizei indexCount = 0;
+};
+
+struct ParticleVertex {
+    glm::vec3 pos;
+    glm::vec2 uv;
+    glm::vec4 color;
+    float kind; // 0 soft round, 1 drop, 2 bat
+};
+
+struct MeshItem {
+    const MeshRenderer* renderer;
+    glm::mat4 world;
+};
+
+struct StandInItem {
+    const SkinnedMeshStandIn* standIn;
+    glm::mat4 world;
+};
+
+struct LightItem {
+    const Light* light;
+    glm::vec3 position;
+    glm::vec3 direction;
+    float score;
+};
+
+struct StaticKey {
+    const MeshRenderer* renderer;
+    std::uint64_t serial;
+    std::uint64_t hash;
+    bool operator==(const StaticKey&) const = default;
+};
+
+// Authored colours to linear light, gamma 2 like the display encoding in the shaders; values above one
+// are intensities and stay as they are.
+inline float toLinear(float c) {
+    return c <= 0 ? 0 : (c <= 1 ? c * c : c);
+}
+inline glm::vec3 toLinear(const Color& c) {
+    return {toLinear(c.r), toLinear(c.g), toLinear(c.b)};
+}
+
+struct Stream {
+    GLuint vbo = 0;
+    std::size_t capacity = 0;
+
+    // Binds a fresh store of at least bytes: orphaning it means the driver need not wait for the
+    // previous frame's draws.
+    void reserve(std::size_t bytes) {
+        glBindBuffer(GL_ARRAY_BUFFER, vbo);
+        if (bytes > capacity) capacity = std::max<std::size_t>({bytes, capacity * 2, 4096});
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity), nullptr, GL_DYNAMIC_DRAW);
+    }
+    void upload(const void* data, std::size_t bytes) {
+        reserve(bytes);
+        if (bytes) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
+    }
+};
+
+struct RenderTarget {
+    GLuint fbo = 0;
+    GLuint colour = 0;
+    GLuint depth = 0;
+    int width = 0;
+    int height = 0;
+};
+
+} // namespace scene_gl
+
+// Only the renderer's own files include this header.
+using namespace scene_gl;
+
+struct GlSceneRenderer::Impl {
+    explicit Impl(Log& l) : log(l) {}
+
+    Log& log;
+    bool ready = false;
+    bool software = false;
+    Stats stats;
+
+    // GL objects
+    GLuint meshVao = 0, meshVbo = 0, meshIbo = 0;
+    GLuint particleVao = 0, particleIbo = 0;
+    GLuint emptyVao = 0;
+    GLuint textures = 0;
+    Stream instances, lights, outlineInstances, particleVerts;
+    RenderTarget scene, post, bloomA, bloomB; // post: the finished image at the scene's size, when scaled
+    std::array<GlProgram, 2> scenePrograms;   // without and with the spot cone
+    GlProgram depthProgram, outlineProgram, particleProgram, brightProgram, blurProgram, compositeProgram,
+        upscaleProgram;
+    std::array<MeshRange, kShapeCount> meshes{};
+
+    struct SceneUniforms {
+        GLint viewProj, shape, cameraPos, ambient, fogColor, fogDensity, twoSided, pulse, lightA, lightB,
+            lightC, textures;
+    };
+    std::array<SceneUniforms, 2> su{};
+    struct DepthUniforms {
+        GLint viewProj, shape;
+    } du{};
+    struct OutlineUniforms {
+        GLint viewProj, shape, cameraPos, outline, pulse;
+    } ou{};
+    struct ParticleUniforms {
+        GLint viewProj, cameraPos, fogColor, fogDensity, additive;
+    } pu{};
+    GLint brightSource = -1, brightTexel = -1, blurSource = -1, blurStep = -1;
+    struct CompositeUniforms {
+        GLint scene, bloom, brightness, aspect, vignette, grain, grainSeed;
+    } cu{};
+    struct UpscaleUniforms {
+        GLint source, grain, grainSeed;
+    } uu{};
+
+    // Scene data, reused frame to frame.
+    const PropLibrary* props = nullptr; // the engine's, as of the last gather
+    std::vector<MeshItem> dynamicItems, staticItems;
+    std::vector<StandInItem> standIns;
+    std::vector<ParticleSimulation::Source> emitterItems;
+    std::vector<LightItem> pointLights, directionalLights;
+    std::vector<StaticKey> staticKeys, cachedStaticKeys;
+    bool staticCacheValid = false;
+    InstanceSet staticSet, dynamicSet, outlineSet; // everything active
+    InstanceSet visibleSet, visibleOutline;        // what the camera sees, as uploaded
+    std::vector<LightList> lightLists;             // for visibleSet
+    std::array<glm::vec4, kLightTableSize> lightA{}, lightB{}, lightC{};
+    int pointCount = 0, dirCount = 0;
+    ParticleSimulation particles;
+    std::vector<ParticleVertex> alphaVerts, additiveVerts;
+    std::vector<std::string> warned;
+
+    const Camera* camera = nullptr;
+    const SceneObject* cameraObject = nullptr;
+    glm::mat4 cameraWorld{1};
+
+    // One frame's sizes and view (gl_scene_passes.cpp).
+    struct FrameView {
+        int width = 1, height = 1;           // the viewport
+        int sceneWidth = 1, sceneHeight = 1; // at the render scale
+        bool scaled = false;
+        int bloomWidth = 1, bloomHeight = 1;
+        float blurReach = 0;
+        GLuint callerFbo = 0;
+        glm::mat4 viewProj{1};
+        glm::vec3 eye{0}, right{1, 0, 0}, up{0, 1, 0};
+        glm::vec3 fog{0};
+        float pulse = 1;
+        int grain = 0;
+        GLuint grainSeed = 0;
+        std::size_t lit = 0; // which scene program: 1 with the spot cone
+    };
+
+    bool init();
+    void release();
+    bool ensureTarget(RenderTarget& t, int w, int h, bool withDepth);
+    void draw(Engine& engine, int width, int height, const Options& options);
+
+    // Set-up, each in its own file: the programs, the shape meshes and particle quads, the textures.
+    bool buildPrograms();
+    void buildMeshes();
+    void buildParticleQuads();
+    void buildTextures();
+
+    // A frame: what the scene holds, then one function per pass, in this order.
+    FrameView frameView(int width, int height, const Options& options, GLint callerFbo) const;
+    bool ensureTargets(const FrameView& v);
+    void collectInstances(const FrameView& v);
+    void depthPass(const FrameView& v);
+    // True when a light list takes in a spot light.
+    bool uploadLightsAndParticles(Engine& engine, const FrameView& v);
+    void opaquePass(const FrameView& v);
+    void outlinePass(const FrameView& v);
+    void particlePass(const FrameView& v);
+    void transparentPass(const FrameView& v);
+    void bloomPass(const FrameView& v);
+    void compositePass(const FrameView& v, const Options& options);
+    void upscalePass(const FrameView& v);
+
+    void gather(Engine& engine);
+    void visit(const SceneObject& o, const glm::mat4& parentWorld);
+    void selectLights(const glm::vec3& eye);
+    void addRenderer(const MeshRenderer& r, const glm::mat4& world, InstanceSet& out, bool outline);
+    void addShape(ShapeIndex shape, const glm::mat4& model, const Material& m, const glm::vec3& highlight,
+                  InstanceSet& out, bool outline);
+    // True when a list takes in a spot light.
+    bool buildLightLists(InstanceSet& set, std::vector<LightList>& out) const;
+    void uploadSet(InstanceSet& set, Stream& stream);
+    void simulateParticles(Engine& engine, const glm::vec3& right, const glm::vec3& up);
+    void bindInstances(GLuint instanceVbo, int firstInstance, GLuint lightVbo);
+    void drawMesh(int shape, int count);
+    // Without a two-sided uniform (the depth pass), no light lists are bound.
+    void drawBuckets(bool transparent, GLint shapeLoc, GLint twoSidedLoc);
+    void warnOnce(std::string_view what, const std::string& name);
+    int textureLayer(const std::string& name);
+};
+
+} // namespace nn::platform

@@ -1,0 +1,199 @@
+#include "platform/render/gl_scene_internal.h"
+
+#include <cmath>
+#include <iterator>
+
+namespace nn::platform {
+
+namespace {
+
+float lattice(int x, int y, int seed) {
+    std::uint32_t h = static_cast<std::uint32_t>(x) * 374761393u +
+                      static_cast<std::uint32_t>(y) * 668265263u +
+                      static_cast<std::uint32_t>(seed) * 2246822519u;
+    h = (h ^ (h >> 13)) * 1274126177u;
+    return static_cast<float>((h ^ (h >> 16)) & 0xffffff) / 16777215.0f;
+}
+
+// Value noise with periods px x py lattice cells, so it tiles.
+float valueNoise(float x, float y, int px, int py, int seed) {
+    int x0 = static_cast<int>(std::floor(x)), y0 = static_cast<int>(std::floor(y));
+    float fx = x - static_cast<float>(x0), fy = y - static_cast<float>(y0);
+    fx = fx * fx * (3 - 2 * fx);
+    fy = fy * fy * (3 - 2 * fy);
+    auto at = [&](int ix, int iy) { return lattice(((ix % px) + px) % px, ((iy % py) + py) % py, seed); };
+    float a = at(x0, y0), b = at(x0 + 1, y0), c = at(x0, y0 + 1), d = at(x0 + 1, y0 + 1);
+    return (a + (b - a) * fx) + ((c + (d - c) * fx) - (a + (b - a) * fx)) * fy;
+}
+
+// Fractal noise over u, v in [0,1): octaves doubling from px x py cells.
+float fbm(float u, float v, int px, int py, int octaves, int seed) {
+    float sum = 0, amp = 0.5f, norm = 0;
+    for (int o = 0; o < octaves; ++o) {
+        sum += amp * valueNoise(u * static_cast<float>(px), v * static_cast<float>(py), px, py, seed + o);
+        norm += amp;
+        amp *= 0.5f;
+        px *= 2;
+        py *= 2;
+    }
+    return sum / norm;
+}
+
+float fractf(float x) {
+    return x - std::floor(x);
+}
+float smoothstepf(float e0, float e1, float x) {
+    float t = std::clamp((x - e0) / (e1 - e0), 0.0f, 1.0f);
+    return t * t * (3 - 2 * t);
+}
+
+using TextureFn = glm::vec3 (*)(float u, float v);
+
+glm::vec3 plainTexel(float, float) {
+    return glm::vec3(1);
+}
+
+glm::vec3 woodTexel(float u, float v) {
+    float plank = std::floor(u * 4);
+    float fu = fractf(u * 4);
+    int p = static_cast<int>(plank);
+    float tone = 0.82f + 0.18f * lattice(p, 0, 7);
+    float warp = fbm(u, v, 16, 2, 3, 11) * 3.0f;
+    float rings = 0.5f + 0.5f * std::sin((fu * 5.0f + warp + plank * 1.7f) * 2 * kPi);
+    float streak = fbm(u, v, 64, 4, 2, 13);
+    glm::vec3 dark(0.42f, 0.26f, 0.14f), light(0.68f, 0.47f, 0.28f);
+    glm::vec3 c = glm::mix(dark, light, 0.35f + 0.4f * rings * rings + 0.25f * streak) * tone;
+    float joint = lattice(p, 1, 7);
+    float gap = std::min(std::min(fu, 1 - fu) * 4 * 40, 1.0f);
+    float dv = std::abs(fractf(v - joint + 0.5f) - 0.5f);
+    gap = std::min(gap, std::clamp(dv * 150.0f, 0.0f, 1.0f));
+    return c * (0.35f + 0.65f * gap);
+}
+
+glm::vec3 tilesTexel(float u, float v) {
+    float tu = u * 4, tv = v * 4;
+    int ti = static_cast<int>(std::floor(tu)), tj = static_cast<int>(std::floor(tv));
+    float fu = fractf(tu), fv = fractf(tv);
+    float edge = std::min(std::min(fu, 1 - fu), std::min(fv, 1 - fv));
+    float grout = smoothstepf(0.015f, 0.035f, edge);
+    float tone = 0.92f + 0.08f * lattice(ti, tj, 21);
+    float dirt = 0.85f + 0.15f * fbm(u, v, 8, 8, 4, 23);
+    glm::vec3 tile = glm::vec3(0.9f, 0.91f, 0.88f) * tone;
+    glm::vec3 groutColour(0.5f, 0.49f, 0.45f);
+    return glm::mix(groutColour, tile, grout) * dirt;
+}
+
+glm::vec3 wallpaperTexel(float u, float v) {
+    float stripe = fractf(u * 8) < 0.5f ? 0.93f : 1.0f;
+    float mu = fractf(u * 4) - 0.5f, mv = fractf(v * 4 + (fractf(u * 2) < 0.5f ? 0 : 0.5f)) - 0.5f;
+    float diamond = std::abs(mu) * 1.6f + std::abs(mv);
+    float motif = 1 - 0.18f * (1 - smoothstepf(0.16f, 0.2f, diamond)) * smoothstepf(0.05f, 0.09f, diamond);
+    float stain = 0.78f + 0.22f * smoothstepf(0.25f, 0.7f, fbm(u, v, 4, 4, 5, 31));
+    float streaks = 0.95f + 0.05f * fbm(u, v, 32, 2, 2, 37);
+    return glm::vec3(0.82f, 0.76f, 0.64f) * stripe * motif * stain * streaks;
+}
+
+glm::vec3 carpetTexel(float u, float v) {
+    float fibre = 0.86f + 0.14f * fbm(u, v, 128, 128, 2, 41);
+    float du = std::abs(fractf(u * 4) - 0.5f), dv = std::abs(fractf(v * 4) - 0.5f);
+    float diamond = du + dv;
+    float pattern = (diamond > 0.3f && diamond < 0.38f) ? 0.72f : 1.0f;
+    float wear = 0.88f + 0.12f * fbm(u, v, 4, 4, 3, 43);
+    return glm::vec3(0.85f, 0.8f, 0.76f) * fibre * pattern * wear;
+}
+
+glm::vec3 checkerTexel(float u, float v) {
+    int cell = static_cast<int>(std::floor(u * 8)) + static_cast<int>(std::floor(v * 8));
+    return glm::vec3((cell & 1) ? 0.22f : 0.9f);
+}
+
+glm::vec3 noiseTexel(float u, float v) {
+    return glm::vec3(0.45f + 0.55f * fbm(u, v, 8, 8, 5, 51));
+}
+
+struct TextureDef {
+    std::string_view name;
+    TextureFn fn;
+};
+constexpr TextureDef kTextures[] = {
+    {"", plainTexel},        {"wood", woodTexel},       {"tiles", tilesTexel}, {"wallpaper", wallpaperTexel},
+    {"carpet", carpetTexel}, {"checker", checkerTexel}, {"noise", noiseTexel}};
+constexpr int kTextureCount = static_cast<int>(std::size(kTextures));
+
+float srgbToLinear(float c) {
+    return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+}
+
+// Into the bound texture array, every mip level. The texels hold the square root of linear light, which
+// the scene shader squares: about as kind to the darks as sRGB in 8 bits, without the sRGB decode a
+// software rasteriser does per texel. Mip levels are averaged in linear light.
+void uploadTextures() {
+    int levels = 1;
+    while ((kTextureSize >> levels) > 0)
+        ++levels;
+    for (int level = 0; level < levels; ++level)
+        glTexImage3D(GL_TEXTURE_2D_ARRAY, level, GL_RGBA8, kTextureSize >> level, kTextureSize >> level,
+                     kTextureCount, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAX_LEVEL, levels - 1);
+    const auto full = static_cast<std::size_t>(kTextureSize) * kTextureSize;
+    std::vector<glm::vec3> linear, half;
+    std::vector<std::uint8_t> texels(full * 4);
+    for (int layer = 0; layer < kTextureCount; ++layer) {
+        linear.resize(full);
+        for (int y = 0; y < kTextureSize; ++y) {
+            for (int x = 0; x < kTextureSize; ++x) {
+                glm::vec3 texel = kTextures[layer].fn((static_cast<float>(x) + 0.5f) / kTextureSize,
+                                                      (static_cast<float>(y) + 0.5f) / kTextureSize);
+                glm::vec3& out =
+                    linear[static_cast<std::size_t>(y) * kTextureSize + static_cast<std::size_t>(x)];
+                for (int k = 0; k < 3; ++k)
+                    out[k] = srgbToLinear(std::clamp(texel[k], 0.0f, 1.0f));
+            }
+        }
+        for (int level = 0, size = kTextureSize;; ++level, size /= 2) {
+            std::size_t i = 0;
+            for (const glm::vec3& c : linear) {
+                for (int k = 0; k < 3; ++k)
+                    texels[i++] = static_cast<std::uint8_t>(std::sqrt(c[k]) * 255.0f + 0.5f);
+                texels[i++] = 255;
+            }
+            glTexSubImage3D(GL_TEXTURE_2D_ARRAY, level, 0, 0, layer, size, size, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                            texels.data());
+            if (size == 1) break;
+            const auto h = static_cast<std::size_t>(size / 2), s = static_cast<std::size_t>(size);
+            half.resize(h * h);
+            for (std::size_t y = 0; y < h; ++y)
+                for (std::size_t x = 0; x < h; ++x)
+                    half[y * h + x] =
+                        0.25f * (linear[2 * y * s + 2 * x] + linear[2 * y * s + 2 * x + 1] +
+                                 linear[(2 * y + 1) * s + 2 * x] + linear[(2 * y + 1) * s + 2 * x + 1]);
+            std::swap(linear, half);
+        }
+    }
+}
+
+// Shaders.
+
+} // namespace
+
+void GlSceneRenderer::Impl::buildTextures() {
+    glGenTextures(1, &textures);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, textures);
+    uploadTextures();
+    // Blending two mip levels doubles the texture work, which a software rasteriser feels.
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER,
+                    software ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
+}
+
+int GlSceneRenderer::Impl::textureLayer(const std::string& name) {
+    for (int i = 0; i < kTextureCount; ++i)
+        if (kTextures[i].name == name) return i;
+    warnOnce("texture", name);
+    return 0;
+}
+
+} // namespace nn::platform
