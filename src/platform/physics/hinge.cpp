@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "platform/core/engine.h"
-#include "platform/core/world_components.h"
 #include "platform/core/ui.h"
+#include "platform/core/world_components.h"
 
 namespace nn::platform {
 
