@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "support/named_case.h"
 #include "support/test_world.h"
 
 namespace nn::game {
@@ -127,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {"a", "b", "c", "d"},
                      {"a", "b", "c"},
                      {"a", "b", "c", "a", "b", "c"}}),
-    [](const auto& test) { return std::string(test.param.name); });
+    nn::testing::caseName);
 
 TEST_F(AdManagerTest, AFailingSlotWaitsLongerAfterEachRoundUntilALoadSucceeds) {
     TarnAdsNetwork& ads = start();
@@ -241,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RewardedCase{"NoneLoadedYet", true, true, false, nullptr, 0, 1, true},
                       RewardedCase{"Offline", true, false, false, nullptr, 0, 1, false},
                       RewardedCase{"BeforeInitialization", false, true, false, nullptr, 0, 1, false}),
-    [](const auto& test) { return std::string(test.param.name); });
+    nn::testing::caseName);
 
 TEST_F(AdManagerTest, ARewardedActionWhoseOwnerIsGoneIsDropped) {
     TarnAdsNetwork& ads = start();

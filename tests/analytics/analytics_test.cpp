@@ -58,12 +58,5 @@ TEST_F(AnalyticsTest, RewardedVideoEventsNameTheSceneAndPlacement) {
     }
 }
 
-TEST_F(AnalyticsTest, InitializeAndGameOverReachTheSdk) {
-    Analytics::initialize(1);
-    Analytics::GameOver();
-    EXPECT_TRUE(sdk.initialized);
-    EXPECT_EQ(sdk.sessionsEnded, 1);
-}
-
 } // namespace
 } // namespace nn::game

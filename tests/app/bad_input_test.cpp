@@ -12,6 +12,7 @@
 #include <sys/sysmacros.h>
 
 #include "app/run_game.h"
+#include "support/named_case.h"
 #include "support/temp_dir.h"
 
 namespace nn::app {
@@ -68,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "/dev/zero: is a device, not a regular file"},
                       BadOption{"SceneNameWithAControlCharacter", "--scene \"$(printf 'x\\033[2J')\"",
                                 "no scene 'x\\x1b[2J' in the build order"}),
-    [](const auto& i) { return std::string(i.param.name); });
+    nn::testing::caseName);
 
 TEST_F(BadInput, APlayScriptFifoIsRefusedWithoutWaitingForAWriter) {
     ASSERT_EQ(::mkfifo((dir / "script").c_str(), 0600), 0);
@@ -168,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      return ::mknod(f.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0;
                                  },
                                  "a device"}),
-    [](const auto& i) { return std::string(i.param.name); });
+    nn::testing::caseName);
 
 TEST_F(BadInput, DumpStateStillReplacesARegularFile) {
     writeFile(dir / "state.json", "old");

@@ -4,6 +4,7 @@
 #include "flow/persisted_keys.h"
 #include "platform/core/ui.h"
 #include "platform/core/world_components.h"
+#include "support/named_case.h"
 #include "support/test_world.h"
 
 namespace nn::game {
@@ -149,6 +150,7 @@ TEST_F(GameplayTest, AnOddSoundsValueLeavesTheListenerAsItWas) {
 }
 
 struct ClockCase {
+    const char* name;
     float seconds;
     const char* text;
 };
@@ -157,18 +159,26 @@ TEST_P(ClockFormat, MinutesAndSecondsWithTwoDigits) {
     EXPECT_EQ(GameManager::formatClock(GetParam().seconds), GetParam().text);
 }
 INSTANTIATE_TEST_SUITE_P(Countdown, ClockFormat,
-                         ::testing::Values(ClockCase{350, "05:50"}, ClockCase{349.98f, "05:49"},
-                                           ClockCase{120, "02:00"}, ClockCase{59.5f, "00:59"},
-                                           ClockCase{60, "01:00"}, ClockCase{0, "00:00"},
-                                           ClockCase{-0.02f, "00:00"}, ClockCase{6000, "100:00"}));
+                         ::testing::Values(ClockCase{"MinutesAndSeconds", 350, "05:50"},
+                                           ClockCase{"PartSecondsRoundDown", 349.98f, "05:49"},
+                                           ClockCase{"WholeMinutes", 120, "02:00"},
+                                           ClockCase{"UnderAMinute", 59.5f, "00:59"},
+                                           ClockCase{"OneMinute", 60, "01:00"}, ClockCase{"Zero", 0, "00:00"},
+                                           ClockCase{"BelowZero", -0.02f, "00:00"},
+                                           ClockCase{"HundredMinutes", 6000, "100:00"}),
+                         nn::testing::caseName);
 
 TEST_F(GameplayTest, CountdownStartsAtTheLevelsTimeAndRunsThroughTheIntro) {
-    const float times[] = {350, 300, 250, 250, 220, 210, 210, 200, 250};
-    for (int level : {0, 4, 8}) {
-        start(level);
+    struct Night {
+        int level;
+        float seconds;
+        const char* shown; // a frame into the intro
+    };
+    for (const Night& n : {Night{0, 350, "05:49"}, Night{4, 220, "03:39"}, Night{8, 250, "04:09"}}) {
+        start(n.level);
         world.frames(1);
-        EXPECT_NEAR(gm->timestart, times[level] - 1.0f / 60.0f, 1e-3f);
-        EXPECT_EQ(text("Canvas/HUD/Timer"), GameManager::formatClock(times[level] - 0.01f));
+        EXPECT_NEAR(gm->timestart, n.seconds - 1.0f / 60.0f, 1e-3f);
+        EXPECT_EQ(text("Canvas/HUD/Timer"), n.shown);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "flow/game_manager.h"
 #include "flow/persisted_keys.h"
 #include "platform/core/ui.h"
+#include "support/named_case.h"
 #include "support/test_world.h"
 
 namespace nn::game {
@@ -281,7 +282,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     {"Canvas/QuitConfirm"},
                                     Load::None,
                                     8}),
-    [](const auto& test) { return std::string(test.param.name); });
+    nn::testing::caseName);
 
 class OutcomeTest : public OutcomeOperation {
 protected:

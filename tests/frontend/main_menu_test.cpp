@@ -11,6 +11,7 @@
 #include "frontend/main_menu.h"
 #include "platform/core/input.h"
 #include "platform/core/ui.h"
+#include "support/named_case.h"
 #include "support/test_world.h"
 
 namespace nn::game {
@@ -134,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(Progress, MenuUnlock,
                                            UnlockCase{"MarkEight", 8, 0, 8},
                                            UnlockCase{"MarkBeyondTheButtons", 12, 0, 9},
                                            UnlockCase{"NegativeMark", -5, 0, 0}),
-                         [](const auto& test) { return std::string(test.param.name); });
+                         nn::testing::caseName);
 
 TEST_F(MenuTest, ALevelButtonMarksItsNightButPlayStartsAtTheMark) {
     returning();
@@ -241,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
         ToggleCase{"MusicOn", "MusicOff", keys::Music, 1, "MusicOn", "MusicOff"},
         ToggleCase{"VibrationOff", "VibrateOn", keys::VibrateMode, 0, "VibrateOff", "VibrateOn"},
         ToggleCase{"VibrationOn", "VibrateOff", keys::VibrateMode, 1, "VibrateOn", "VibrateOff"}),
-    [](const auto& test) { return std::string(test.param.name); });
+    nn::testing::caseName);
 
 TEST_F(MenuTest, SoundTogglesTheListenerAndOnlyTurningItOnClicks) {
     returning();
@@ -323,7 +324,7 @@ INSTANTIATE_TEST_SUITE_P(
         BackCase{"LaterLevelPage", false, {"Canvas/Start/Play", "Canvas/Page1/Arrow12"}, false, 0},
         BackCase{"PolicyFromSettings", false, {"Canvas/Start/Settings", "Canvas/Settings/Privacy"}, false, 0},
         BackCase{"PolicyOnTheFirstRun", true, {}, false, 0}),
-    [](const auto& test) { return std::string(test.param.name); });
+    nn::testing::caseName);
 
 TEST_F(MenuTest, TheBackKeyAgainInTheQuitDialogAsksForAnotherInterstitial) {
     returning();

@@ -11,6 +11,7 @@
 #include "platform/core/ui.h"
 #include "platform/core/world_components.h"
 #include "platform/physics/character.h"
+#include "support/named_case.h"
 #include "support/test_world.h"
 
 namespace nn::game {
@@ -154,7 +155,9 @@ TEST_P(UpdoorScreamTest, ScreamsOneSecondAfterTheFirstOpeningOfTheAttemptInLevel
 INSTANTIATE_TEST_SUITE_P(Levels, UpdoorScreamTest,
                          ::testing::Values(ScreamCase{0, false}, ScreamCase{3, false}, ScreamCase{4, true},
                                            ScreamCase{5, false}, ScreamCase{7, true}, ScreamCase{8, false}),
-                         [](const auto& p) { return "Night" + std::to_string(p.param.level + 1); });
+                         nn::testing::caseName.by([](const ScreamCase& c) {
+                             return "Night" + std::to_string(c.level + 1);
+                         }));
 
 TEST_F(CabinetTest, EveryOpeningInTheLastLevelBringsTheFeeder) {
     start(8, house());
@@ -281,7 +284,9 @@ TEST_P(GameplayDoorTest, TheGuestRoomDoorScreamsOneSecondAfterThePlayerOpensIt) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Nights, GameplayDoorTest, ::testing::Values(4, 7),
-                         [](const auto& p) { return "Night" + std::to_string(p.param + 1); });
+                         nn::testing::caseName.by([](int level) {
+                             return "Night" + std::to_string(level + 1);
+                         }));
 
 } // namespace
 } // namespace nn::game

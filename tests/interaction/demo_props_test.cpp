@@ -6,6 +6,7 @@
 #include "interaction/demo_props.h"
 #include "interaction/inventory.h"
 #include "platform/services/device.h"
+#include "support/named_case.h"
 #include "support/test_world.h"
 
 namespace nn::game {
@@ -362,7 +363,7 @@ TEST_P(ToiletCooldownTest, ASecondUseWithinTheCooldownDoesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Parts, ToiletCooldownTest,
                          ::testing::Values(CooldownCase{"Handle", 1.5}, CooldownCase{"Seat", 0.5}),
-                         [](const auto& p) { return std::string(p.param.part); });
+                         nn::testing::caseName.by([](const CooldownCase& c) { return c.part; }));
 
 TEST_F(PropsTest, TheSeatGoesByTheStateItsAnimationsReport) {
     load(kToilet);

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/run_game.h"
+#include "support/named_case.h"
 #include "support/temp_dir.h"
 
 namespace nn::game {
@@ -64,9 +65,7 @@ TEST_P(NightScript, CompletesTheNightWithinItsCountdown) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Nights, NightScript, ::testing::Values(1, 2, 3, 4, 5, 6, 7, 8),
-                         [](const ::testing::TestParamInfo<int>& night) {
-                             return "Night" + std::to_string(night.param);
-                         });
+                         nn::testing::caseName.by([](int night) { return "Night" + std::to_string(night); }));
 
 // The last night ends the game instead: the game-ended panel, no completion, the progress mark as it was.
 TEST(LastNightScript, EndsOnTheGameEndedPanelWithNoCompletionAndTheMarkUnchanged) {

@@ -13,6 +13,7 @@
 #include "platform/assets/zip_archive.h"
 #include "platform/services/log.h"
 #include "support/furniture_archive.h"
+#include "support/named_case.h"
 #include "support/temp_dir.h"
 
 namespace nn::platform {
@@ -207,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Damage{"Empty", [](std::string& b) { b.clear(); }},
                       Damage{"WrongMagic", [](std::string& b) { b[0] = 'X'; }},
                       Damage{"LongerThanItSays", [](std::string& b) { b += "more"; }}),
-    [](const ::testing::TestParamInfo<Damage>& i) { return std::string(i.param.name); });
+    nn::testing::caseName);
 
 TEST_F(ModelLibraryTest, WhatCannotBeHadFallsBackWithOneLineNamingTheIdAndTheReason) {
     // Beside the good archive, one that is not a zip at all.

@@ -9,6 +9,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/world_components.h"
+#include "support/named_case.h"
 #include "support/test_world.h"
 
 namespace nn::platform {
@@ -308,7 +309,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DestroyCase{"LaterDestroysEarlier", "C", "A", {"A", "B", "Child", "C"}, {"A"}},
                       DestroyCase{"ItselfMidUpdate", "B", "B", {"A", "B", "C"}, {"B", "B/Child"}},
                       DestroyCase{"AParentTakesItsChild", "A", "B", {"A", "C"}, {"B", "B/Child"}}),
-    [](const ::testing::TestParamInfo<DestroyCase>& i) { return std::string(i.param.name); });
+    nn::testing::caseName);
 
 // onDestroy may destroy objects that the load is about to free anyway.
 TEST_F(EngineTest, DestroyingFromOnDestroyDuringASceneLoadIsSafe) {
@@ -411,7 +412,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "HiddenRoot/Deep"},
         FindCase{"TagFindsTheActiveOne", [](Engine& e) { return e.findWithTag("Enemy"); }, "Root/Shown"},
         FindCase{"TagSkipsHiddenOnes", [](Engine& e) { return e.findWithTag("Ghost"); }, nullptr}),
-    [](const ::testing::TestParamInfo<FindCase>& i) { return std::string(i.param.name); });
+    nn::testing::caseName);
 
 TEST_F(EngineTest, FindAllWithTagListsOnlyActiveObjects) {
     loadText(R"({"objects": [
@@ -444,6 +445,7 @@ TEST_F(EngineTest, HandlesGoStaleWhenTheirSlotIsReused) {
 }
 
 struct EulerCase {
+    const char* name;
     Vec3 degrees;
     Vec3 readBack; // in 0..360
 };
@@ -472,16 +474,22 @@ TEST_P(EulerRoundTrip, ReadsBackTheSameRotation) {
 
 INSTANTIATE_TEST_SUITE_P(
     Engine, EulerRoundTrip,
-    ::testing::Values(EulerCase{{0, 0, 0}, {0, 0, 0}}, EulerCase{{30, 0, 0}, {30, 0, 0}},
-                      EulerCase{{0, 45, 0}, {0, 45, 0}}, EulerCase{{0, 0, 60}, {0, 0, 60}},
-                      EulerCase{{10, 20, 30}, {10, 20, 30}}, EulerCase{{-30, -45, -60}, {330, 315, 300}},
-                      EulerCase{{0, 400, 0}, {0, 40, 0}}, EulerCase{{120, 0, 0}, {60, 180, 180}},
-                      EulerCase{{45, 180, 90}, {45, 180, 90}}, EulerCase{{89, 10, 20}, {89, 10, 20}},
-                      EulerCase{{89.5f, 30, 40}, {89.5f, 30, 40}},
-                      EulerCase{{-89.5f, 170, -170}, {270.5f, 170, 190}}, EulerCase{{90, 30, 0}, {90, 30, 0}},
-                      EulerCase{{-90, 0, 45}, {270, 45, 0}}));
+    ::testing::Values(EulerCase{"Identity", {0, 0, 0}, {0, 0, 0}}, EulerCase{"Pitch", {30, 0, 0}, {30, 0, 0}},
+                      EulerCase{"Yaw", {0, 45, 0}, {0, 45, 0}}, EulerCase{"Roll", {0, 0, 60}, {0, 0, 60}},
+                      EulerCase{"AllThree", {10, 20, 30}, {10, 20, 30}},
+                      EulerCase{"Negative", {-30, -45, -60}, {330, 315, 300}},
+                      EulerCase{"YawPastAFullTurn", {0, 400, 0}, {0, 40, 0}},
+                      EulerCase{"PitchPastVertical", {120, 0, 0}, {60, 180, 180}},
+                      EulerCase{"YawHalfTurnWithRoll", {45, 180, 90}, {45, 180, 90}},
+                      EulerCase{"NearlyVertical", {89, 10, 20}, {89, 10, 20}},
+                      EulerCase{"CloserToVertical", {89.5f, 30, 40}, {89.5f, 30, 40}},
+                      EulerCase{"NearlyStraightDown", {-89.5f, 170, -170}, {270.5f, 170, 190}},
+                      EulerCase{"StraightUp", {90, 30, 0}, {90, 30, 0}},
+                      EulerCase{"StraightDown", {-90, 0, 45}, {270, 45, 0}}),
+    nn::testing::caseName);
 
 struct EulerOrderCase {
+    const char* name;
     Vec3 degrees, vector, expected;
 };
 
@@ -493,12 +501,14 @@ TEST_P(EulerOrder, AppliesZThenXThenY) {
     EXPECT_NEAR(glm::length(got - c.expected), 0, 1e-5f) << got.x << ", " << got.y << ", " << got.z;
 }
 
-INSTANTIATE_TEST_SUITE_P(Engine, EulerOrder,
-                         ::testing::Values(EulerOrderCase{{0, 90, 0}, {0, 0, 1}, {1, 0, 0}},
-                                           EulerOrderCase{{90, 0, 0}, {0, 0, 1}, {0, -1, 0}},
-                                           EulerOrderCase{{0, 0, 90}, {1, 0, 0}, {0, 1, 0}},
-                                           EulerOrderCase{{90, 90, 0}, {0, 0, 1}, {0, -1, 0}},  // X before Y
-                                           EulerOrderCase{{90, 0, 90}, {1, 0, 0}, {0, 0, 1}})); // Z before X
+INSTANTIATE_TEST_SUITE_P(
+    Engine, EulerOrder,
+    ::testing::Values(EulerOrderCase{"Yaw", {0, 90, 0}, {0, 0, 1}, {1, 0, 0}},
+                      EulerOrderCase{"Pitch", {90, 0, 0}, {0, 0, 1}, {0, -1, 0}},
+                      EulerOrderCase{"Roll", {0, 0, 90}, {1, 0, 0}, {0, 1, 0}},
+                      EulerOrderCase{"PitchBeforeYaw", {90, 90, 0}, {0, 0, 1}, {0, -1, 0}},
+                      EulerOrderCase{"RollBeforePitch", {90, 0, 90}, {1, 0, 0}, {0, 0, 1}}),
+    nn::testing::caseName);
 
 TEST_F(EngineTest, WorldAndLocalTransformsComposeThroughParents) {
     SceneObject* parent = engine().createObject("Parent");
@@ -534,6 +544,9 @@ TEST_F(EngineTest, WorldAndLocalTransformsComposeThroughParents) {
 enum class Volume { Armed, NoCollider, Hidden, ParentHidden, ColliderDisabled, Dying };
 constexpr const char* kVolumeNames[] = {"Armed",        "NoCollider",       "Hidden",
                                         "ParentHidden", "ColliderDisabled", "Dying"};
+std::string nameOf(Volume v) {
+    return kVolumeNames[static_cast<int>(v)];
+}
 
 class Trigger : public EngineTest, public ::testing::WithParamInterface<Volume> {};
 
@@ -577,9 +590,7 @@ TEST_P(Trigger, NoticesReachOnlyArmedVolumesAndTheirEnabledComponents) {
 INSTANTIATE_TEST_SUITE_P(Engine, Trigger,
                          ::testing::Values(Volume::Armed, Volume::NoCollider, Volume::Hidden,
                                            Volume::ParentHidden, Volume::ColliderDisabled, Volume::Dying),
-                         [](const ::testing::TestParamInfo<Volume>& i) {
-                             return std::string(kVolumeNames[static_cast<int>(i.param)]);
-                         });
+                         nn::testing::caseName);
 
 } // namespace
 } // namespace nn::platform

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/engine.h"
+#include "support/named_case.h"
 #include "support/test_world.h"
 
 namespace nn::platform {
@@ -74,11 +75,6 @@ Sequence tagged(Trace* t, std::string tag, WaitAwaiter w) {
 
 WaitAwaiter gameWait(double s) {
     return Probe::wait(s);
-}
-
-template <class Case>
-std::string caseName(const ::testing::TestParamInfo<Case>& i) {
-    return i.param.name;
 }
 
 class SequenceTest : public ::testing::Test {
@@ -151,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TimingCase{"RealTenSecondsAt50", WaitKind::RealTime, 10, 1.0f / 50, 1, 0, 500},
                       TimingCase{"RealIgnoresHalfSpeed", WaitKind::RealTime, 2, kDt, 0.5f, 0, 120},
                       TimingCase{"RealRunsAtTimeScaleZero", WaitKind::RealTime, 2, kDt, 0, 5, 125}),
-    caseName<TimingCase>);
+    nn::testing::caseName);
 
 struct ZeroKind {
     const char* name;
@@ -161,8 +157,8 @@ enum class Place { BetweenFrames, InUpdate, AfterTimedWait, AfterNextFrame, Afte
 constexpr const char* kPlaceNames[] = {"BetweenFrames", "InUpdate", "AfterTimedWait", "AfterNextFrame",
                                        "AfterEndOfFrame"};
 
-std::string zeroWaitName(const ::testing::TestParamInfo<std::tuple<ZeroKind, Place>>& i) {
-    return std::string(std::get<0>(i.param).name) + kPlaceNames[static_cast<int>(std::get<1>(i.param))];
+std::string nameOf(Place p) {
+    return kPlaceNames[static_cast<int>(p)];
 }
 
 class ZeroWait : public SequenceTest, public ::testing::WithParamInterface<std::tuple<ZeroKind, Place>> {};
@@ -198,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(Sequence, ZeroWait,
                                             ::testing::Values(Place::BetweenFrames, Place::InUpdate,
                                                               Place::AfterTimedWait, Place::AfterNextFrame,
                                                               Place::AfterEndOfFrame)),
-                         zeroWaitName);
+                         nn::testing::caseName);
 
 TEST_F(SequenceTest, ARunOfZeroWaitsTakesOneFramePerStep) {
     for (WaitAwaiter zero : {gameWait(0), Probe::nextFrame(), gameWait(1e-9)}) {
@@ -257,9 +253,11 @@ constexpr const char* kEndNames[] = {"DestroyObject", "DestroyAncestor", "HideOb
                                      "HideAncestor",  "StopSequence",    "StopAll"};
 enum class When { BetweenFrames, InUpdateOfTheFrameItFallsDue };
 
-std::string sequenceEndName(const ::testing::TestParamInfo<std::tuple<End, When>>& i) {
-    return std::string(kEndNames[static_cast<int>(std::get<0>(i.param))]) +
-           (std::get<1>(i.param) == When::BetweenFrames ? "BetweenFrames" : "InTheDueFrame");
+std::string nameOf(End e) {
+    return kEndNames[static_cast<int>(e)];
+}
+std::string nameOf(When w) {
+    return w == When::BetweenFrames ? "BetweenFrames" : "InTheDueFrame";
 }
 
 class SequenceEnd : public SequenceTest, public ::testing::WithParamInterface<std::tuple<End, When>> {
@@ -318,7 +316,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(::testing::Values(End::DestroyObject, End::DestroyAncestor, End::HideObject,
                                          End::HideAncestor, End::StopSequence, End::StopAll),
                        ::testing::Values(When::BetweenFrames, When::InUpdateOfTheFrameItFallsDue)),
-    sequenceEndName);
+    nn::testing::caseName);
 
 TEST_F(SequenceTest, DisablingTheComponentKeepsItsSequences) {
     Probe& door = loadLevel();
@@ -387,7 +385,7 @@ INSTANTIATE_TEST_SUITE_P(Sequence, SelfEnding,
                                            SelfCase{"HideAncestorInLaterStep", SelfAct::HideAncestor, true},
                                            SelfCase{"DestroyInFirstStep", SelfAct::Destroy, false},
                                            SelfCase{"DestroyInLaterStep", SelfAct::Destroy, true}),
-                         caseName<SelfCase>);
+                         nn::testing::caseName);
 
 struct PauseCase {
     const char* name;
@@ -418,7 +416,7 @@ INSTANTIATE_TEST_SUITE_P(Sequence, Pause,
                          ::testing::Values(PauseCase{"GameWait", gameWait(1), 60, 30},
                                            PauseCase{"RealWait", Probe::waitReal(1), 60, 30},
                                            PauseCase{"NextFrame", Probe::nextFrame(), 1, 0}),
-                         caseName<PauseCase>);
+                         nn::testing::caseName);
 
 TEST_F(SequenceTest, APauseShorterThanTheWaitKeepsItsTime) {
     Probe& door = loadLevel();
@@ -450,8 +448,8 @@ TEST_F(SequenceTest, ASequencePausingItsOwnLevelInItsFirstStepWaitsForTheShow) {
 
 enum class ForGood { DestroyLevel, HideDoor, HideLevelAgain };
 constexpr const char* kForGoodNames[] = {"DestroyLevel", "HideDoor", "HideLevelAgain"};
-std::string forGoodName(const ::testing::TestParamInfo<ForGood>& i) {
-    return kForGoodNames[static_cast<int>(i.param)];
+std::string nameOf(ForGood f) {
+    return kForGoodNames[static_cast<int>(f)];
 }
 
 class HeldSequence : public SequenceTest, public ::testing::WithParamInterface<ForGood> {};
@@ -486,7 +484,7 @@ TEST_P(HeldSequence, EndsWhenItsObjectGoesForGoodDuringThePause) {
 
 INSTANTIATE_TEST_SUITE_P(Sequence, HeldSequence,
                          ::testing::Values(ForGood::DestroyLevel, ForGood::HideDoor, ForGood::HideLevelAgain),
-                         forGoodName);
+                         nn::testing::caseName);
 
 Sequence starter(Probe* p, Trace* t, int children) {
     t->mark("a:0");
@@ -543,8 +541,8 @@ TEST_F(SequenceTest, ManySequencesDueInOneFrameResumeInDueOrderThenStartOrder) {
 
 enum class Victim { Stop, HideItsObject, DestroyItsObject };
 constexpr const char* kVictimNames[] = {"Stop", "HideItsObject", "DestroyItsObject"};
-std::string victimName(const ::testing::TestParamInfo<Victim>& i) {
-    return kVictimNames[static_cast<int>(i.param)];
+std::string nameOf(Victim v) {
+    return kVictimNames[static_cast<int>(v)];
 }
 
 Sequence spoiler(Trace* t, Victim how, Probe* victim, SequenceId* id) {
@@ -578,7 +576,7 @@ TEST_P(SameFrame, AStepEndingAnotherDueTheSameFramePreventsItsStep) {
 
 INSTANTIATE_TEST_SUITE_P(Sequence, SameFrame,
                          ::testing::Values(Victim::Stop, Victim::HideItsObject, Victim::DestroyItsObject),
-                         victimName);
+                         nn::testing::caseName);
 
 } // namespace
 } // namespace nn::platform

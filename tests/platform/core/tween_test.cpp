@@ -5,6 +5,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/world_components.h"
+#include "support/named_case.h"
 #include "support/test_world.h"
 
 namespace nn::platform {
@@ -61,31 +62,32 @@ TEST_P(Move, ReachesItsTargetInItsOwnSpace) {
     EXPECT_TRUE(near(child.position(), GetParam().end)) << "stays put once done";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Tween, Move,
-    ::testing::Values(MoveCase{"World",
-                               [](Tweens& tw, SceneObject& o) {
-                                   return tw.move(o, {12, 0, 0}, 1);
-                               },
-                               {11, 0, 0},
-                               {12, 0, 0}},
-                      MoveCase{"Local",
-                               [](Tweens& tw, SceneObject& o) {
-                                   return tw.move(o, {2, 0, 0}, 1, Space::Local);
-                               },
-                               {10, 0, -1},
-                               {10, 0, -2}},
-                      MoveCase{"AxisWorld",
-                               [](Tweens& tw, SceneObject& o) { return tw.moveAxis(o, Axis::Y, 5, 1); },
-                               {10, 2.5f, 0},
-                               {10, 5, 0}},
-                      MoveCase{"AxisLocal",
-                               [](Tweens& tw, SceneObject& o) {
-                                   return tw.moveAxis(o, Axis::X, 2, 1, Space::Local);
-                               },
-                               {10, 0, -1},
-                               {10, 0, -2}}),
-    [](const ::testing::TestParamInfo<MoveCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Tween, Move,
+                         ::testing::Values(MoveCase{"World",
+                                                    [](Tweens& tw, SceneObject& o) {
+                                                        return tw.move(o, {12, 0, 0}, 1);
+                                                    },
+                                                    {11, 0, 0},
+                                                    {12, 0, 0}},
+                                           MoveCase{"Local",
+                                                    [](Tweens& tw, SceneObject& o) {
+                                                        return tw.move(o, {2, 0, 0}, 1, Space::Local);
+                                                    },
+                                                    {10, 0, -1},
+                                                    {10, 0, -2}},
+                                           MoveCase{"AxisWorld",
+                                                    [](Tweens& tw, SceneObject& o) {
+                                                        return tw.moveAxis(o, Axis::Y, 5, 1);
+                                                    },
+                                                    {10, 2.5f, 0},
+                                                    {10, 5, 0}},
+                                           MoveCase{"AxisLocal",
+                                                    [](Tweens& tw, SceneObject& o) {
+                                                        return tw.moveAxis(o, Axis::X, 2, 1, Space::Local);
+                                                    },
+                                                    {10, 0, -1},
+                                                    {10, 0, -2}}),
+                         nn::testing::caseName);
 
 TEST_F(TweenTest, AnAxisMoveLeavesTheOtherAxesToOtherTweensAndToCode) {
     SceneObject* o = engine().createObject("Box");
@@ -250,9 +252,7 @@ INSTANTIATE_TEST_SUITE_P(Tween, Finish,
                                            FinishCase{"TenSecondsAt60", 1.0f / 60, 10, 600},
                                            FinishCase{"TwoAndAHalfSecondsAt30", 1.0f / 30, 2.5f, 75},
                                            FinishCase{"ZeroDuration", 1.0f / 60, 0, 1}),
-                         [](const ::testing::TestParamInfo<FinishCase>& i) {
-                             return std::string(i.param.name);
-                         });
+                         nn::testing::caseName);
 
 } // namespace
 } // namespace nn::platform

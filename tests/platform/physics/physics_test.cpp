@@ -10,6 +10,7 @@
 
 #include "platform/core/render_components.h"
 #include "platform/physics/character.h"
+#include "support/named_case.h"
 #include "support/test_world.h"
 
 namespace nn::platform {
@@ -182,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(
                  0.25f},
         RestCase{
             "MeshWithoutRenderer", json::array({{{"class", "MeshCollider"}}}), {0.8f, 0.8f, 0.8f}, 0.4f}),
-    [](const auto& c) { return std::string(c.param.name); });
+    nn::testing::caseName);
 
 TEST_F(PhysicsTest, ATimeScaleOfZeroFreezesTheWorld) {
     load({floorObject(), object("Body", {0, 3, 0}, json::array({boxCollider({1, 1, 1}), rigidbody()}))});
@@ -466,7 +467,7 @@ INSTANTIATE_TEST_SUITE_P(
                      return player({0, 0, 0.013f});
                  },
                  0.3f, "Player"}),
-    [](const auto& c) { return std::string(c.param.name); });
+    nn::testing::caseName);
 
 struct LeaveCase {
     const char* name;
@@ -510,7 +511,7 @@ INSTANTIATE_TEST_SUITE_P(
                                         if (ref) e.destroy(ref.get());
                                     });
                                 }}),
-    [](const auto& c) { return std::string(c.param.name); });
+    nn::testing::caseName);
 
 TEST_F(PhysicsTest, ADisabledVolumeColliderHearsNothing) {
     load({floorObject(), volume(false),

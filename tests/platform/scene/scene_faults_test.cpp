@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "platform/scene/scene_loader.h"
+#include "support/named_case.h"
 #include "support/temp_dir.h"
 #include "support/test_world.h"
 
@@ -244,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(
                       f.scene(R"({"objects": [)" + objects + "]}");
                   },
                   {"s.json: 950 more faults"}}),
-    [](const ::testing::TestParamInfo<FaultCase>& i) { return std::string(i.param.name); });
+    nn::testing::caseName);
 
 } // namespace
 } // namespace nn::platform

@@ -6,6 +6,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/ui.h"
+#include "support/named_case.h"
 #include "support/temp_dir.h"
 #include "support/test_world.h"
 
@@ -233,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"ChildThatIsNotAnObject",
                    R"([], "children": ["oops"])",
                    {"fixture.json: object 'Room/Box", "must be a JSON object"}}),
-    [](const ::testing::TestParamInfo<BrokenCase>& i) { return std::string(i.param.name); });
+    nn::testing::caseName);
 
 TEST_F(LoaderTest, AFailedLoadLeavesThePreviousSceneUntouched) {
     world.addScene("good", R"({"objects": [
@@ -408,7 +409,8 @@ TEST_P(PressRefused, DoesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Loader, PressRefused,
                          ::testing::Values("UI/Locked", "UI/Off", "UI/Hidden", "UI/Panel/Inner", "UI/Nothing",
-                                           "UI/Machine"));
+                                           "UI/Machine"),
+                         nn::testing::caseName);
 
 TEST_F(Press, ABindingWhoseTargetIsGoneIsReportedNotRun) {
     engine().destroy(world.at("UI/Machine"));

@@ -1,6 +1,7 @@
 #include "platform/services/device.h"
 
 #include "platform/services/log.h"
+#include "support/named_case.h"
 #include "support/temp_dir.h"
 
 #include <arpa/inet.h>
@@ -60,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(Addresses, DesktopDeviceOpener,
                                            "https://example.com/?q='single'&r=\"double\"",
                                            "https://example.com/;touch pwned;",
                                            "https://example.com/$(touch pwned)`touch pwned`",
-                                           "market://details?id=com.example.ninenights"));
+                                           "market://details?id=com.example.ninenights"),
+                         nn::testing::caseName);
 
 TEST(DesktopDevice, RefusedAddressesNeverStartTheOpener) {
     Log log;
@@ -148,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
         InterfaceCase{"LaterInterfaceCounts",
                       {{upRunning, "fe80::1"}, {upRunning, nullptr}, {upRunning, "10.0.0.2"}},
                       true}),
-    [](const auto& test) { return std::string(test.param.name); });
+    nn::testing::caseName);
 
 } // namespace
 } // namespace nn::platform

@@ -1,6 +1,7 @@
 #include "platform/services/key_value_store.h"
 
 #include "platform/services/log.h"
+#include "support/named_case.h"
 #include "support/temp_dir.h"
 
 #include <algorithm>
@@ -92,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 [](const fs::path& dir, Log& log) -> std::unique_ptr<KeyValueStore> {
                                     return SqliteKeyValueStore::open(dir / "save.db", log);
                                 }}),
-    [](const auto& test) { return std::string(test.param.name); });
+    nn::testing::caseName);
 
 TEST(SqliteKeyValueStore, ValuesAndAwkwardKeysSurviveReopening) {
     TempDir dir;
@@ -261,7 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
                                          "CREATE TABLE kv(key TEXT PRIMARY KEY, value INTEGER, extra TEXT "
                                          "NOT NULL);");
                              }}),
-    [](const auto& test) { return std::string(test.param.name); });
+    nn::testing::caseName);
 
 TEST(SqliteKeyValueStore, DamagedCompanionFilesMoveWithTheDatabaseAndNothingIsOverwritten) {
     TempDir dir;

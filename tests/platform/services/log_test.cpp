@@ -1,5 +1,6 @@
 #include "platform/services/log.h"
 
+#include "support/named_case.h"
 #include "support/temp_dir.h"
 
 #include <csignal>
@@ -132,6 +133,7 @@ TEST(Log, OpenFileFailureReturnsFalseAndSaysSoOnStderr) {
 }
 
 struct StderrCase {
+    const char* name;
     bool verbose;
     LogLevel level;
     std::string expected;
@@ -152,12 +154,14 @@ TEST_P(LogStderr, ShowsWarningsAndErrorsAndInfoOnlyWhenVerbose) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, LogStderr,
-                         ::testing::Values(StderrCase{false, LogLevel::Error, "error: message\n"},
-                                           StderrCase{false, LogLevel::Warning, "warning: message\n"},
-                                           StderrCase{false, LogLevel::Info, ""},
-                                           StderrCase{true, LogLevel::Info, "info: message\n"},
-                                           StderrCase{true, LogLevel::Error, "error: message\n"}));
+INSTANTIATE_TEST_SUITE_P(
+    Levels, LogStderr,
+    ::testing::Values(StderrCase{"Error", false, LogLevel::Error, "error: message\n"},
+                      StderrCase{"Warning", false, LogLevel::Warning, "warning: message\n"},
+                      StderrCase{"InfoHidden", false, LogLevel::Info, ""},
+                      StderrCase{"InfoWhenVerbose", true, LogLevel::Info, "info: message\n"},
+                      StderrCase{"ErrorWhenVerbose", true, LogLevel::Error, "error: message\n"}),
+    nn::testing::caseName);
 
 TEST(Log, StderrIsOffUnlessEnabled) {
     Log log;

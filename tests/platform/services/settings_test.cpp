@@ -1,6 +1,7 @@
 #include "platform/services/settings.h"
 
 #include "platform/services/log.h"
+#include "support/named_case.h"
 #include "support/temp_dir.h"
 
 #include <algorithm>
@@ -141,13 +142,18 @@ INSTANTIATE_TEST_SUITE_P(
                  [](Settings& s) { s.adLoadSeconds = 0; }},
         BadValue{"UnknownKey", R"("colour": "red")", "colour", nullptr},
         BadValue{"UrlTooLong", kLongUrlEntry.c_str(), "storePageUrl", nullptr}),
-    [](const auto& test) { return std::string(test.param.name); });
+    nn::testing::caseName);
 
-class SettingsUnreadable : public ::testing::TestWithParam<const char*> {};
+struct UnreadableCase {
+    const char* name;
+    const char* text;
+};
+
+class SettingsUnreadable : public ::testing::TestWithParam<UnreadableCase> {};
 
 TEST_P(SettingsUnreadable, GivesDefaultsWithOneWarning) {
     TempDir dir;
-    writeFile(dir / "settings.json", GetParam());
+    writeFile(dir / "settings.json", GetParam().text);
     Log log;
     LogCapture capture(log);
     EXPECT_EQ(loadSettings(dir.path(), log), Settings{});
@@ -156,8 +162,13 @@ TEST_P(SettingsUnreadable, GivesDefaultsWithOneWarning) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, SettingsUnreadable,
-                         ::testing::Values("", "{", R"({"masterVolume": 0.5,})", "[1, 2]", R"("text")",
-                                           "null", "\xff\xfe{}"));
+                         ::testing::Values(UnreadableCase{"Empty", ""}, UnreadableCase{"Unclosed", "{"},
+                                           UnreadableCase{"TrailingComma", R"({"masterVolume": 0.5,})"},
+                                           UnreadableCase{"AList", "[1, 2]"},
+                                           UnreadableCase{"AString", R"("text")"},
+                                           UnreadableCase{"Null", "null"},
+                                           UnreadableCase{"NotUtf8", "\xff\xfe{}"}),
+                         nn::testing::caseName);
 
 // Files a player or a tester may leave in place of settings.json: one warning each, the defaults, and a
 // game that starts.
@@ -204,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
         UnusableFile{"TooLarge",
                      [](const fs::path& f) { writeFile(f, "{}" + std::string(largestSettingsFile, ' ')); },
                      "is larger than 65536 bytes"}),
-    [](const auto& test) { return std::string(test.param.name); });
+    nn::testing::caseName);
 
 // A key is outside text: it reaches the log file quoted and escaped, on its own line.
 TEST(SettingsFile, AnUnknownKeyCannotForgeALogLine) {
@@ -265,23 +276,35 @@ TEST(SettingsFile, SaveFailureReturnsFalseWithAnError) {
     EXPECT_THAT(capture.errors()[0], HasSubstr("settings.json"));
 }
 
-class OpenableAddress : public ::testing::TestWithParam<std::pair<const char*, bool>> {};
+struct AddressCase {
+    const char* name;
+    const char* address;
+    bool openable;
+};
+
+class OpenableAddress : public ::testing::TestWithParam<AddressCase> {};
 
 TEST_P(OpenableAddress, OnlyWebAndStoreSchemesWithoutControlCharacters) {
-    EXPECT_EQ(isOpenableAddress(GetParam().first), GetParam().second) << GetParam().first;
+    EXPECT_EQ(isOpenableAddress(GetParam().address), GetParam().openable) << GetParam().address;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Addresses, OpenableAddress,
-    ::testing::Values(std::pair{"https://example.com/privacy", true}, std::pair{"http://example.com", true},
-                      std::pair{"market://details?id=com.example", true},
-                      std::pair{"https://example.com/a b;c'd\"e$(x)", true},
-                      std::pair{"javascript:alert(1)", false}, std::pair{"file:///etc/passwd", false},
-                      std::pair{"; rm -rf ~", false}, std::pair{"", false}, std::pair{"https://", false},
-                      std::pair{" https://example.com", false}, std::pair{"-https://example.com", false},
-                      std::pair{"https://example.com\n--help", false},
-                      std::pair{"data:text/html,<script>", false}, std::pair{"market:details", false},
-                      std::pair{"intent://scan#Intent;end", false}));
+    ::testing::Values(AddressCase{"Https", "https://example.com/privacy", true},
+                      AddressCase{"Http", "http://example.com", true},
+                      AddressCase{"Store", "market://details?id=com.example", true},
+                      AddressCase{"ShellCharactersInThePath", "https://example.com/a b;c'd\"e$(x)", true},
+                      AddressCase{"Javascript", "javascript:alert(1)", false},
+                      AddressCase{"File", "file:///etc/passwd", false},
+                      AddressCase{"ACommand", "; rm -rf ~", false}, AddressCase{"Empty", "", false},
+                      AddressCase{"NoHost", "https://", false},
+                      AddressCase{"LeadingSpace", " https://example.com", false},
+                      AddressCase{"LeadingDash", "-https://example.com", false},
+                      AddressCase{"Newline", "https://example.com\n--help", false},
+                      AddressCase{"Data", "data:text/html,<script>", false},
+                      AddressCase{"StoreWithoutSlashes", "market:details", false},
+                      AddressCase{"Intent", "intent://scan#Intent;end", false}),
+    nn::testing::caseName);
 
 } // namespace
 } // namespace nn::platform
