@@ -1,8 +1,6 @@
 #pragma once
 
-namespace nn::platform {
-class SynthRecipes;
-}
+#include "platform/sound/clip_synth.h"
 
 namespace nn::game {
 

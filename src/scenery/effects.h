@@ -1,8 +1,6 @@
 #pragma once
 
-namespace nn::platform {
-class ParticleEffects;
-}
+#include "platform/core/particles.h"
 
 namespace nn::game {
 

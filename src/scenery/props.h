@@ -1,8 +1,6 @@
 #pragma once
 
-namespace nn::platform {
-class PropLibrary;
-}
+#include "platform/core/prop_library.h"
 
 namespace nn::game {
 

@@ -87,23 +87,6 @@ void spawnStream(ParticleSimulation::Emitter& e, const ParticleEffect& fx, Vec3 
 
 } // namespace
 
-void ParticleEffects::add(std::string name, const ParticleEffect& effect) {
-    for (auto& [n, e] : effects_) {
-        if (n == name) {
-            e = effect;
-            return;
-        }
-    }
-    effects_.emplace_back(std::move(name), effect);
-}
-
-const ParticleEffect* ParticleEffects::find(std::string_view name) const {
-    for (const auto& [n, e] : effects_) {
-        if (n == name) return &e;
-    }
-    return nullptr;
-}
-
 ParticleAppearance appearance(const ParticleEffect& fx, const Particle& p) {
     float t = p.life < kEndless ? std::clamp(p.age / p.life, 0.0f, 1.0f) : 0.0f;
     ParticleAppearance a;

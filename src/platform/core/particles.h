@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/named_library.h"
 #include "platform/core/types.h"
 
 namespace nn::platform {
@@ -55,15 +56,7 @@ struct ParticleEffect {
     Vec2 swarmSpeed{1.2f, 2.4f};
 };
 
-class ParticleEffects {
-public:
-    // A later effect of the same name replaces the earlier one.
-    void add(std::string name, const ParticleEffect& effect);
-    const ParticleEffect* find(std::string_view name) const;
-
-private:
-    std::vector<std::pair<std::string, ParticleEffect>> effects_;
-};
+using ParticleEffects = NamedLibrary<ParticleEffect>;
 
 struct Particle {
     Vec3 pos{0};

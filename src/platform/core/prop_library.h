@@ -3,12 +3,11 @@
 // Composed props: named pieces of the basic shapes that a MeshRenderer with shape "prop" draws by name.
 // The engine holds none of its own; the game registers its furniture at start-up.
 
-#include <string>
-#include <string_view>
 #include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "platform/core/named_library.h"
 #include "platform/core/render_components.h"
 
 namespace nn::platform {
@@ -29,33 +28,7 @@ struct PropPiece {
     }
 };
 
-struct PropDefinition {
-    std::string name;
-    std::vector<PropPiece> pieces;
-};
-
-class PropLibrary {
-public:
-    // A later definition of the same name replaces the earlier one.
-    void add(std::string name, std::vector<PropPiece> pieces) {
-        for (PropDefinition& d : props_) {
-            if (d.name == name) {
-                d.pieces = std::move(pieces);
-                return;
-            }
-        }
-        props_.push_back({std::move(name), std::move(pieces)});
-    }
-    const PropDefinition* find(std::string_view name) const {
-        for (const PropDefinition& d : props_) {
-            if (d.name == name) return &d;
-        }
-        return nullptr;
-    }
-    const std::vector<PropDefinition>& all() const { return props_; }
-
-private:
-    std::vector<PropDefinition> props_;
-};
+// A prop's pieces by its name.
+using PropLibrary = NamedLibrary<std::vector<PropPiece>>;
 
 } // namespace nn::platform

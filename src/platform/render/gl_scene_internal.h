@@ -13,6 +13,7 @@
 #include <epoxy/gl.h>
 
 #include "platform/core/particles.h"
+#include "platform/core/prop_library.h"
 #include "platform/core/render_components.h"
 #include "platform/core/world_components.h"
 #include "platform/render/gl_program.h"
@@ -20,7 +21,6 @@
 
 namespace nn::platform {
 
-class PropLibrary;
 class SceneObject;
 
 namespace scene_gl {

@@ -150,6 +150,12 @@ void buildCylinder(MeshBuilder& m, Detail d) {
 
 // Procedural textures: tileable, made once at init.
 
+void floatAttribute(GLuint index, GLint size, std::size_t stride, std::size_t offset) {
+    glEnableVertexAttribArray(index);
+    glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride),
+                          reinterpret_cast<void*>(offset));
+}
+
 } // namespace
 
 void GlSceneRenderer::Impl::buildMeshes() {
@@ -179,15 +185,10 @@ void GlSceneRenderer::Impl::buildMeshes() {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, meshIbo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mb.indices.size() * sizeof(std::uint32_t)),
                  mb.indices.data(), GL_STATIC_DRAW);
-    auto vattr = [](GLuint index, GLint size, std::size_t offset) {
-        glEnableVertexAttribArray(index);
-        glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                              reinterpret_cast<void*>(offset));
-    };
-    vattr(0, 3, offsetof(Vertex, pos));
-    vattr(1, 3, offsetof(Vertex, normal));
-    vattr(2, 2, offsetof(Vertex, uv));
-    vattr(3, 1, offsetof(Vertex, cap));
+    floatAttribute(0, 3, sizeof(Vertex), offsetof(Vertex, pos));
+    floatAttribute(1, 3, sizeof(Vertex), offsetof(Vertex, normal));
+    floatAttribute(2, 2, sizeof(Vertex), offsetof(Vertex, uv));
+    floatAttribute(3, 1, sizeof(Vertex), offsetof(Vertex, cap));
     for (GLuint i = 4; i <= 11; ++i) {
         glEnableVertexAttribArray(i);
         glVertexAttribDivisor(i, 1);
@@ -198,15 +199,10 @@ void GlSceneRenderer::Impl::buildParticleQuads() {
     glGenVertexArrays(1, &particleVao);
     glBindVertexArray(particleVao);
     glBindBuffer(GL_ARRAY_BUFFER, particleVerts.vbo);
-    auto pattr = [](GLuint index, GLint size, std::size_t offset) {
-        glEnableVertexAttribArray(index);
-        glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex),
-                              reinterpret_cast<void*>(offset));
-    };
-    pattr(0, 3, offsetof(ParticleVertex, pos));
-    pattr(1, 2, offsetof(ParticleVertex, uv));
-    pattr(2, 4, offsetof(ParticleVertex, color));
-    pattr(3, 1, offsetof(ParticleVertex, kind));
+    floatAttribute(0, 3, sizeof(ParticleVertex), offsetof(ParticleVertex, pos));
+    floatAttribute(1, 2, sizeof(ParticleVertex), offsetof(ParticleVertex, uv));
+    floatAttribute(2, 4, sizeof(ParticleVertex), offsetof(ParticleVertex, color));
+    floatAttribute(3, 1, sizeof(ParticleVertex), offsetof(ParticleVertex, kind));
     std::vector<std::uint32_t> quadIndices;
     quadIndices.reserve(kMaxParticles * 6);
     for (std::uint32_t q = 0; q < kMaxParticles; ++q)

@@ -330,8 +330,8 @@ void GlSceneRenderer::Impl::addRenderer(const MeshRenderer& r, const glm::mat4& 
     case MeshShape::Prop:
         break;
     }
-    if (const PropDefinition* def = props ? props->find(r.prop) : nullptr) {
-        for (const PropPiece& p : def->pieces)
+    if (const std::vector<PropPiece>* pieces = props ? props->find(r.prop) : nullptr) {
+        for (const PropPiece& p : *pieces)
             addShape(shapeIndexOf(p.shape), world * p.local, material(p.material), highlight, out,
                      withOutline);
         return;

@@ -48,23 +48,6 @@ std::vector<std::int16_t> finish(Track& t, float peak) {
 
 } // namespace
 
-void SynthRecipes::add(std::string tag, SynthRecipe recipe) {
-    for (auto& [t, r] : recipes_) {
-        if (t == tag) {
-            r = recipe;
-            return;
-        }
-    }
-    recipes_.emplace_back(std::move(tag), recipe);
-}
-
-const SynthRecipe* SynthRecipes::find(std::string_view tag) const {
-    for (const auto& [t, r] : recipes_) {
-        if (t == tag) return &r;
-    }
-    return nullptr;
-}
-
 bool isLoopingSynth(const SynthRecipes& recipes, std::string_view synth) {
     const SynthRecipe* r = recipes.find(synth);
     return r && r->loops;

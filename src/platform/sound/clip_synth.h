@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/core/audio.h"
+#include "platform/core/named_library.h"
 
 namespace nn::platform {
 
@@ -22,15 +23,8 @@ struct SynthRecipe {
     bool loops = false; // made to loop: its end joins its start seamlessly
 };
 
-class SynthRecipes {
-public:
-    // A later recipe for the same tag replaces the earlier one.
-    void add(std::string tag, SynthRecipe recipe);
-    const SynthRecipe* find(std::string_view tag) const;
-
-private:
-    std::vector<std::pair<std::string, SynthRecipe>> recipes_;
-};
+// By synth tag.
+using SynthRecipes = NamedLibrary<SynthRecipe>;
 
 // Mono signed 16-bit samples at sampleRate, exactly round(duration × sampleRate) of them (durations are
 // capped at ten minutes; none, negative or not a number give no samples). The same clip always gives

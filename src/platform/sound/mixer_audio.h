@@ -6,11 +6,11 @@
 #include <memory>
 
 #include "platform/core/audio.h"
+#include "platform/sound/clip_synth.h"
 
 namespace nn::platform {
 
 class Log;
-class SynthRecipes;
 struct Settings;
 
 class MixerAudioOutput final : public AudioOutput {

@@ -29,6 +29,14 @@ protected:
             sim.advance(now, effects, {{&ps, Vec3(0)}});
         }
     }
+    // A playing system of an effect that spawns rate particles a second, each living longer than a test.
+    ParticleSystem& stream(float rate) {
+        ParticleEffect fx;
+        fx.rate = rate;
+        fx.life = 100;
+        effects.add("stream", fx);
+        return system("stream");
+    }
     std::size_t live() const { return sim.emitting().empty() ? 0 : sim.emitting()[0]->particles.size(); }
 
     nn::testing::TestWorld world;
@@ -38,11 +46,7 @@ protected:
 };
 
 TEST_F(ParticlesTest, AStreamSpawnsAtItsRateUntilItsSystemStops) {
-    ParticleEffect slow;
-    slow.rate = 10;
-    slow.life = 100;
-    effects.add("slow", slow);
-    ParticleSystem& ps = system("slow");
+    ParticleSystem& ps = stream(10);
     run(ps, 2);
     EXPECT_NEAR(static_cast<double>(live()), 20, 1);
     ps.stop();
@@ -51,11 +55,7 @@ TEST_F(ParticlesTest, AStreamSpawnsAtItsRateUntilItsSystemStops) {
 }
 
 TEST_F(ParticlesTest, AHitchMovesThemOnATenthOfASecondAtMost) {
-    ParticleEffect still;
-    still.rate = 100;
-    still.life = 100;
-    effects.add("still", still);
-    ParticleSystem& ps = system("still");
+    ParticleSystem& ps = stream(100);
     run(ps, 0.5);
     const float ageBefore = sim.emitting()[0]->particles.front().age;
     now += 5;
@@ -84,11 +84,7 @@ TEST_F(ParticlesTest, ASwarmCirclesItsEmitterThenFliesOffAndIsGone) {
 }
 
 TEST_F(ParticlesTest, ASystemLeftOutOfOneAdvanceStartsAfresh) {
-    ParticleEffect slow;
-    slow.rate = 10;
-    slow.life = 100;
-    effects.add("slow", slow);
-    ParticleSystem& ps = system("slow");
+    ParticleSystem& ps = stream(10);
     run(ps, 1);
     ASSERT_GT(live(), 5u);
     sim.advance(now, effects, {});
