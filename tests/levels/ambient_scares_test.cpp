@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "night_fixture.h"
+#include "support/named_case.h"
 
 namespace nn::game {
 namespace {
@@ -113,8 +114,7 @@ TEST_P(AmbientScare, FiresForThePlayerAloneAndLeavesTheTaskAndTheHudAlone) {
     EXPECT_EQ(task(), taskBefore);
 }
 
-INSTANTIATE_TEST_SUITE_P(Nights, AmbientScare, ::testing::ValuesIn(kScares),
-                         [](const auto& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Nights, AmbientScare, ::testing::ValuesIn(kScares), nn::testing::caseName);
 
 class AmbientTiming : public test::NightFixture {};
 

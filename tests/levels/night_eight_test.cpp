@@ -4,6 +4,7 @@
 
 #include "levels/l8_first.h"
 #include "night_fixture.h"
+#include "support/named_case.h"
 
 namespace nn::game {
 namespace {
@@ -54,7 +55,9 @@ TEST_P(TerrorFirst, FiresForWhicheverComesFirstOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Night8, TerrorFirst, ::testing::Values("Player", "Baby"),
-                         [](const auto& p) { return std::string(p.param) + "First"; });
+                         nn::testing::caseName.by([](const char* who) {
+                             return std::string(who) + "First";
+                         }));
 
 TEST_F(NightEight, TheSnakeLungesForGoodAndTheLightningGoesAfterTwentySeconds) {
     EXPECT_LT(glm::length(at("House/Kitchen/Fridge/Feeder")->position() - Vec3(94.835f, 0.956f, 159.292f)),
