@@ -151,6 +151,8 @@ int run(int argc, char** argv) {
         ->check(CLI::Range(320, 16384));
     cli.add_option("--height", w.height, "Window height in pixels (default 720)")
         ->check(CLI::Range(180, 16384));
+    cli.add_flag("--stats", w.stats,
+                 "With a window: print the start-up times and the frame times (mean, p99) at the end");
     auto* windowedOpt = cli.add_flag("--windowed", windowed, "Open a window, whatever the settings say");
     cli.add_flag("--fullscreen", fullscreen, "Fill the screen, whatever the settings say")
         ->excludes(windowedOpt);

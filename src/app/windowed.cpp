@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <iostream>
 #include <optional>
 
+#include "app/frame_stats.h"
 #include "app/scene_models.h"
-
 #include "platform/core/engine.h"
 #include "platform/core/services.h"
 #include "platform/core/ui.h"
@@ -44,9 +46,84 @@ bool pauseForFocusLoss(Engine& engine) {
     return button && button->canPress() && button->press();
 }
 
+struct WindowedFrame::Impl {
+    Impl(GameApp& a, SdlWindow& w)
+        : app(a), window(w), scene(a.log()), ui(a.log()), models(a.models(), a.log(), [this](float fraction) {
+              WindowSize now = window.size();
+              drawProgressBar(now.width, now.height, fraction);
+              window.swap();
+          }) {}
+    GameApp& app;
+    SdlWindow& window;
+    GlSceneRenderer scene;
+    GlUiRenderer ui;
+    UiInteraction interaction;
+    // The models of each newly loaded scene, made ready before its first frame is drawn.
+    SceneModels models;
+    WindowSize size;
+};
+
+WindowedFrame::WindowedFrame(GameApp& app, SdlWindow& window) : impl_(std::make_unique<Impl>(app, window)) {
+    Impl& m = *impl_;
+    if (!m.scene.init()) app.log().error("window: the scene cannot be drawn; only the interface shows");
+    if (!m.ui.init()) app.log().error("window: the interface cannot be drawn");
+    window.setUi(&m.interaction);
+    Engine& engine = app.engine();
+    if (auto* desktop = dynamic_cast<DesktopDevice*>(&engine.services().device))
+        window.attachRumble(*desktop);
+    window.onFocusLost = [&engine] { pauseForFocusLoss(engine); };
+}
+
+WindowedFrame::~WindowedFrame() {
+    // The device goes with the game, before the window.
+    impl_->window.detachRumble();
+    impl_->window.onFocusLost = nullptr;
+    impl_->window.setUi(nullptr);
+}
+
+bool WindowedFrame::pollEvents() {
+    return impl_->window.pollEvents(impl_->app.engine());
+}
+
+void WindowedFrame::prepareModels() {
+    impl_->models.prepare(impl_->app.engine());
+}
+
+void WindowedFrame::run(double dt) {
+    impl_->app.engine().runFrame(static_cast<float>(std::clamp(dt, 0.0, kMaxFrameSeconds)));
+    prepareModels();
+}
+
+void WindowedFrame::draw() {
+    Impl& m = *impl_;
+    Engine& engine = m.app.engine();
+    m.size = m.window.size();
+    if (passes.scene) {
+        GlSceneRenderer::Options look;
+        look.brightness = engine.services().settings.brightness;
+        look.time = static_cast<float>(m.app.runTime());
+        look.renderScale = m.scene.preferredRenderScale();
+        look.filmGrain = passes.filmGrain;
+        m.scene.draw(engine, m.size.width, m.size.height, look);
+    }
+    if (passes.ui) m.ui.draw(engine, m.size.width, m.size.height, &m.interaction);
+}
+
+void WindowedFrame::present() {
+    impl_->window.swap();
+}
+
+GlSceneRenderer& WindowedFrame::sceneRenderer() {
+    return impl_->scene;
+}
+
 int runWindowed(const AppOptions& options, const WindowedOptions& windowOptions,
                 const HeadlessFallback& fallback) {
-    auto wallStart = std::chrono::steady_clock::now();
+    using Clock = std::chrono::steady_clock;
+    const auto wallStart = Clock::now();
+    auto since = [](Clock::time_point from) {
+        return std::chrono::duration<double>(Clock::now() - from).count();
+    };
     SdlWindow window;
     std::string error;
     WindowOptions wo;
@@ -61,88 +138,87 @@ int runWindowed(const AppOptions& options, const WindowedOptions& windowOptions,
         }
         return fallback(options);
     }
+    const double windowAt = since(wallStart);
 
     GameApp app(options);
     if (!app.start(&error)) {
         std::cerr << "ninenights: " << printableLines(error) << "\n";
         return 1;
     }
-    Engine& engine = app.engine();
+    const double gameAt = since(wallStart);
     app.enableSound();
+    const double soundAt = since(wallStart);
+    WindowedFrame frame(app, window);
+    const double renderersAt = since(wallStart);
 
-    GlSceneRenderer scene(app.log());
-    if (!scene.init()) app.log().error("window: the scene cannot be drawn; only the interface shows");
-    GlUiRenderer ui(app.log());
-    if (!ui.init()) app.log().error("window: the interface cannot be drawn");
-    UiInteraction interaction;
-    window.setUi(&interaction);
-    if (auto* desktop = dynamic_cast<DesktopDevice*>(&engine.services().device))
-        window.attachRumble(*desktop);
-    // The device goes with the game, before the window.
-    struct RumbleDetach {
-        SdlWindow& window;
-        ~RumbleDetach() { window.detachRumble(); }
-    } rumbleDetach{window};
-    window.onFocusLost = [&engine] { pauseForFocusLoss(engine); };
-    SceneModels models(app.models(), app.log(), [&window](float fraction) {
-        WindowSize size = window.size();
-        drawProgressBar(size.width, size.height, fraction);
-        window.swap();
-    });
-    models.prepare(engine);
+    frame.passes.ui = !windowOptions.noInterface;
+    frame.prepareModels();
+    const double modelsAt = since(wallStart);
 
+    // Frame times leave out the first frames, which compile the driver's shader variants.
+    constexpr long long kWarmUpFrames = 30;
+    FrameStats frameTimes;
+    double firstFrameAt = 0;
     int exitCode = 0;
     bool shot = false;
     std::optional<double> shownAt;
     long long frames = 0;
-    auto last = std::chrono::steady_clock::now();
+    auto last = Clock::now();
     for (;;) {
         if (options.frames && frames >= *options.frames) break;
         if (!options.frames && options.seconds && app.runTime() >= *options.seconds - 1e-9) break;
-        if (engine.services().device.quitRequested()) break;
-        if (!window.pollEvents(engine)) break;
+        if (app.engine().services().device.quitRequested()) break;
+        if (!frame.pollEvents()) break;
 
-        auto now = std::chrono::steady_clock::now();
+        auto now = Clock::now();
         double dt = frames == 0 ? 1.0 / 60.0 : std::chrono::duration<double>(now - last).count();
         last = now;
-        engine.runFrame(static_cast<float>(std::clamp(dt, 0.0, kMaxFrameSeconds)));
+        if (frames > kWarmUpFrames) frameTimes.add(dt * 1000.0);
+        frame.run(dt);
         ++frames;
-        models.prepare(engine);
 
-        WindowSize size = window.size();
-        GlSceneRenderer::Options look;
-        look.brightness = engine.services().settings.brightness;
-        look.time = static_cast<float>(app.runTime());
-        look.renderScale = scene.preferredRenderScale();
-        scene.draw(engine, size.width, size.height, look);
-        if (!windowOptions.noInterface) ui.draw(engine, size.width, size.height, &interaction);
+        frame.draw();
         if (!windowOptions.screenshotWhen.empty() && !shownAt) {
-            SceneObject* cue = engine.findByPath(windowOptions.screenshotWhen);
+            SceneObject* cue = app.engine().findByPath(windowOptions.screenshotWhen);
             if (cue && cue->activeInHierarchy()) shownAt = app.runTime();
         }
         double shotTime =
             windowOptions.screenshotAt + (windowOptions.screenshotWhen.empty() ? 0 : shownAt.value_or(1e300));
         if (!windowOptions.screenshot.empty() && app.runTime() >= shotTime - 1e-9) {
             shot = true;
+            WindowSize size = window.size();
             if (!writeFramebufferPng(windowOptions.screenshot, size.width, size.height, &error)) {
                 std::cerr << "ninenights: " << printableLines(error) << "\n";
                 exitCode = 1;
             }
             break;
         }
-        window.swap();
+        frame.present();
+        if (frames == 1) firstFrameAt = since(wallStart);
     }
     if (!windowOptions.screenshot.empty() && !shot) {
         std::cerr << "ninenights: the run ended at " << app.runTime() << " s, before the screenshot at "
                   << windowOptions.screenshotAt << " s\n";
         exitCode = 1;
     }
-    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    double wall = since(wallStart);
     if (!options.dumpState.empty() && !app.writeState(options.dumpState, &error)) {
         std::cerr << "ninenights: " << printableLines(error) << "\n";
         return 1;
     }
     std::cout << app.summary(wall) << "\n";
+    if (windowOptions.stats) {
+        auto ms = [](double seconds) { return static_cast<int>(std::lround(seconds * 1000.0)); };
+        char buf[256];
+        std::snprintf(buf, sizeof buf,
+                      "start-up: first frame shown at %.3f s (window %d ms, game %d ms, sound %d ms, "
+                      "renderers %d ms, models %d ms, first frame %d ms)",
+                      firstFrameAt, ms(windowAt), ms(gameAt - windowAt), ms(soundAt - gameAt),
+                      ms(renderersAt - soundAt), ms(modelsAt - renderersAt), ms(firstFrameAt - modelsAt));
+        std::cout << buf << "\n";
+        std::cout << "frame times after " << kWarmUpFrames << " warm-up frames: " << frameTimes.report()
+                  << "\n";
+    }
     return exitCode;
 }
 

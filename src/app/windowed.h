@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -12,7 +13,9 @@
 
 namespace nn::platform {
 class Engine;
-}
+class GlSceneRenderer;
+class SdlWindow;
+} // namespace nn::platform
 
 namespace nn::app {
 
@@ -31,6 +34,42 @@ struct WindowedOptions {
     double screenshotAt = 1.0;        // at this much run time
     bool noInterface = false;         // draw the 3D view alone (pictures of the house)
     std::string screenshotWhen;       // count screenshotAt from when the object at this path shows
+    bool stats = false;               // print the start-up and frame-time report at the end
+};
+
+// One frame of the game in its window, as the window loop runs it (the window frame benchmark runs the
+// same): the controls read, the engine's frame, the scene and the interface drawn, the frame shown.
+class WindowedFrame {
+public:
+    // The game must be started and the window open, its context current, for as long as this lives.
+    WindowedFrame(GameApp& app, platform::SdlWindow& window);
+    ~WindowedFrame();
+    WindowedFrame(const WindowedFrame&) = delete;
+    WindowedFrame& operator=(const WindowedFrame&) = delete;
+
+    // The models of a newly loaded scene (with a progress bar while they are imported); run() calls it
+    // after each frame, and the start before the first.
+    void prepareModels();
+    // False once the window was asked to close.
+    bool pollEvents();
+    void run(double dt);
+    // Into the window's back buffer, where a screenshot reads it.
+    void draw();
+    void present();
+
+    // What draw() does; all on in the game. The benchmark leaves passes out to see what each costs
+    // (without the scene nothing clears the back buffer).
+    struct Passes {
+        bool scene = true;
+        bool ui = true;
+        bool filmGrain = true;
+    };
+    Passes passes;
+    platform::GlSceneRenderer& sceneRenderer();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
 };
 
 // What runs instead when no window can be opened.
