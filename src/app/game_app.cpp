@@ -281,7 +281,10 @@ void GameApp::enableSound() {
     if (m.soundTried || !m.engine) return;
     m.soundTried = true;
     game::registerSoundRecipes(m.recipes);
-    m.sound = MixerAudioOutput::open(m.log, m.settings, m.library->clips(), m.recipes);
+    // Made music is kept between runs; a run in a folder of its own keeps it there.
+    fs::path cache = m.options.dataDir.empty() ? resolveCacheDir() : m.paths.dataDir / "cache";
+    if (!cache.empty()) cache /= "sounds";
+    m.sound = MixerAudioOutput::open(m.log, m.settings, m.library->clips(), m.recipes, cache);
     if (!m.sound) return;
     m.engine->audio().setOutput(m.sound.get());
     m.engine->addFrameHook(FramePhase::Render, [&m](Engine& e) { m.sound->frame(e.audio()); });

@@ -2,12 +2,17 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <map>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -15,6 +20,7 @@
 #include "platform/services/log.h"
 #include "platform/services/settings.h"
 #include "platform/sound/clip_synth.h"
+#include "platform/sound/sound_cache.h"
 
 namespace nn::platform {
 
@@ -35,43 +41,123 @@ float unit(float v) {
     return std::clamp(v, 0.0f, 1.0f);
 }
 
-// The music tracks take most of the time; made side by side, start-up waits only for the longest.
-std::vector<std::vector<std::int16_t>> synthesizeAll(const SynthRecipes& recipes,
-                                                     const std::vector<const AudioClip*>& clips, int rate) {
-    std::vector<std::vector<std::int16_t>> made(clips.size());
-    // Longest first, so no long track is left to start last.
-    std::vector<std::size_t> order(clips.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return clips[a]->duration > clips[b]->duration; });
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t k = next++; k < order.size(); k = next++)
-            made[order[k]] = synthesizeClip(recipes, *clips[order[k]], rate);
-    };
-    std::size_t helpers =
-        std::min<std::size_t>(clips.size(), std::max(1u, std::thread::hardware_concurrency()));
-    std::vector<std::thread> threads;
-    for (std::size_t i = 1; i < helpers; ++i) {
+struct Sound {
+    AudioClip clip;
+    bool music = false;
+    // In the device's layout, written by the maker until made is set; Mix_QuickLoad_RAW does not copy
+    // them.
+    std::vector<std::int16_t> samples;
+    std::atomic<bool> made{false};
+    bool asked = false; // handed to the maker in a hurry
+    Mix_Chunk* chunk = nullptr;
+};
+
+// Makes the sounds on a thread of its own, in the order asked, so that neither the start nor a frame
+// waits for the music: a source whose sound is not made yet starts once it is (part-way in, if it is
+// a one-shot that should have been playing for a while). Made sounds are read from and kept in the
+// cache.
+class SoundMaker {
+public:
+    SoundMaker(const SynthRecipes& recipes, int rate, int channels, SoundCache cache)
+        : recipes_(recipes), rate_(rate), channels_(channels), cache_(std::move(cache)) {
         try {
-            threads.emplace_back(work);
+            thread_ = std::thread([this] { run(); });
         } catch (const std::system_error&) {
-            break; // fewer helpers, same result
+            // No thread: each sound is made when asked for.
         }
     }
-    work();
-    for (std::thread& t : threads)
-        t.join();
-    return made;
-}
+    ~SoundMaker() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+            queue_.clear();
+        }
+        wake_.notify_all();
+        if (thread_.joinable()) thread_.join();
+    }
+    SoundMaker(const SoundMaker&) = delete;
+    SoundMaker& operator=(const SoundMaker&) = delete;
 
-struct Sound {
-    std::string synth;
-    float duration = 0;
-    bool music = false;
-    std::vector<std::int16_t> samples; // the device's layout; Mix_QuickLoad_RAW does not copy them
-    Mix_Chunk* chunk = nullptr;
+    // first: ahead of everything asked so far.
+    void ask(Sound& s, bool first) {
+        if (!thread_.joinable()) {
+            make(s);
+            return;
+        }
+        {
+            std::lock_guard lock(mutex_);
+            auto at = std::find(queue_.begin(), queue_.end(), &s);
+            if (at != queue_.end()) {
+                if (!first) return;
+                queue_.erase(at);
+            }
+            if (first)
+                queue_.push_front(&s);
+            else
+                queue_.push_back(&s);
+        }
+        wake_.notify_one();
+    }
+
+    void waitIdle() {
+        std::unique_lock lock(mutex_);
+        idle_.wait(lock, [this] { return queue_.empty() && !busy_; });
+    }
+
+    bool cacheFailed() const { return cacheFailed_.load(std::memory_order_relaxed); }
+
+private:
+    void run() {
+        // The frame and the rasteriser come first.
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+        cache_.removeOtherBuilds();
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+            if (stop_) return;
+            Sound* s = queue_.front();
+            queue_.pop_front();
+            busy_ = true;
+            lock.unlock();
+            make(*s);
+            lock.lock();
+            busy_ = false;
+            if (queue_.empty()) idle_.notify_all();
+        }
+    }
+
+    void make(Sound& s) {
+        if (s.made.load(std::memory_order_acquire)) return;
+        std::vector<std::int16_t> mono;
+        if (auto kept = cache_.read(s.clip, rate_)) {
+            mono = std::move(*kept);
+        } else {
+            mono = synthesizeClip(recipes_, s.clip, rate_);
+            if (cache_.enabled() && !cache_.write(s.clip, rate_, mono))
+                cacheFailed_.store(true, std::memory_order_relaxed);
+        }
+        if (channels_ == 1) {
+            s.samples = std::move(mono);
+        } else {
+            const auto n = static_cast<std::size_t>(channels_);
+            s.samples.resize(mono.size() * n);
+            for (std::size_t i = 0; i < s.samples.size(); ++i)
+                s.samples[i] = mono[i / n];
+        }
+        s.made.store(true, std::memory_order_release);
+    }
+
+    const SynthRecipes& recipes_;
+    const int rate_;
+    const int channels_;
+    const SoundCache cache_;
+    std::mutex mutex_;
+    std::condition_variable wake_, idle_;
+    std::deque<Sound*> queue_;
+    bool busy_ = false;
+    bool stop_ = false;
+    std::atomic<bool> cacheFailed_{false};
+    std::thread thread_;
 };
 
 struct Voice {
@@ -92,7 +178,9 @@ struct MixerAudioOutput::Impl {
     ~Impl();
 
     Sound* soundFor(const AudioClip& clip);
-    Sound* addSound(const AudioClip& clip, std::vector<std::int16_t> mono);
+    Sound* addSound(const AudioClip& clip);
+    // The sound's chunk once it is made; null before, and when it is silent.
+    Mix_Chunk* chunkOf(Sound& sound);
     int volumeFor(const SoundSource& source, const Sound& sound) const;
     int takeChannel();
     void start(const SoundSource& source);
@@ -113,9 +201,13 @@ struct MixerAudioOutput::Impl {
     int channelCount = 0;
     std::vector<const SoundSource*> restarted; // compared, never dereferenced
     bool warnedPlay = false;
+    std::filesystem::path cacheFolder;
+    bool warnedCache = false;
+    std::unique_ptr<SoundMaker> maker; // set up last, stopped first: it writes into the sounds
 };
 
 MixerAudioOutput::Impl::~Impl() {
+    maker.reset();
     Mix_HaltChannel(-1);
     for (Voice& v : voices)
         if (v.partial) Mix_FreeChunk(v.partial);
@@ -125,22 +217,10 @@ MixerAudioOutput::Impl::~Impl() {
         if (sound->chunk) Mix_FreeChunk(sound->chunk);
 }
 
-Sound* MixerAudioOutput::Impl::addSound(const AudioClip& clip, std::vector<std::int16_t> mono) {
+Sound* MixerAudioOutput::Impl::addSound(const AudioClip& clip) {
     auto sound = std::make_unique<Sound>();
-    sound->synth = clip.synth;
-    sound->duration = clip.duration;
+    sound->clip = clip;
     sound->music = clip.synth.starts_with("music:");
-    if (deviceChannels == 1) {
-        sound->samples = std::move(mono);
-    } else {
-        sound->samples.resize(mono.size() * static_cast<std::size_t>(deviceChannels));
-        for (std::size_t i = 0; i < sound->samples.size(); ++i)
-            sound->samples[i] = mono[i / static_cast<std::size_t>(deviceChannels)];
-    }
-    if (!sound->samples.empty()) {
-        sound->chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(sound->samples.data()),
-                                         static_cast<Uint32>(sound->samples.size() * sizeof(std::int16_t)));
-    }
     Sound* raw = sound.get();
     if (byName.contains(clip.name))
         others.push_back(std::move(sound));
@@ -150,12 +230,35 @@ Sound* MixerAudioOutput::Impl::addSound(const AudioClip& clip, std::vector<std::
 }
 
 Sound* MixerAudioOutput::Impl::soundFor(const AudioClip& clip) {
-    auto matches = [&](const Sound& s) { return s.synth == clip.synth && s.duration == clip.duration; };
+    auto matches = [&](const Sound& s) {
+        return s.clip.synth == clip.synth && s.clip.duration == clip.duration;
+    };
     auto it = byName.find(clip.name);
     if (it != byName.end() && matches(*it->second)) return it->second.get();
     for (auto& s : others)
         if (matches(*s)) return s.get();
-    return addSound(clip, synthesizeClip(recipes, clip, rate));
+    return addSound(clip);
+}
+
+Mix_Chunk* MixerAudioOutput::Impl::chunkOf(Sound& sound) {
+    if (sound.chunk) return sound.chunk;
+    if (!sound.made.load(std::memory_order_acquire)) {
+        if (!sound.asked) {
+            sound.asked = true;
+            maker->ask(sound, true);
+        }
+        return nullptr;
+    }
+    if (maker->cacheFailed() && !warnedCache) {
+        warnedCache = true;
+        log.warning("audio: cannot keep made sounds in " + cacheFolder.string() +
+                    "; they are made again next time");
+    }
+    if (!sound.samples.empty()) {
+        sound.chunk = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(sound.samples.data()),
+                                        static_cast<Uint32>(sound.samples.size() * sizeof(std::int16_t)));
+    }
+    return sound.chunk;
 }
 
 int MixerAudioOutput::Impl::volumeFor(const SoundSource& source, const Sound& sound) const {
@@ -179,8 +282,9 @@ int MixerAudioOutput::Impl::takeChannel() {
 
 void MixerAudioOutput::Impl::start(const SoundSource& source) {
     Sound* sound = soundFor(*source.clip.clip);
-    if (!sound->chunk) return;
-    Mix_Chunk* chunk = sound->chunk;
+    // Not made yet: the model keeps it playing, and the next frames try again.
+    Mix_Chunk* chunk = chunkOf(*sound);
+    if (!chunk) return;
     Mix_Chunk* partial = nullptr;
     if (!source.loop && source.playbackTime() > kLateStart) {
         std::size_t frameBytes = sizeof(std::int16_t) * static_cast<std::size_t>(deviceChannels);
@@ -262,7 +366,8 @@ MixerAudioOutput::~MixerAudioOutput() {
 
 std::unique_ptr<MixerAudioOutput> MixerAudioOutput::open(Log& log, const Settings& settings,
                                                          const AudioClipLibrary& clips,
-                                                         const SynthRecipes& recipes) {
+                                                         const SynthRecipes& recipes,
+                                                         const std::filesystem::path& cacheFolder) {
     auto silent = [&](const std::string& reason) {
         log.warning("audio: no sound device (" + reason + "); playing silent");
         return nullptr;
@@ -272,9 +377,9 @@ std::unique_ptr<MixerAudioOutput> MixerAudioOutput::open(Log& log, const Setting
     // No changes allowed: SDL converts to whatever the hardware wants, and the clips can be made in
     // exactly the format asked for.
     if (Mix_OpenAudioDevice(kRequestedRate, AUDIO_S16SYS, 1, kChunkFrames, nullptr, 0) != 0) {
-        std::string reason = Mix_GetError();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return silent(reason);
+        // The subsystem stays up: quitting it waits up to 100 ms for SDL's device-watching thread
+        // (ALSA without a card), which ends with the process anyway.
+        return silent(Mix_GetError());
     }
     int rate = 0, channels = 0;
     Uint16 format = 0;
@@ -291,18 +396,22 @@ std::unique_ptr<MixerAudioOutput> MixerAudioOutput::open(Log& log, const Setting
     impl->channelCount = Mix_AllocateChannels(kFirstChannels);
     for (int c = impl->channelCount - 1; c >= 0; --c)
         impl->freeChannels.push_back(c);
-    std::vector<const AudioClip*> list;
-    for (const auto& [name, clip] : clips.all())
-        list.push_back(&clip);
-    auto began = std::chrono::steady_clock::now();
-    std::vector<std::vector<std::int16_t>> made = synthesizeAll(recipes, list, rate);
-    auto took =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
-    for (std::size_t i = 0; i < list.size(); ++i)
-        impl->addSound(*list[i], std::move(made[i]));
+    impl->cacheFolder = cacheFolder;
+    impl->maker = std::make_unique<SoundMaker>(recipes, rate, channels, SoundCache(cacheFolder));
+    // Effects are short: they are made ahead, in the background. Music waits until it is played.
+    std::size_t ahead = 0;
+    for (const auto& [name, clip] : clips.all()) {
+        Sound* sound = impl->addSound(clip);
+        if (!sound->music) {
+            impl->maker->ask(*sound, false);
+            ++ahead;
+        }
+    }
     const char* driver = SDL_GetCurrentAudioDriver();
-    log.info("audio: " + std::string(driver ? driver : "?") + " at " + std::to_string(rate) + " Hz, " +
-             std::to_string(list.size()) + " clips made in " + std::to_string(took.count()) + " ms");
+    log.info("audio: " + std::string(driver ? driver : "?") + " at " + std::to_string(rate) + " Hz; " +
+             std::to_string(ahead) + " of " + std::to_string(clips.all().size()) +
+             " clips made ahead, the rest when first played" +
+             (cacheFolder.empty() ? std::string() : "; kept in " + cacheFolder.string()));
     return std::unique_ptr<MixerAudioOutput>(new MixerAudioOutput(std::move(impl)));
 }
 
@@ -355,6 +464,15 @@ int MixerAudioOutput::sampleRate() const {
 
 int MixerAudioOutput::voiceCount() const {
     return static_cast<int>(impl_->voices.size());
+}
+
+void MixerAudioOutput::waitForSounds() {
+    impl_->maker->waitIdle();
+}
+
+bool MixerAudioOutput::made(std::string_view clip) const {
+    auto it = impl_->byName.find(clip);
+    return it != impl_->byName.end() && it->second->made.load(std::memory_order_acquire);
 }
 
 } // namespace nn::platform

@@ -1,5 +1,6 @@
 #include "platform/sound/mixer_audio.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "app/game_app.h"
 #include "platform/scene/scene_loader.h"
 #include "platform/sound/clip_synth.h"
+#include "platform/sound/sound_cache.h"
 #include "support/samples.h"
 #include "support/temp_dir.h"
 #include "support/test_world.h"
@@ -106,6 +108,9 @@ protected:
         constexpr std::size_t kSettle = 8192;
         constexpr std::size_t kWindow = 4096;
         world.frames(1); // the change reaches the mixer
+        // A sound played for the first time is made first; once made, the next frame starts it.
+        out->waitForSounds();
+        world.frames(1);
         std::size_t from = captured() + kSettle;
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (captured() < from + kWindow) {
@@ -218,6 +223,45 @@ TEST_F(CapturedOutput, ASoundStartedWhileThePlayerIsPausedWaitsForTheResume) {
     EXPECT_GT(level(), 2000);
 }
 
+TEST_F(CapturedOutput, EffectsAreMadeAheadAndMusicWhenFirstPlayed) {
+    out->waitForSounds();
+    EXPECT_TRUE(out->made("probe"));
+    EXPECT_TRUE(out->made("short probe"));
+    EXPECT_FALSE(out->made("music probe")) << "music nobody plays is not made";
+    SoundSource* music = source("music probe", false);
+    music->play();
+    EXPECT_GT(level(), 2000) << "heard once made";
+    EXPECT_TRUE(out->made("music probe"));
+}
+
+TEST_F(CapturedOutput, MadeSoundsAreKeptInTheCacheFolderAndReadBack) {
+    world.engine().audio().setOutput(nullptr);
+    out.reset();
+    const std::filesystem::path cache = dir / "cache";
+    out = MixerAudioOutput::open(world.log, world.settings, clips, recipes, cache);
+    ASSERT_NE(out, nullptr);
+    world.engine().audio().setOutput(out.get());
+    SoundSource* music = source("music probe", true);
+    music->play();
+    const double heard = level();
+    EXPECT_GT(heard, 2000);
+    const AudioClip& clip = *clips.find("music probe");
+    SoundCache kept(cache);
+    auto samples = kept.read(clip, out->sampleRate());
+    ASSERT_TRUE(samples.has_value()) << "the music was kept";
+    EXPECT_EQ(*samples, synthesizeClip(recipes, clip, out->sampleRate()));
+
+    // A second start reads what the first kept: the same sound, at the same level.
+    world.engine().audio().setOutput(nullptr);
+    out.reset();
+    out = MixerAudioOutput::open(world.log, world.settings, clips, recipes, cache);
+    ASSERT_NE(out, nullptr);
+    world.engine().audio().setOutput(out.get());
+    music->stop();
+    music->play();
+    EXPECT_NEAR(level() / heard, 1, 0.05);
+}
+
 TEST_F(CapturedOutput, ASecondOutputIsRefusedWithOneWarning) {
     world.logged.clear();
     EXPECT_EQ(MixerAudioOutput::open(world.log, world.settings, clips, recipes), nullptr);
@@ -237,22 +281,29 @@ TEST(GameSound, TheMenuMusicIsHeardOnceTheGameTurnsSoundOn) {
     std::string error;
     ASSERT_TRUE(game.start(&error)) << error;
     game.enableSound();
-    game.frame();
-    // Past whatever the driver wrote before the music started (see CapturedOutput::level).
-    std::error_code ec;
-    std::size_t from = std::filesystem::file_size(file, ec) + 8192;
+    // The music is made when it starts playing, in the background: it is heard a little later.
     std::vector<std::int16_t> samples(2048);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::filesystem::file_size(file, ec) < from + samples.size() * 2 &&
-           std::chrono::steady_clock::now() < deadline) {
+    const std::size_t window = samples.size() * sizeof(std::int16_t);
+    std::size_t from = 0;
+    double loudest = 0;
+    std::error_code ec;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (loudest <= 300 && std::chrono::steady_clock::now() < deadline) {
         game.frame();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        for (; from + window <= std::filesystem::file_size(file, ec); from += window) {
+            std::ifstream in(file, std::ios::binary);
+            in.seekg(static_cast<std::streamoff>(from));
+            in.read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(window));
+            if (in.good()) loudest = std::max(loudest, rms(samples.data(), samples.size()));
+        }
     }
-    std::ifstream in(file, std::ios::binary);
-    in.seekg(static_cast<std::streamoff>(from));
-    in.read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(samples.size() * 2));
-    ASSERT_TRUE(in.good()) << "nothing was captured";
-    EXPECT_GT(rms(samples.data(), samples.size()), 300);
+    EXPECT_GT(loudest, 300) << "no music in " << from << " bytes captured";
+    // Kept for the next start, in the run's own folder.
+    std::size_t kept = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir / "data" / "cache" / "sounds", ec))
+        kept += e.path().extension() == ".pcm";
+    EXPECT_GT(kept, 0u);
 }
 
 } // namespace
