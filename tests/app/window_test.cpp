@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,23 @@ TEST_F(WindowRun, ALampLightsItsBoxAboveTheDarkAround) {
     EXPECT_GT(box, 60) << "the lit box is dark";
     EXPECT_GT(box, above * 2 + 20);
     EXPECT_GT(box, farFloor * 2 + 20);
+}
+
+TEST_F(WindowRun, StatsReportTheStartUpAndTheFramesAfterTheWarmUp) {
+    GameRun r = runGame(common() + " --scene 3 --width 640 --height 360 --frames 45 --stats");
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    std::smatch m;
+    EXPECT_TRUE(std::regex_search(
+        r.out, m,
+        std::regex(R"(start-up: first frame shown at [0-9.]+ s \(window [0-9]+ ms, game )"
+                   R"([0-9]+ ms, sound [0-9]+ ms, renderers [0-9]+ ms, first frame [0-9]+ ms\))")))
+        << r.out;
+    // Frames 32 to 45 are timed: each from the start of the one before.
+    EXPECT_TRUE(std::regex_search(
+        r.out, m,
+        std::regex(
+            R"(frame times after 30 warm-up frames: 14 frames, mean [0-9.]+ ms \([0-9.]+ fps\), p99 [0-9.]+ ms)")))
+        << r.out;
 }
 
 TEST_F(WindowRun, AScreenshotLaterThanTheRunEndsIsAnError) {
