@@ -181,7 +181,20 @@ bool GameApp::start(std::string* error) {
             *error = err;
             return false;
         }
-        auto parsed = parsePlayScript(text, &err);
+        // Included scripts sit beside it, named by a relative path.
+        std::filesystem::path folder = o.playScript.parent_path();
+        PlayScriptIncluder includer = [folder](const std::string& name,
+                                               std::string* why) -> std::optional<std::string> {
+            std::filesystem::path file(name);
+            if (file.is_absolute()) {
+                *why = "an included script is named relative to the including one";
+                return std::nullopt;
+            }
+            std::string included;
+            if (!readRegularFile(folder / file, largestScript, included, *why)) return std::nullopt;
+            return included;
+        };
+        auto parsed = parsePlayScript(text, &err, includer);
         if (!parsed) {
             *error = o.playScript.string() + ": " + err;
             return false;

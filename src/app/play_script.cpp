@@ -57,13 +57,23 @@ float wrapDegrees(float d) {
 
 } // namespace
 
-std::optional<PlayScript> parsePlayScript(const std::string& text, std::string* error) {
+namespace {
+
+// A script includes others, which may include more: a bound, so that a script including itself ends.
+constexpr int kDeepestInclude = 4;
+
+std::string where(const std::string& file, int line) {
+    return (file.empty() ? "" : file + " ") + "line " + std::to_string(line);
+}
+
+std::optional<PlayScript> parseLines(const std::string& text, std::string* error,
+                                     const PlayScriptIncluder& includer, const std::string& file, int depth) {
     PlayScript script;
     std::istringstream lines(text);
     std::string line;
     int number_ = 0;
     auto fail = [&](const std::string& why) {
-        if (error) *error = "line " + std::to_string(number_) + ": " + why;
+        if (error) *error = where(file, number_) + ": " + why;
         return std::nullopt;
     };
     while (std::getline(lines, line)) {
@@ -132,6 +142,32 @@ std::optional<PlayScript> parsePlayScript(const std::string& text, std::string* 
             std::getline(in, c.path);
             if (c.path.empty()) return fail("press-ui takes PATH");
             c.kind = PlayCommand::Kind::PressUi;
+        } else if (word == "include") {
+            std::string name;
+            in >> std::ws;
+            std::getline(in, name);
+            name = trim(name);
+            if (name.empty()) return fail("include takes FILE");
+            if (!includer) return fail("include needs a script read from a file");
+            if (depth >= kDeepestInclude)
+                return fail("includes nest deeper than " + std::to_string(kDeepestInclude));
+            std::string why;
+            std::optional<std::string> included = includer(name, &why);
+            if (!included) return fail("cannot include '" + name + "': " + why);
+            std::optional<PlayScript> inner = parseLines(*included, &why, includer, name, depth + 1);
+            if (!inner) {
+                if (error) *error = why;
+                return std::nullopt;
+            }
+            for (PlayCommand& ic : inner->commands)
+                script.commands.push_back(std::move(ic));
+            continue;
+        } else if (word == "dismiss") {
+            in >> std::ws;
+            std::getline(in, c.path);
+            c.path = trim(c.path);
+            if (c.path.empty()) return fail("dismiss takes PATH");
+            c.kind = PlayCommand::Kind::Dismiss;
         } else if (word == "wait-until") {
             const char* usage = "wait-until takes PATH active|inactive SECONDS";
             std::string rest;
@@ -184,9 +220,17 @@ std::optional<PlayScript> parsePlayScript(const std::string& text, std::string* 
         } else {
             return fail("unknown command '" + word + "'");
         }
+        c.file = file;
         script.commands.push_back(std::move(c));
     }
     return script;
+}
+
+} // namespace
+
+std::optional<PlayScript> parsePlayScript(const std::string& text, std::string* error,
+                                          const PlayScriptIncluder& includer) {
+    return parseLines(text, error, includer, "", 0);
 }
 
 struct PlayScriptRunner::State {
@@ -199,10 +243,14 @@ struct PlayScriptRunner::State {
     double stepStart = 0;
     bool failed = false;
     std::string failure;
+    // Buttons pressed whenever they show, and since when the script has been waiting on one.
+    std::vector<std::string> dismissed;
+    bool holding = false;
+    double holdStart = 0;
 
     void fail(const PlayCommand& c, const std::string& why) {
         failed = true;
-        failure = "line " + std::to_string(c.line) + ": " + why;
+        failure = where(c.file, c.line) + ": " + why;
         engine.log().error("play script " + failure);
     }
     SceneObject* player() const { return engine.findWithTag("Player"); }
@@ -249,11 +297,34 @@ struct PlayScriptRunner::State {
         SceneObject* o = engine.findByPath(path);
         return o ? o : engine.find(path);
     }
+    bool dismissing();
     void step();
 };
 
+bool PlayScriptRunner::State::dismissing() {
+    double now = engine.time().realTime;
+    for (const std::string& path : dismissed) {
+        SceneObject* o = engine.findByPath(path);
+        if (!o || !o->activeInHierarchy()) continue;
+        if (!holding) {
+            holding = true;
+            holdStart = now;
+        }
+        auto* button = o->get<platform::Button>();
+        if (button && button->canPress()) platform::pressButton(engine, path);
+        return true;
+    }
+    if (holding) {
+        // The time spent waiting on the button counts for no command.
+        holding = false;
+        stepStart += now - holdStart;
+    }
+    return false;
+}
+
 void PlayScriptRunner::State::step() {
     engine.input().setMove(Vec2(0, 0));
+    if (dismissing()) return;
     while (!failed && next < script.commands.size()) {
         const PlayCommand& c = script.commands[next];
         double now = engine.time().realTime;
@@ -353,6 +424,10 @@ void PlayScriptRunner::State::step() {
             done = true;
             break;
         }
+        case PlayCommand::Kind::Dismiss:
+            dismissed.push_back(c.path);
+            done = true;
+            break;
         case PlayCommand::Kind::WaitUntilActive:
         case PlayCommand::Kind::WaitUntilInactive: {
             SceneObject* o = engine.findByPath(c.path);

@@ -13,9 +13,13 @@
 //   expect task "..."        the task line, which the hint button reveals
 //   expect stored KEY N      an integer in the game's store ("levelAt" ...)
 //   wait-until PATH active|inactive SECONDS   wait for an object to show or hide, at most SECONDS
+//   include FILE             the commands of another script, FILE beside this one (a night's script)
+//   dismiss PATH             from here on, whenever the button at PATH shows (an advert's close button),
+//                            press it once it can be pressed; the script and its clocks wait meanwhile
 //
 // Blank lines and lines starting with # are skipped.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,10 +48,12 @@ struct PlayCommand {
         ExpectTask,
         ExpectStored,
         WaitUntilActive,
-        WaitUntilInactive
+        WaitUntilInactive,
+        Dismiss
     };
     Kind kind = Kind::Wait;
     int line = 0;
+    std::string file; // the included script it comes from; empty for the script itself
     std::string text; // path, action name or expected text
     std::string path;
     platform::Vec3 point{0};
@@ -59,8 +65,14 @@ struct PlayScript {
     std::vector<PlayCommand> commands;
 };
 
-// Parses a script; on failure returns nothing and a message with the line number.
-std::optional<PlayScript> parsePlayScript(const std::string& text, std::string* error);
+// Gives the text of an included script by the name the including line uses, or nothing and why.
+using PlayScriptIncluder =
+    std::function<std::optional<std::string>(const std::string& name, std::string* error)>;
+
+// Parses a script; on failure returns nothing and a message with the line number (and the included
+// script's name). Without an includer, include lines are refused.
+std::optional<PlayScript> parsePlayScript(const std::string& text, std::string* error,
+                                          const PlayScriptIncluder& includer = {});
 
 // Runs a script one frame at a time from the engine's input step.
 class PlayScriptRunner {

@@ -95,6 +95,23 @@ TEST_F(PlayScriptRun, AStepThatCannotBeDoneStopsWithItsLine) {
     EXPECT_NE(r.out.find("line 3: expected 'Canvas/HUD' to be inactive"), std::string::npos) << r.out;
 }
 
+TEST_F(PlayScriptRun, AnIncludedScriptRunsInPlaceAndItsFailureNamesItsFileAndLine) {
+    std::ofstream(dir / "inner.txt") << "wait 7.5\nexpect Canvas/HUD inactive\n";
+    std::ofstream(dir / "outer.txt") << "# the inner one\ninclude inner.txt\nwait 1\n";
+    GameRun r = play(dir, (dir / "outer.txt").string());
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_NE(r.out.find("inner.txt line 2: expected 'Canvas/HUD' to be inactive"), std::string::npos)
+        << r.out;
+
+    std::ofstream(dir / "loop.txt") << "include loop.txt\n";
+    r = play(dir, (dir / "loop.txt").string());
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.out.find("includes nest deeper than"), std::string::npos) << r.out;
+    std::ofstream(dir / "missing.txt") << "include nowhere.txt\n";
+    r = play(dir, (dir / "missing.txt").string());
+    EXPECT_NE(r.out.find("line 1: cannot include 'nowhere.txt'"), std::string::npos) << r.out;
+}
+
 TEST(PlayScriptParse, RefusesBadLinesWithTheirNumber) {
     struct Case {
         const char* text;
@@ -111,6 +128,8 @@ TEST(PlayScriptParse, RefusesBadLinesWithTheirNumber) {
         {"expect stored levelAt one\n", "line 1: expect stored takes KEY N"},
         {"wait-until Canvas/HUD active\n", "line 1: wait-until takes PATH active|inactive SECONDS"},
         {"wait-until Canvas/HUD shown 3\n", "line 1: wait-until takes PATH active|inactive SECONDS"},
+        {"dismiss\n", "line 1: dismiss takes PATH"},
+        {"wait 1\ninclude night-1.txt\n", "line 2: include needs a script read from a file"},
     };
     for (const Case& c : cases) {
         std::string error;
