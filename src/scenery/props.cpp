@@ -141,6 +141,20 @@ void registerProps(platform::PropLibrary& props) {
             p.push_back(piece(Shape::Box, x, 0.05f, 0.52f, 0.02f, 0.12f, 0.03f, 2));
         props.add("wardrobe", std::move(p));
     }
+    {
+        // The baby: a swaddled bundle along the box's height with its head at the top, facing +z like the
+        // other props (lying on its back means turning it -90 degrees about x), the hood wrapped round the
+        // back of the head and a ribbon round the middle. 0 the swaddle, 1 the skin, 2 the ribbon.
+        std::vector<PropPiece> p;
+        p.push_back(piece(Shape::Capsule, 0, -0.13f, -0.02f, 0.96f, 0.74f, 0.92f, 0));
+        p.push_back(piece(Shape::Sphere, 0, 0.3f, -0.1f, 0.9f, 0.36f, 0.86f, 0));
+        p.push_back(piece(Shape::Sphere, 0, 0.29f, 0.1f, 0.7f, 0.28f, 0.7f, 1));
+        p.push_back(piece(Shape::Sphere, 0, 0.29f, 0.44f, 0.12f, 0.04f, 0.1f, 1));
+        p.push_back(piece(Shape::Cylinder, 0, -0.06f, -0.02f, 1.0f, 0.07f, 0.95f, 2));
+        for (float x : {-0.22f, 0.22f})
+            p.push_back(piece(Shape::Sphere, x, 0.06f, 0.38f, 0.26f, 0.1f, 0.26f, 0));
+        props.add("baby", std::move(p));
+    }
 }
 
 } // namespace nn::game

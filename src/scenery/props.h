@@ -11,6 +11,7 @@ namespace nn::game {
 //   table, chair: 0 all                         door: 0 leaf, 1 panels, 2 knobs
 //   lamp: 0 base and pole, 1 shade, 2 bulb      tub: 0 tub, 2 feet and tap
 //   tv: 0 case and stand, 2 screen              wardrobe: 0 body, 1 doors, 2 handles
+//   baby: 0 swaddle, 1 skin, 2 ribbon (a baby on its back is turned -90 degrees about x)
 void registerProps(platform::PropLibrary& props);
 
 } // namespace nn::game

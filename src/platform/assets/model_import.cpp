@@ -117,8 +117,16 @@ std::string folderOf(const std::string& entry) {
 
 bool loadTexture(const ZipArchive& archive, const std::string& folder, const std::string& file, int size,
                  ModelTexture& out, std::string* error) {
+    // As written beside the OBJ, from the archive's root, or (for a path from the author's own disk,
+    // "C:\\...\\wood.jpg") by its file name beside the OBJ.
     std::string name = normalizeEntryName(folder + "/" + file);
     if (name.empty() || !archive.contains(name)) name = normalizeEntryName(file);
+    if (name.empty() || !archive.contains(name)) {
+        std::size_t cut = file.find_last_of("/\\:");
+        std::string base = cut == std::string::npos ? file : file.substr(cut + 1);
+        std::string beside = normalizeEntryName(folder + "/" + base);
+        if (!beside.empty() && archive.contains(beside)) name = beside;
+    }
     std::string why;
     auto bytes = name.empty() ? std::nullopt : archive.read(name, &why);
     if (!bytes) {

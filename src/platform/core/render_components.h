@@ -37,7 +37,7 @@ struct Material {
 // drawn when the model cannot be had.
 //
 // A renderer with fallbackFor (a model id) is a piece of a composed stand-in: drawn only when that model
-// cannot be had.
+// cannot be had. One with modelOnly draws its model or nothing (a part the stand-in already shows).
 class MeshRenderer : public Component {
 public:
     MeshShape shape = MeshShape::Box;
@@ -47,6 +47,7 @@ public:
     // a part out); all of it when empty. The parts keep their place in the whole model's box.
     std::vector<std::string> modelParts;
     std::string fallbackFor;
+    bool modelOnly = false;
     std::vector<Material> materials{Material{}};
     bool highlighted = false;
     Color highlightColor{1.0f, 0.85f, 0.4f, 1};
@@ -61,6 +62,7 @@ public:
             .field("model", &MeshRenderer::model)
             .field("modelParts", &MeshRenderer::modelParts)
             .field("fallbackFor", &MeshRenderer::fallbackFor)
+            .field("modelOnly", &MeshRenderer::modelOnly)
             .field("materials", &MeshRenderer::materials)
             .field("highlighted", &MeshRenderer::highlighted)
             .field("highlightColor", &MeshRenderer::highlightColor)
