@@ -23,7 +23,8 @@ struct BareEngine {
     RecordingAnalyticsSdk analytics;
     ScriptedAdsSdk ads;
     Settings settings;
-    Services services{log, store, device, analytics, ads, settings};
+    MemorySettingsKeeper keeper;
+    Services services{log, store, device, analytics, ads, settings, keeper};
     Registry registry;
     std::unique_ptr<Engine> engine;
 

@@ -12,6 +12,7 @@
 #include "flow/time_count.h"
 #include "frontend/main_menu.h"
 #include "frontend/menu_helpers.h"
+#include "frontend/options_menu.h"
 #include "frontend/rate_us_script.h"
 #include "interaction/cabinet.h"
 #include "interaction/demo_props.h"
@@ -40,6 +41,9 @@ void registerGameClasses(platform::Registry& r) {
     r.add<PanelSwitch>("PanelSwitch");
     r.add<NightCaption>("NightCaption");
     r.add<RateUsScript>("RateUsScript");
+    r.add<OptionsMenu>("OptionsMenu");
+    r.add<BrightnessCalibration>("BrightnessCalibration");
+    r.add<BackKeyNavigation>("BackKeyNavigation");
     r.add<levelcompletead>("levelcompletead");
     r.add<ConcentAndPolicy>("ConcentAndPolicy");
     r.add<AudioManager>("AudioManager");

@@ -70,6 +70,7 @@ struct GameApp::Impl {
     GamePaths paths;
     std::unique_ptr<KeyValueStore> store;
     Settings settings;
+    std::unique_ptr<FileSettingsKeeper> keeper;
     std::unique_ptr<DesktopDevice> device;
     std::unique_ptr<LocalAnalyticsSdk> analytics;
     std::unique_ptr<StandInAdNetwork> ads;
@@ -135,7 +136,8 @@ bool GameApp::start(std::string* error) {
     m.analytics = std::make_unique<LocalAnalyticsSdk>(m.paths.dataDir / "analytics.jsonl", m.log);
     game::Analytics::attach(m.analytics.get());
     m.ads = std::make_unique<StandInAdNetwork>(m.settings, [&m] { return m.device->isOnline(); });
-    m.services.reset(new Services{m.log, *m.store, *m.device, *m.analytics, *m.ads, m.settings});
+    m.keeper = std::make_unique<FileSettingsKeeper>(m.paths.configDir, m.log);
+    m.services.reset(new Services{m.log, *m.store, *m.device, *m.analytics, *m.ads, m.settings, *m.keeper});
 
     fs::path scenesDir = o.scenesDir.empty() ? defaultScenesDir() : o.scenesDir;
     m.library = SceneLibrary::open(scenesDir, &err);

@@ -101,6 +101,7 @@ void WindowedFrame::draw() {
     if (passes.scene) {
         GlSceneRenderer::Options look;
         look.brightness = engine.services().settings.brightness;
+        look.playerFieldOfView = engine.services().settings.fieldOfView;
         look.time = static_cast<float>(m.app.runTime());
         look.renderScale = m.scene.preferredRenderScale();
         look.filmGrain = passes.filmGrain;

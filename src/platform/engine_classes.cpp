@@ -19,6 +19,7 @@ void registerEngineClasses(Registry& r) {
     r.add<Image>("Image");
     r.add<Button>("Button");
     r.add<Toggle>("Toggle");
+    r.add<Slider>("Slider");
     r.add<SoundSource>("SoundSource");
     r.add<AnimationController>("AnimationController");
     r.add<Light>("Light");

@@ -14,6 +14,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/ui.h"
 #include "platform/services/key_value_store.h"
+#include "platform/services/settings.h"
 #include "support/temp_dir.h"
 
 namespace nn::app {
@@ -112,6 +113,13 @@ TEST_F(PlayerWalk, FromAFreshInstallIntoTheNightOfTheMarkAndBackToTheMenu) {
     ASSERT_TRUE(press("Canvas/ConsentPanel/Accept"));
     EXPECT_EQ(key("ConsentSet"), 1);
     ASSERT_TRUE(press("Canvas/PolicyPanel/Accept"));
+    app->frame();
+    // Then the brightness check, once.
+    ASSERT_TRUE(shown("Canvas/Calibration"));
+    ASSERT_TRUE(press("Canvas/Calibration/Done"));
+    EXPECT_FALSE(shown("Canvas/Calibration"));
+    EXPECT_NE(platform::test::readFile(temp / "settings.json").find("\"brightnessCalibrated\": true"),
+              std::string::npos);
     EXPECT_TRUE(shown("Canvas/Start"));
 
     // The progress mark says the third night, whichever night's button is pressed.
@@ -149,6 +157,16 @@ TEST_F(PlayerWalk, FromAFreshInstallIntoTheNightOfTheMarkAndBackToTheMenu) {
     EXPECT_EQ(engine().timeScale(), 0);
     EXPECT_TRUE(engine().audio().listenerPaused());
 
+    // Options from the pause: the volume and the look, kept in the settings file at once.
+    ASSERT_TRUE(press("Canvas/Pause/Options"));
+    engine().findByPath("Canvas/Options/MasterVolume/Slider")->get<platform::Slider>()->setValue(0.6f);
+    engine().findByPath("Canvas/Options/LookSensitivity/Slider")->get<platform::Slider>()->setValue(2);
+    ASSERT_TRUE(press("Canvas/Options/Back"));
+    EXPECT_TRUE(shown("Canvas/Pause"));
+    std::string settings = platform::test::readFile(temp / "settings.json");
+    EXPECT_NE(settings.find("\"masterVolume\": 0.6"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("\"lookSensitivity\": 2"), std::string::npos) << settings;
+
     ASSERT_TRUE(press("Canvas/Pause/Menu"));
     EXPECT_TRUE(shown("Canvas/Loading"));
     EXPECT_EQ(engine().timeScale(), 1);
@@ -159,6 +177,7 @@ TEST_F(PlayerWalk, FromAFreshInstallIntoTheNightOfTheMarkAndBackToTheMenu) {
     EXPECT_TRUE(shown("Canvas/Start"));
     EXPECT_FALSE(shown("Canvas/PolicyPanel"));
     EXPECT_FALSE(shown("Canvas/ConsentPanel"));
+    EXPECT_FALSE(shown("Canvas/Calibration"));
     EXPECT_FALSE(engine().audio().listenerPaused());
     EXPECT_EQ(engine().audio().listenerVolume(), 1);
     auto back = newEvents();
@@ -170,6 +189,22 @@ TEST_F(PlayerWalk, FromAFreshInstallIntoTheNightOfTheMarkAndBackToTheMenu) {
     closeInterstitial();
     ASSERT_TRUE(runUntil([&] { return inScene("Zazoru Rozad Urar demo_scene"); }, 5.0));
     EXPECT_EQ(game::GameManager::currentLevel, 2);
+
+    // A restart keeps the options and passes the first-run screens.
+    app.reset();
+    game::GameManager::currentLevel = 0;
+    AppOptions o;
+    o.dataDir = temp.path();
+    app = std::make_unique<GameApp>(o);
+    std::string error;
+    ASSERT_TRUE(app->start(&error)) << error;
+    app->frame();
+    app->frame();
+    EXPECT_FLOAT_EQ(engine().services().settings.masterVolume, 0.6f);
+    EXPECT_FLOAT_EQ(engine().services().settings.lookSensitivity, 2);
+    EXPECT_TRUE(shown("Canvas/Start"));
+    for (const char* first : {"Canvas/ConsentPanel", "Canvas/PolicyPanel", "Canvas/Calibration"})
+        EXPECT_FALSE(shown(first)) << first;
 }
 
 } // namespace

@@ -26,8 +26,9 @@ constexpr int kLoading = 2;
 class MenuTest : public ::testing::Test {
 protected:
     void SetUp() override { world.useGameScenes(); }
-    // A returning player: the first run and the consent are behind them.
+    // A returning player: the first run, the consent and the brightness check are behind them.
     void returning() {
+        world.settings.brightnessCalibrated = true;
         world.store.setInt(keys::FirstTime, 1);
         world.store.setInt(keys::Sounds, 1);
         world.store.setInt(keys::Music, 1);

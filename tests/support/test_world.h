@@ -33,7 +33,8 @@ public:
     // Answers only when told; pumped at the start of every frame, as the game does.
     platform::ScriptedAdsSdk ads;
     platform::Settings settings;
-    platform::Services services{log, store, device, analytics, ads, settings};
+    platform::MemorySettingsKeeper keeper;
+    platform::Services services{log, store, device, analytics, ads, settings, keeper};
     platform::Registry registry;
     platform::SceneLibrary library;
 

@@ -116,6 +116,7 @@ public:
     Tweens& tweens() { return tweens_; }
     AudioModel& audio() { return audio_; }
     InputState& input() { return input_; }
+    const InputState& input() const { return input_; }
 
     // What scene files name and the game registers at start-up: composed props, particle effects.
     PropLibrary& props() { return props_; }

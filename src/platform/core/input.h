@@ -36,12 +36,17 @@ public:
         lookNext_.x += delta.x;
         lookNext_.y += delta.y;
     }
+    // Takes this frame's press away from whatever reads it later in the frame (a key that closed a
+    // panel must not also act on the screen it uncovered).
+    void consume(Action a) { pressed_[index(a)] = false; }
     // Called once per frame before anything reads it.
     void beginFrame();
     void clear();
 
     // Whether movement and look reach the player (switched off during scripted moments).
     bool lookCaptured = false;
+    // A finger has touched the screen in this run: the on-screen controls show from then on.
+    bool touchSeen = false;
 
 private:
     static std::size_t index(Action a) { return static_cast<std::size_t>(a); }

@@ -87,6 +87,9 @@ public:
 class Camera : public Component {
 public:
     float fieldOfView = 60; // vertical, degrees
+    // The player's own view: drawn with the field of view the player chose, fieldOfView scaled by
+    // it against 60 degrees, so a zoom that narrows fieldOfView still narrows it.
+    bool playerView = false;
     float nearPlane = 0.05f;
     float farPlane = 200;
     int priority = 0;
@@ -97,6 +100,7 @@ public:
     template <class D>
     static void describe(D& d) {
         d.field("fieldOfView", &Camera::fieldOfView)
+            .field("playerView", &Camera::playerView)
             .field("nearPlane", &Camera::nearPlane)
             .field("farPlane", &Camera::farPlane)
             .field("priority", &Camera::priority)

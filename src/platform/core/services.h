@@ -8,6 +8,7 @@ class DeviceService;
 class AnalyticsSdk;
 class AdsSdk;
 struct Settings;
+class SettingsKeeper;
 
 // The services the game reaches through the engine; each has a desktop implementation and a test double.
 struct Services {
@@ -17,6 +18,7 @@ struct Services {
     AnalyticsSdk& analytics;
     AdsSdk& ads;
     Settings& settings;
+    SettingsKeeper& settingsKeeper; // saves settings after the player changes them
 };
 
 } // namespace nn::platform

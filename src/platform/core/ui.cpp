@@ -1,6 +1,7 @@
 #include "platform/core/ui.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/core/advert_screen.h"
 #include "platform/core/engine.h"
@@ -43,6 +44,45 @@ bool Toggle::press() {
     if (!usable || !isActiveAndEnabled()) return false;
     setOn(!isOn);
     return true;
+}
+
+void Slider::setValue(float v) {
+    float lo = std::min(minValue, maxValue), hi = std::max(minValue, maxValue);
+    if (!std::isfinite(v)) return;
+    v = std::clamp(v, lo, hi);
+    if (step > 0) v = std::clamp(lo + std::round((v - lo) / step) * step, lo, hi);
+    if (v == value) return;
+    value = v;
+    Bindings calls = onValueChanged;
+    OpArg arg;
+    arg.kind = ArgKind::Float;
+    arg.f = v;
+    Engine& e = engine();
+    for (const Binding& b : calls)
+        invokeBinding(e, b, &arg);
+}
+
+void Slider::setFraction(float f) {
+    setValue(minValue + std::clamp(f, 0.0f, 1.0f) * (maxValue - minValue));
+}
+
+float Slider::fraction() const {
+    if (maxValue == minValue) return 0;
+    return std::clamp((value - minValue) / (maxValue - minValue), 0.0f, 1.0f);
+}
+
+bool Slider::stepBy(int steps) {
+    if (!canUse()) return false;
+    float by = step > 0 ? step : (maxValue - minValue) / 10;
+    setValue(value + by * static_cast<float>(steps));
+    return true;
+}
+
+float brightnessCurve(float c, float brightness) {
+    float b = std::clamp(brightness, 0.3f, 2.0f);
+    float k = b * b - 1;
+    c = std::clamp(c, 0.0f, 1.0f);
+    return c * (1 + k) / (1 + k * c);
 }
 
 bool pressButton(Engine& engine, std::string_view path) {

@@ -16,10 +16,14 @@ class Canvas : public Component {
 public:
     Vec2 referenceResolution{1920, 1080};
     int sortOrder = 0;
+    // A canvas of play (the aiming dot, prompts): left out while a panel with buttons is up elsewhere.
+    bool hideWhilePanelUp = false;
 
     template <class D>
     static void describe(D& d) {
-        d.field("referenceResolution", &Canvas::referenceResolution).field("sortOrder", &Canvas::sortOrder);
+        d.field("referenceResolution", &Canvas::referenceResolution)
+            .field("sortOrder", &Canvas::sortOrder)
+            .field("hideWhilePanelUp", &Canvas::hideWhilePanelUp);
     }
 };
 
@@ -66,6 +70,9 @@ public:
     std::string sprite;
     Color color{1, 1, 1, 1};
     float fillAmount = 1;
+    // Drawn through the same brightness curve as the scene: a calibration picture shows what the
+    // setting does to the house's darkest parts.
+    bool followsBrightness = false;
 
     void setFillAmount(float f);
 
@@ -73,7 +80,8 @@ public:
     static void describe(D& d) {
         d.field("sprite", &Image::sprite)
             .field("color", &Image::color)
-            .field("fillAmount", &Image::fillAmount);
+            .field("fillAmount", &Image::fillAmount)
+            .field("followsBrightness", &Image::followsBrightness);
     }
 };
 
@@ -108,6 +116,39 @@ public:
             .field("onValueChanged", &Toggle::onValueChanged);
     }
 };
+
+// A value picked along a track: dragged with a pointer, stepped with the keys while focused.
+class Slider : public Component {
+public:
+    float value = 0;
+    float minValue = 0;
+    float maxValue = 1;
+    float step = 0.1f; // what one key press moves; the value snaps to it
+    bool usable = true;
+    Bindings onValueChanged; // each gets the new value
+
+    // Clamps and snaps; runs the bindings when the value changes.
+    void setValue(float v);
+    // The value at a share (0..1) of the track, and back.
+    void setFraction(float f);
+    float fraction() const;
+    bool stepBy(int steps);
+    bool canUse() const { return usable && isActiveAndEnabled(); }
+
+    template <class D>
+    static void describe(D& d) {
+        d.field("value", &Slider::value)
+            .field("minValue", &Slider::minValue)
+            .field("maxValue", &Slider::maxValue)
+            .field("step", &Slider::step)
+            .field("usable", &Slider::usable)
+            .field("onValueChanged", &Slider::onValueChanged);
+    }
+};
+
+// The brightness curve the scene's picture goes through (brightness 0.3..2): black and white stay,
+// everything between is lifted above 1 and sunk below it.
+float brightnessCurve(float channel, float brightness);
 
 // Presses the button (or flips the toggle) at this path; false with a log line when it is missing, cannot
 // take a press, or lies behind an advert that covers the screen.

@@ -109,8 +109,10 @@ GlSceneRenderer::Impl::frameView(int width, int height, const Options& options, 
         glm::scale(glm::mat4(1), {1, 1, -1}) * glm::inverse(glm::translate(glm::mat4(1), v.eye) * camRot);
     float nearPlane = std::max(camera->nearPlane, 1e-4f);
     float farPlane = std::max(camera->farPlane, nearPlane * 2);
+    float fov = camera->fieldOfView;
+    if (camera->playerView) fov *= std::clamp(options.playerFieldOfView, 20.0f, 120.0f) / 60.0f;
     glm::mat4 proj =
-        glm::perspective(glm::radians(std::clamp(camera->fieldOfView, 1.0f, 179.0f)),
+        glm::perspective(glm::radians(std::clamp(fov, 1.0f, 179.0f)),
                          static_cast<float>(width) / static_cast<float>(height), nearPlane, farPlane);
     v.viewProj = proj * view;
     v.right = glm::vec3(camRot[0]);

@@ -52,6 +52,7 @@ public:
         // 0.25..1: the scene is drawn at this fraction of the viewport and filtered up by the final
         // pass; preferredRenderScale() suits the machine.
         float renderScale = 1;
+        float playerFieldOfView = 60; // what a camera marked playerView is drawn with
     };
     // Draws the active camera's view into the current framebuffer (viewport width x height). Without a
     // camera, or before a successful init(), clears it to black.

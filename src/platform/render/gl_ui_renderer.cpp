@@ -17,6 +17,7 @@
 #include "platform/render/gl_program.h"
 #include "platform/scene/scene_loader.h"
 #include "platform/services/log.h"
+#include "platform/services/settings.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
@@ -470,6 +471,10 @@ void GlUiRenderer::draw(Engine& engine, int width, int height, const UiInteracti
         if (auto* img = o.get<Image>(); img && img->enabled()) {
             SpriteLook look = spriteLook(img->sprite);
             Color c = img->color;
+            if (img->followsBrightness) {
+                float b = engine.services().settings.brightness;
+                c = {brightnessCurve(c.r, b), brightnessCurve(c.g, b), brightnessCurve(c.b, b), c.a};
+            }
             if (target == &o) {
                 if (!targetUsable)
                     c = unusable(c);
@@ -500,6 +505,28 @@ void GlUiRenderer::draw(Engine& engine, int width, int height, const UiInteracti
                 UiBox inner{check.min + side * 0.25f, check.max - side * 0.25f};
                 m.quad(inner, Shape::RoundedRect, frame, 2 * n.scale.y);
             }
+        }
+        if (auto* sl = o.get<Slider>()) {
+            // A track across the box, filled up to the value, and a knob on it.
+            float h = n.box.size().y;
+            float knobR = h * 0.32f;
+            float x0 = n.box.min.x + knobR, x1 = n.box.max.x - knobR;
+            float cy = n.box.center().y;
+            float at = x0 + (x1 - x0) * sl->fraction();
+            UiBox track{{x0, cy - h * 0.09f}, {x1, cy + h * 0.09f}};
+            UiBox filled{track.min, {at, track.max.y}};
+            Color trackColor{0.22f, 0.2f, 0.2f, 1}, fillColor{0.78f, 0.12f, 0.09f, 1},
+                knob{0.92f, 0.9f, 0.88f, 1};
+            if (!targetUsable) {
+                trackColor = unusable(trackColor);
+                fillColor = unusable(fillColor);
+                knob = unusable(knob);
+            } else if (hovered == &o || (interaction && interaction->isPressed(&o))) {
+                knob = lighten(fillColor, 0.6f);
+            }
+            m.quad(track, Shape::RoundedRect, trackColor, h);
+            m.quad(filled, Shape::RoundedRect, fillColor, h);
+            m.quad({{at - knobR, cy - knobR}, {at + knobR, cy + knobR}}, Shape::Disc, knob);
         }
         if (auto* l = o.get<Label>(); l && l->enabled()) m.label(n, *l, alphaScale);
         if (focused == &o && targetUsable) {

@@ -141,6 +141,15 @@ struct SdlWindow::Impl {
         return 60;
     }
 
+    std::optional<bool> fullscreenApplied;
+
+    void applyFullscreen(bool full) {
+        if (fullscreenApplied == full) return;
+        bool now = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        if (now != full) SDL_SetWindowFullscreen(window, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        fullscreenApplied = full;
+    }
+
     void applySettings(const Settings& s) {
         int wantVsync = s.vsync ? 1 : 0;
         if (wantVsync != vsync) {
@@ -152,6 +161,7 @@ struct SdlWindow::Impl {
             probeSwaps = 0;
         }
         frameCap = s.frameCap;
+        if (window && fullscreenApplied) applyFullscreen(s.fullscreen);
         if (device) {
             bool never = device->neverSleep();
             if (neverSleepApplied != never) {
@@ -247,6 +257,8 @@ bool SdlWindow::open(const Settings& settings, const WindowOptions& options, std
         return fail(std::string("cannot use the OpenGL context: ") + SDL_GetError());
 
     m.rate = m.displayRate();
+    // A --windowed or --fullscreen of the command line stands until the setting itself changes.
+    m.fullscreenApplied = settings.fullscreen;
     // SDL keeps the screen awake by default; the device's never-sleep wish decides instead.
     SDL_EnableScreenSaver();
     m.applySettings(settings);
@@ -330,6 +342,8 @@ bool SdlWindow::pollEvents(Engine& engine) {
     bool panel = panelWithButtonsUp(engine);
     if (!m.panelKnown || panel != m.panelUp) {
         input.lookCaptured = !panel;
+        // Back in play after a panel: the mouse looks again without a click on the view.
+        if (m.panelKnown && !panel && m.focused) m.wantCapture = true;
         m.panelUp = panel;
         m.panelKnown = true;
     }
@@ -337,6 +351,7 @@ bool SdlWindow::pollEvents(Engine& engine) {
     m.applyMouseMode(log);
 
     float sensitivity = settings.lookSensitivity;
+    Vec2 lookScale{sensitivity, settings.invertY ? -sensitivity : sensitivity};
     Vec2 windowPx = m.drawableSize();
     Vec2 pointScale = m.drawableScale();
     m.wentDown.fill(false);
@@ -413,23 +428,27 @@ bool SdlWindow::pollEvents(Engine& engine) {
                 nav((e.key.keysym.mod & KMOD_SHIFT) ? UiNav::Previous : UiNav::Next);
                 break;
             case SDL_SCANCODE_UP:
-            case SDL_SCANCODE_LEFT:
                 nav(UiNav::Previous);
                 break;
             case SDL_SCANCODE_DOWN:
-            case SDL_SCANCODE_RIGHT:
                 nav(UiNav::Next);
+                break;
+            case SDL_SCANCODE_LEFT:
+                nav(UiNav::Left);
+                break;
+            case SDL_SCANCODE_RIGHT:
+                nav(UiNav::Right);
                 break;
             case SDL_SCANCODE_RETURN:
             case SDL_SCANCODE_KP_ENTER:
             case SDL_SCANCODE_SPACE:
                 nav(UiNav::Activate);
                 break;
-            case SDL_SCANCODE_F11: {
-                bool full = (SDL_GetWindowFlags(m.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-                SDL_SetWindowFullscreen(m.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+            case SDL_SCANCODE_F11:
+                // The options screen shows and keeps the same setting.
+                engine.services().settings.fullscreen = !settings.fullscreen;
+                m.applyFullscreen(settings.fullscreen);
                 break;
-            }
             default:
                 break;
             }
@@ -467,7 +486,7 @@ bool SdlWindow::pollEvents(Engine& engine) {
             if (e.motion.which == SDL_TOUCH_MOUSEID) break;
             if (m.mouseLook()) {
                 input.addLook(Vec2(static_cast<float>(e.motion.xrel), -static_cast<float>(e.motion.yrel)) *
-                              (kMouseDegreesPerPixel * sensitivity));
+                              kMouseDegreesPerPixel * lookScale);
             } else {
                 Vec2 pos{static_cast<float>(e.motion.x) * pointScale.x,
                          static_cast<float>(e.motion.y) * pointScale.y};
@@ -480,6 +499,7 @@ bool SdlWindow::pollEvents(Engine& engine) {
         case SDL_FINGERUP: {
             Vec2 pos{e.tfinger.x * windowPx.x, e.tfinger.y * windowPx.y};
             auto id = static_cast<std::int64_t>(e.tfinger.fingerId & 0x7fffffffffffffffLL);
+            input.touchSeen = true;
             if (e.type == SDL_FINGERDOWN) {
                 if (!toUi(UiPointerEvent::Kind::Down, id, pos) && m.lookCaptured && ui_)
                     ui_->beginLookDrag(id, pos, windowPx);
@@ -520,12 +540,16 @@ bool SdlWindow::pollEvents(Engine& engine) {
                 m.wentDown[slot(Action::Back)] = true;
                 break;
             case SDL_CONTROLLER_BUTTON_DPAD_UP:
-            case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
                 nav(UiNav::Previous);
                 break;
             case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
-            case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
                 nav(UiNav::Next);
+                break;
+            case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+                nav(UiNav::Left);
+                break;
+            case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+                nav(UiNav::Right);
                 break;
             default:
                 break;
@@ -567,8 +591,8 @@ bool SdlWindow::pollEvents(Engine& engine) {
     input.setMove(move);
 
     float dt = engine.time().unscaledDeltaTime > 0 ? engine.time().unscaledDeltaTime : 1.0f / 60.0f;
-    input.addLook(rightStick * (kStickDegreesPerSecond * sensitivity * std::min(dt, 0.1f)));
-    input.addLook(screen.lookPixels * (kTouchDegreesPerPixel * sensitivity));
+    input.addLook(rightStick * lookScale * (kStickDegreesPerSecond * std::min(dt, 0.1f)));
+    input.addLook(screen.lookPixels * lookScale * kTouchDegreesPerPixel);
 
     std::array<bool, kActions> held{};
     held[slot(Action::Interact)] = key(SDL_SCANCODE_E) > 0 || m.mouseLeft ||

@@ -4,6 +4,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/ui.h"
+#include "platform/services/settings.h"
 
 namespace nn::platform {
 
@@ -40,8 +41,12 @@ struct Frame {
     Vec2 scale{1, 1};
 };
 
-void layoutTree(SceneObject& o, const Frame& parent, const UiBox& parentLocal, std::vector<UiNode>& out) {
+bool isControls(const SceneObject& o);
+
+void layoutTree(SceneObject& o, const Frame& parent, const UiBox& parentLocal, std::vector<UiNode>& out,
+                bool controls) {
     if (!o.activeInHierarchy()) return;
+    if (!controls && isControls(o)) return;
     Frame frame = parent;
     UiBox local = parentLocal;
     if (auto* r = o.get<UiRect>()) {
@@ -60,7 +65,7 @@ void layoutTree(SceneObject& o, const Frame& parent, const UiBox& parentLocal, s
     Vec2 b = frame.origin + frame.scale * local.max;
     out.push_back({&o, {glm::min(a, b), glm::max(a, b)}, glm::abs(frame.scale)});
     for (SceneObject* c : o.children())
-        layoutTree(*c, frame, local, out);
+        layoutTree(*c, frame, local, out, controls);
 }
 
 bool hasEnabledImage(const SceneObject& o) {
@@ -69,7 +74,7 @@ bool hasEnabledImage(const SceneObject& o) {
 }
 
 bool isTarget(const SceneObject& o) {
-    return o.get<Button>() || o.get<Toggle>();
+    return o.get<Button>() || o.get<Toggle>() || o.get<Slider>();
 }
 
 bool underCanvas(const SceneObject& o) {
@@ -77,6 +82,36 @@ bool underCanvas(const SceneObject& o) {
         if (isCanvas(*a)) return true;
     }
     return false;
+}
+
+bool isControls(const SceneObject& o) {
+    return o.name() == "Controls" && underCanvas(o);
+}
+
+bool panelUpOn(const std::vector<SceneObject*>& canvases) {
+    std::vector<SceneObject*> stack = canvases;
+    while (!stack.empty()) {
+        SceneObject* o = stack.back();
+        stack.pop_back();
+        if (!o->activeInHierarchy()) continue;
+        if (uiTargetUsable(*o) && uiPanelOf(*o)) return true;
+        for (SceneObject* c : o->children())
+            stack.push_back(c);
+    }
+    return false;
+}
+
+// The canvases drawn now: those of play drop out while a panel is up on another.
+std::vector<SceneObject*> shownCanvases(const Engine& engine) {
+    std::vector<SceneObject*> all = activeCanvases(engine), others, shown;
+    for (SceneObject* c : all) {
+        if (!c->get<Canvas>()->hideWhilePanelUp) others.push_back(c);
+    }
+    bool panel = panelUpOn(others);
+    for (SceneObject* c : all) {
+        if (!panel || !c->get<Canvas>()->hideWhilePanelUp) shown.push_back(c);
+    }
+    return shown;
 }
 
 SceneObject* findControls(SceneObject& o) {
@@ -93,7 +128,8 @@ SceneObject* findControls(SceneObject& o) {
 std::vector<UiNode> layoutUi(const Engine& engine, Vec2 windowSize) {
     std::vector<UiNode> out;
     if (windowSize.x <= 0 || windowSize.y <= 0) return out;
-    for (SceneObject* canvasObject : activeCanvases(engine)) {
+    bool controls = onScreenControlsWanted(engine);
+    for (SceneObject* canvasObject : shownCanvases(engine)) {
         Vec2 ref = canvasObject->get<Canvas>()->referenceResolution;
         if (ref.x <= 0 || ref.y <= 0) ref = {1920, 1080};
         float s = std::min(windowSize.x / ref.x, windowSize.y / ref.y);
@@ -101,27 +137,22 @@ std::vector<UiNode> layoutUi(const Engine& engine, Vec2 windowSize) {
         UiBox local{{0, 0}, windowSize / s};
         out.push_back({canvasObject, {{0, 0}, windowSize}, {s, s}});
         for (SceneObject* c : canvasObject->children())
-            layoutTree(*c, root, local, out);
+            layoutTree(*c, root, local, out, controls);
     }
     return out;
 }
 
 bool panelWithButtonsUp(const Engine& engine) {
-    bool up = false;
-    std::vector<SceneObject*> stack = activeCanvases(engine);
-    while (!stack.empty() && !up) {
-        SceneObject* o = stack.back();
-        stack.pop_back();
-        if (!o->activeInHierarchy()) continue;
-        if (uiTargetUsable(*o) && uiPanelOf(*o)) up = true;
-        for (SceneObject* c : o->children())
-            stack.push_back(c);
-    }
-    return up;
+    return panelUpOn(activeCanvases(engine));
+}
+
+bool onScreenControlsWanted(const Engine& engine) {
+    return engine.input().touchSeen || engine.services().settings.touchControls;
 }
 
 SceneObject* onScreenControls(const Engine& engine) {
-    for (SceneObject* canvas : activeCanvases(engine)) {
+    if (!onScreenControlsWanted(engine)) return nullptr;
+    for (SceneObject* canvas : shownCanvases(engine)) {
         for (SceneObject* c : canvas->children()) {
             if (SceneObject* found = findControls(*c)) return found;
         }
@@ -151,12 +182,14 @@ bool uiTargetUsable(const SceneObject& o) {
     if (uiTargetHidden(o)) return false;
     if (auto* b = o.get<Button>()) return b->canPress();
     if (auto* t = o.get<Toggle>()) return t->usable && t->isActiveAndEnabled();
+    if (auto* s = o.get<Slider>()) return s->canUse();
     return false;
 }
 
 SceneObject* uiPanelOf(const SceneObject& target) {
     for (SceneObject* a = target.parent(); a && !isCanvas(*a); a = a->parent()) {
-        if (hasEnabledImage(*a)) return a;
+        // A button's own backing is not a panel, even with another button (a lock overlay) on it.
+        if (hasEnabledImage(*a) && !isTarget(*a)) return a;
     }
     return nullptr;
 }

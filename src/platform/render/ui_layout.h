@@ -34,7 +34,8 @@ struct UiNode {
 };
 
 // Every active canvas tree in draw order: canvases by sort order (then scene order), parents before
-// their children, siblings in order.
+// their children, siblings in order. A canvas marked hideWhilePanelUp is left out while a panel with
+// buttons is up on another canvas.
 std::vector<UiNode> layoutUi(const Engine& engine, Vec2 windowSize);
 
 // A panel with buttons is up when an active, usable Button or Toggle has an ancestor below its canvas
@@ -43,8 +44,10 @@ std::vector<UiNode> layoutUi(const Engine& engine, Vec2 windowSize);
 // captured: movement and look reach the player.
 bool panelWithButtonsUp(const Engine& engine);
 
-// The on-screen controls: an active object named "Controls" under a canvas.
+// The on-screen controls: an active object named "Controls" under a canvas. They are laid out (drawn,
+// pressed) only once a finger has touched the screen, or when the settings ask for them.
 SceneObject* onScreenControls(const Engine& engine);
+bool onScreenControlsWanted(const Engine& engine);
 
 // What an element is to a pointer and to the focus.
 // The button or toggle this object is, or is a part of, within its canvas; or null.

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "platform/core/engine.h"
+#include "platform/core/ui.h"
 
 namespace nn::platform {
 
@@ -57,9 +58,20 @@ SceneObject* UiInteraction::targetAt(const std::vector<UiNode>& nodes, Vec2 poin
 bool UiInteraction::isPressed(const SceneObject* object) const {
     if (!object) return false;
     for (const auto& [id, h] : held_) {
-        if (h.role == Role::Target && h.object.get() == object) return true;
+        if ((h.role == Role::Target || h.role == Role::Slide) && h.object.get() == object) return true;
     }
     return false;
+}
+
+void UiInteraction::slide(const Held& h, const std::vector<UiNode>& nodes) {
+    const UiNode* n = nodeOf(nodes, h.object.get());
+    auto* slider = h.object ? h.object->get<Slider>() : nullptr;
+    if (!n || !slider || !slider->canUse()) return;
+    // The knob's centre travels between half a knob from either end, as it is drawn.
+    float knob = n->box.size().y * 0.32f;
+    float span = n->box.size().x - 2 * knob;
+    if (span <= 0) return;
+    slider->setFraction((h.last.x - n->box.min.x - knob) / span);
 }
 
 void UiInteraction::updateStick(const Held& h, const std::vector<UiNode>& nodes) {
@@ -80,6 +92,8 @@ bool UiInteraction::pointer(Engine& engine, const UiPointerEvent& event, Vec2 wi
     auto it = held_.find(event.id);
     switch (event.kind) {
     case UiPointerEvent::Kind::Down: {
+        // The on-screen controls show from the first finger on.
+        if (event.id != UiPointerEvent::kMouse) engine.input().touchSeen = true;
         std::vector<UiNode> nodes = layoutUi(engine, windowSize);
         Hit hit = hitTest(nodes, p);
         Held h;
@@ -105,8 +119,10 @@ bool UiInteraction::pointer(Engine& engine, const UiPointerEvent& event, Vec2 wi
             examineTapped_ = true;
             break;
         }
+        if (h.role == Role::Target && h.object && h.object->get<Slider>()) h.role = Role::Slide;
         held_[event.id] = h;
         if (h.role == Role::Stick) updateStick(h, nodes);
+        if (h.role == Role::Slide) slide(h, nodes);
         return true;
     }
     case UiPointerEvent::Kind::Move: {
@@ -115,6 +131,7 @@ bool UiInteraction::pointer(Engine& engine, const UiPointerEvent& event, Vec2 wi
         if (h.role == Role::Look) look_ += p - h.last;
         h.last = p;
         if (h.role == Role::Stick) updateStick(h, layoutUi(engine, windowSize));
+        if (h.role == Role::Slide) slide(h, layoutUi(engine, windowSize));
         return true;
     }
     case UiPointerEvent::Kind::Up: {
@@ -207,6 +224,14 @@ void UiInteraction::navigate(Engine& engine, UiNav nav, Vec2 windowSize) {
     auto current =
         std::find_if(list.begin(), list.end(), [&](const Candidate& c) { return c.object == focus_.get(); });
     std::size_t n = list.size();
+    Slider* slider = current == list.end() ? nullptr : current->object->get<Slider>();
+    if (nav == UiNav::Left || nav == UiNav::Right) {
+        if (slider) {
+            slider->stepBy(nav == UiNav::Left ? -1 : 1);
+            return;
+        }
+        nav = nav == UiNav::Left ? UiNav::Previous : UiNav::Next;
+    }
     switch (nav) {
     case UiNav::Next:
         focus_ = current == list.end()
@@ -223,6 +248,9 @@ void UiInteraction::navigate(Engine& engine, UiNav nav, Vec2 windowSize) {
             focus_ = list.front().object;
         else
             pressUiTarget(*current->object);
+        break;
+    case UiNav::Left:
+    case UiNav::Right:
         break;
     }
 }

@@ -19,7 +19,8 @@ struct UiPointerEvent {
     static constexpr std::int64_t kMouse = -1;
 };
 
-enum class UiNav { Next, Previous, Activate };
+// Left and Right step a focused slider, and otherwise move the focus like Previous and Next.
+enum class UiNav { Next, Previous, Activate, Left, Right };
 
 // The mouse over the UI, for hover looks.
 struct UiPointerState {
@@ -67,13 +68,14 @@ public:
     Vec2 stickDeflection() const { return stickMove_; }
 
 private:
-    enum class Role { Target, Stick, Interact, Examine, Look };
+    enum class Role { Target, Stick, Interact, Examine, Look, Slide };
     struct Held {
         Role role = Role::Target;
         ObjectRef object;
         Vec2 last{0, 0};
     };
     void updateStick(const Held& h, const std::vector<UiNode>& nodes);
+    void slide(const Held& h, const std::vector<UiNode>& nodes);
     Vec2 stickMove_{0, 0};
     std::map<std::int64_t, Held> held_;
     UiPointerState hover_;

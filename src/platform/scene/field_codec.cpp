@@ -362,8 +362,10 @@ struct BindingListCodec {
                     fault(bind.className + "." + bind.op + " cannot take the argument " + jsonText(b["arg"]));
                     continue;
                 }
-            } else if (op->arg != ArgKind::None && op->arg != ArgKind::Bool) {
-                // A toggle hands its bool over itself; every other argument comes from the scene.
+            } else if (op->arg != ArgKind::None && op->arg != ArgKind::Bool &&
+                       !(op->arg == ArgKind::Float && r.at.component == "Slider")) {
+                // A toggle hands its bool over itself, a slider its value; every other argument comes from
+                // the scene.
                 fault(bind.className + "." + bind.op + " needs an \"arg\"");
                 continue;
             }

@@ -55,7 +55,7 @@ struct NamedField {
     Field field;
 };
 
-const std::array<NamedField, 22> fields{{
+const std::array<NamedField, 27> fields{{
     {"storePageUrl", AddressField{&Settings::storePageUrl}},
     {"otherGameUrl", AddressField{&Settings::otherGameUrl}},
     {"privacyPolicyUrl", AddressField{&Settings::privacyPolicyUrl}},
@@ -74,10 +74,15 @@ const std::array<NamedField, 22> fields{{
     {"musicVolume", FloatField{&Settings::musicVolume, 0.0f, 1.0f}},
     {"effectsVolume", FloatField{&Settings::effectsVolume, 0.0f, 1.0f}},
     {"lookSensitivity", FloatField{&Settings::lookSensitivity, 0.1f, 10.0f}},
+    {"invertY", BoolField{&Settings::invertY}},
+    {"fieldOfView", FloatField{&Settings::fieldOfView, 40.0f, 100.0f}},
     {"brightness", FloatField{&Settings::brightness, 0.3f, 2.0f}},
+    {"brightnessCalibrated", BoolField{&Settings::brightnessCalibrated}},
     {"fullscreen", BoolField{&Settings::fullscreen}},
     {"vsync", BoolField{&Settings::vsync}},
     {"frameCap", FrameCapField{}},
+    {"captions", BoolField{&Settings::captions}},
+    {"touchControls", BoolField{&Settings::touchControls}},
 }};
 
 constexpr int lowestFrameCap = 30;
@@ -438,6 +443,14 @@ bool saveSettings(const std::filesystem::path& configDir, const Settings& settin
         return fail("rename");
     }
     return true;
+}
+
+bool FileSettingsKeeper::save(const Settings& settings) {
+    Log quiet;
+    bool ok = saveSettings(dir_, settings, failing_ ? quiet : log_);
+    if (ok && failing_) log_.info("settings: saved again to " + (dir_ / fileName).string());
+    failing_ = !ok;
+    return ok;
 }
 
 } // namespace nn::platform

@@ -37,10 +37,17 @@ struct Settings {
     float musicVolume = 1;     // 0..1
     float effectsVolume = 1;   // 0..1
     float lookSensitivity = 1; // 0.1..10
-    float brightness = 1;      // 0.3..2
+    bool invertY = false;
+    float fieldOfView = 60; // vertical, degrees: 40..100
+    // Raised above 1 so that the ground floor's stairs and doors can be found at night.
+    float brightness = 1.5;            // 0.3..2
+    bool brightnessCalibrated = false; // the first-run calibration screen has been passed
     bool fullscreen = false;
     bool vsync = true;
     int frameCap = 0; // 0 = none, else 30..500
+    bool captions = true;
+    // The on-screen stick and buttons before any finger has touched the screen.
+    bool touchControls = false;
 
     bool operator==(const Settings&) const = default;
 };
@@ -57,6 +64,38 @@ Settings loadSettings(const std::filesystem::path& configDir, Log& log);
 // Writes only the values that differ from the defaults, to a temporary file next to settings.json
 // that is then renamed over it, so a crash leaves either the old file or the new one.
 bool saveSettings(const std::filesystem::path& configDir, const Settings& settings, Log& log);
+
+// Keeps the player's settings between runs; the options screen saves through it after each change.
+class SettingsKeeper {
+public:
+    virtual ~SettingsKeeper() = default;
+    virtual bool save(const Settings& settings) = 0;
+};
+
+// settings.json in a folder. A save that fails is logged once; later failures stay quiet until a save
+// works again, and the game plays on with the settings in memory.
+class FileSettingsKeeper final : public SettingsKeeper {
+public:
+    FileSettingsKeeper(std::filesystem::path configDir, Log& log) : dir_(std::move(configDir)), log_(log) {}
+    bool save(const Settings& settings) override;
+
+private:
+    std::filesystem::path dir_;
+    Log& log_;
+    bool failing_ = false;
+};
+
+// Remembers what was saved; for tests.
+class MemorySettingsKeeper final : public SettingsKeeper {
+public:
+    bool save(const Settings& settings) override {
+        ++saves;
+        saved = settings;
+        return true;
+    }
+    int saves = 0;
+    Settings saved;
+};
 
 // Whether an address may be handed to the system to open: http://, https:// or market:// (store
 // links) followed by something, no control characters, and at most longestAddress characters.

@@ -105,6 +105,12 @@ INSTANTIATE_TEST_SUITE_P(
                  [](Settings& s) { s.lookSensitivity = 10; }},
         BadValue{"BrightnessLow", R"("brightness": 0.1)", "brightness",
                  [](Settings& s) { s.brightness = 0.3f; }},
+        BadValue{"FieldOfViewNarrow", R"("fieldOfView": 10)", "fieldOfView",
+                 [](Settings& s) { s.fieldOfView = 40; }},
+        BadValue{"FieldOfViewWide", R"("fieldOfView": 170)", "fieldOfView",
+                 [](Settings& s) { s.fieldOfView = 100; }},
+        BadValue{"InvertYText", R"("invertY": "on")", "invertY", nullptr},
+        BadValue{"CaptionsNumber", R"("captions": 0)", "captions", nullptr},
         BadValue{"FrameCapLow", R"("frameCap": 10)", "frameCap", [](Settings& s) { s.frameCap = 30; }},
         BadValue{"FrameCapHigh", R"("frameCap": 9999)", "frameCap", [](Settings& s) { s.frameCap = 500; }},
         BadValue{"FrameCapBeyond64Bits", R"("frameCap": 18446744073709551615)", "frameCap",
@@ -274,6 +280,26 @@ TEST(SettingsFile, SaveFailureReturnsFalseWithAnError) {
     EXPECT_FALSE(saveSettings(dir / "blocker", changed, log));
     ASSERT_EQ(capture.errors().size(), 1u);
     EXPECT_THAT(capture.errors()[0], HasSubstr("settings.json"));
+}
+
+TEST(SettingsFile, TheKeeperSaysOnceThatItCannotSaveAndPlaysOn) {
+    TempDir dir;
+    writeFile(dir / "blocker", "a file where the config folder should be");
+    Log log;
+    LogCapture capture(log);
+    FileSettingsKeeper keeper(dir / "blocker", log);
+    Settings changed;
+    for (float v : {0.2f, 0.3f, 0.4f}) {
+        changed.masterVolume = v;
+        EXPECT_FALSE(keeper.save(changed));
+    }
+    EXPECT_EQ(capture.errors().size(), 1u);
+
+    FileSettingsKeeper working(dir.path(), log);
+    changed.fieldOfView = 75;
+    changed.invertY = true;
+    ASSERT_TRUE(working.save(changed));
+    EXPECT_EQ(loadSettings(dir.path(), log), changed);
 }
 
 struct AddressCase {

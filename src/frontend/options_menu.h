@@ -1,0 +1,135 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/core/ui.h"
+
+namespace nn::game {
+
+// The options a PC player looks for, kept in the settings file: volumes, look, view, brightness,
+// window, captions and vibration. Every change takes effect at once and is saved at once.
+class OptionsMenu : public platform::Component {
+public:
+    template <class T>
+    using Ref = platform::CompRef<T>;
+    using Slider = platform::Slider;
+    using Toggle = platform::Toggle;
+    using Label = platform::Label;
+
+    Ref<Slider> masterVolume, musicVolume, effectsVolume, brightness, fieldOfView, lookSensitivity;
+    Ref<Label> masterValue, musicValue, effectsValue, brightnessValue, fieldOfViewValue, lookSensitivityValue;
+    Ref<Toggle> invertY, captions, vibration, fullscreen, vsync;
+
+    void onEnable() override;
+
+    // Puts every control at the value now in force.
+    void Refresh();
+    void SetMasterVolume(float v);
+    void SetMusicVolume(float v);
+    void SetEffectsVolume(float v);
+    void SetBrightness(float v);
+    void SetFieldOfView(float v);
+    void SetLookSensitivity(float v);
+    void SetInvertY(bool on);
+    void SetCaptions(bool on);
+    void SetVibration(bool on);
+    void SetFullscreen(bool on);
+    void SetVsync(bool on);
+
+    // The texts of the values as the options show them.
+    static std::string percent(float v);
+    static std::string degrees(float v);
+    static std::string factor(float v);
+
+    template <class D>
+    static void describe(D& d);
+
+private:
+    void changed();
+    void showValues();
+    bool refreshing_ = false;
+};
+
+template <class D>
+void OptionsMenu::describe(D& d) {
+    using O = OptionsMenu;
+    d.field("masterVolume", &O::masterVolume)
+        .field("musicVolume", &O::musicVolume)
+        .field("effectsVolume", &O::effectsVolume)
+        .field("brightness", &O::brightness)
+        .field("fieldOfView", &O::fieldOfView)
+        .field("lookSensitivity", &O::lookSensitivity)
+        .field("masterValue", &O::masterValue)
+        .field("musicValue", &O::musicValue)
+        .field("effectsValue", &O::effectsValue)
+        .field("brightnessValue", &O::brightnessValue)
+        .field("fieldOfViewValue", &O::fieldOfViewValue)
+        .field("lookSensitivityValue", &O::lookSensitivityValue)
+        .field("invertY", &O::invertY)
+        .field("captions", &O::captions)
+        .field("vibration", &O::vibration)
+        .field("fullscreen", &O::fullscreen)
+        .field("vsync", &O::vsync);
+    d.op("Refresh", &O::Refresh)
+        .op("SetMasterVolume", &O::SetMasterVolume)
+        .op("SetMusicVolume", &O::SetMusicVolume)
+        .op("SetEffectsVolume", &O::SetEffectsVolume)
+        .op("SetBrightness", &O::SetBrightness)
+        .op("SetFieldOfView", &O::SetFieldOfView)
+        .op("SetLookSensitivity", &O::SetLookSensitivity)
+        .op("SetInvertY", &O::SetInvertY)
+        .op("SetCaptions", &O::SetCaptions)
+        .op("SetVibration", &O::SetVibration)
+        .op("SetFullscreen", &O::SetFullscreen)
+        .op("SetVsync", &O::SetVsync);
+}
+
+// The brightness calibration screen: a symbol drawn through the scene's brightness curve, to be made
+// barely visible. It opens by itself once, on the first run, when the panels it waits for are gone.
+class BrightnessCalibration : public platform::Component {
+public:
+    platform::ObjectRef panel;
+    platform::CompRef<platform::Slider> slider;
+    platform::CompRef<platform::Label> value;
+    bool firstRun = false;                    // opens by itself until the player has been through it
+    std::vector<platform::ObjectRef> waitFor; // the first-run panels that come before it
+
+    void update() override;
+
+    void Open();
+    void Done();
+    void SetBrightness(float v);
+
+    template <class D>
+    static void describe(D& d) {
+        using B = BrightnessCalibration;
+        d.field("panel", &B::panel)
+            .field("slider", &B::slider)
+            .field("value", &B::value)
+            .field("firstRun", &B::firstRun)
+            .field("waitFor", &B::waitFor)
+            .op("Open", &B::Open)
+            .op("Done", &B::Done)
+            .op("SetBrightness", &B::SetBrightness);
+    }
+
+private:
+    bool offered_ = false;
+};
+
+// Escape (or the gamepad's Start or Back) presses the first of these buttons that can be pressed: in
+// play the pause button, on a panel its way back. A button on no panel is passed over while a panel is up.
+class BackKeyNavigation : public platform::Component {
+public:
+    std::vector<platform::CompRef<platform::Button>> buttons;
+
+    void update() override;
+
+    template <class D>
+    static void describe(D& d) {
+        d.field("buttons", &BackKeyNavigation::buttons);
+    }
+};
+
+} // namespace nn::game
