@@ -41,7 +41,7 @@ struct Material {
 class MeshRenderer : public Component {
 public:
     MeshShape shape = MeshShape::Box;
-    std::string prop; // for MeshShape::Prop: a composed piece ("crib", "sofa", "fridge"...)
+    std::string prop; // for MeshShape::Prop: the name of a composed prop in the engine's prop library
     std::string model;
     // Only these parts of the model (the names of its objects, matching by their start; "!name" leaves
     // a part out); all of it when empty. The parts keep their place in the whole model's box.
