@@ -71,7 +71,8 @@ void Engine::adopt(std::unique_ptr<SceneObject> object, SceneObject* parent) {
 void Engine::registerTree(SceneObject& object) {
     for (auto& c : object.components_) {
         c->object_ = &object;
-        if (!c->class_) c->class_ = registry_.find(std::type_index(typeid(*c)));
+        Component& component = *c;
+        if (!c->class_) c->class_ = registry_.find(std::type_index(typeid(component)));
         if (!c->class_ || c->class_->updates) updaters_.push_back(c.get());
     }
 }
