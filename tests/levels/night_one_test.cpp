@@ -7,6 +7,7 @@
 #include "flow/persisted_keys.h"
 #include "interaction/interaction_manager.h"
 #include "interaction/pickup.h"
+#include "levels/l1_first.h"
 #include "levels/level_steps.h"
 #include "platform/core/ui.h"
 #include "platform/core/world_components.h"
@@ -154,6 +155,34 @@ TEST_F(NightOne, TheSofaCompletesTheNightOnceAndStopsTheClock) {
     // A late resume from a script cannot take the panel away.
     steps::popUpOk();
     EXPECT_TRUE(active("Canvas/LevelComplete"));
+}
+
+TEST_F(NightOne, TheCryShowsItsCaptionWhileItPlays) {
+    auto* captions = world.at("Canvas/Captions")->get<platform::Label>();
+    world.frames(1);
+    EXPECT_EQ(captions->text, "[The baby is crying]");
+    gm->cryloop->stop();
+    world.frames(1);
+    EXPECT_EQ(captions->text, "");
+    // Nobody hears a sound with the listener silenced: no caption either.
+    world.engine().audio().setListenerVolume(0);
+    gm->cryloop->play();
+    world.frames(1);
+    EXPECT_EQ(captions->text, "");
+}
+
+TEST_F(NightOne, OnTheEighthNightTheFeedingLightsTheFireAndShakesTheCamera) {
+    SceneObject* fire = world.engine().createObject("Fire");
+    fire->setActive(false);
+    world.at("Levels/Night 1/Feeding")->get<L1first>()->fire = platform::ObjectRef(fire);
+    GameManager::currentLevel = 7;
+    feed();
+    auto* shake = gm->PlayerCam->get<platform::AnimationController>();
+    EXPECT_TRUE(fire->activeSelf());
+    EXPECT_TRUE(shake->enabled());
+    world.tick(1.6);
+    EXPECT_FALSE(shake->enabled()) << "the camera is the player's again when the feeding scene ends";
+    GameManager::currentLevel = 0;
 }
 
 TEST_F(NightOne, CompletingOnlyRaisesTheProgressMark) {
