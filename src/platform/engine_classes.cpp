@@ -2,13 +2,13 @@
 
 #include "platform/core/advert_screen.h"
 #include "platform/core/audio.h"
-#include "platform/physics/character.h"
-#include "platform/physics/hinge.h"
-#include "platform/physics/physics.h"
-#include "platform/core/world_components.h"
 #include "platform/core/reflect.h"
 #include "platform/core/render_components.h"
 #include "platform/core/ui.h"
+#include "platform/core/world_components.h"
+#include "platform/physics/character.h"
+#include "platform/physics/hinge.h"
+#include "platform/physics/physics.h"
 
 namespace nn::platform {
 
