@@ -4,12 +4,14 @@
 #include <vector>
 
 #include "platform/core/engine.h"
+#include "platform/core/services.h"
 #include "platform/core/ui.h"
+#include "platform/services/settings.h"
 
 namespace nn::game {
 
 bool CaptionLine::captionsOn() const {
-    return true;
+    return services().settings.captions;
 }
 
 void CaptionLine::update() {

@@ -25,7 +25,7 @@ public:
 
     void update() override;
 
-    // The captions the player asked for: on unless the settings turn them off.
+    // The player's captions setting, on unless turned off.
     bool captionsOn() const;
 
     template <class D>

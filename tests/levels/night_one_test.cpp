@@ -164,9 +164,14 @@ TEST_F(NightOne, TheCryShowsItsCaptionWhileItPlays) {
     gm->cryloop->stop();
     world.frames(1);
     EXPECT_EQ(captions->text, "");
+    // Captions off in the options: none.
+    world.settings.captions = false;
+    gm->cryloop->play();
+    world.frames(1);
+    EXPECT_EQ(captions->text, "");
+    world.settings.captions = true;
     // Nobody hears a sound with the listener silenced: no caption either.
     world.engine().audio().setListenerVolume(0);
-    gm->cryloop->play();
     world.frames(1);
     EXPECT_EQ(captions->text, "");
 }
