@@ -10,6 +10,7 @@
 #include "flow/loading_screen.h"
 #include "flow/scene_flow.h"
 #include "flow/time_count.h"
+#include "frontend/key_rebinder.h"
 #include "frontend/main_menu.h"
 #include "frontend/menu_helpers.h"
 #include "frontend/options_menu.h"
@@ -44,6 +45,7 @@ void registerGameClasses(platform::Registry& r) {
     r.add<OptionsMenu>("OptionsMenu");
     r.add<BrightnessCalibration>("BrightnessCalibration");
     r.add<BackKeyNavigation>("BackKeyNavigation");
+    r.add<KeyRebinder>("KeyRebinder");
     r.add<levelcompletead>("levelcompletead");
     r.add<ConcentAndPolicy>("ConcentAndPolicy");
     r.add<AudioManager>("AudioManager");

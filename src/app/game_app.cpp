@@ -123,6 +123,7 @@ bool GameApp::start(std::string* error) {
     installCrashHandler(m.paths.stateDir / "ninenights.log");
 
     m.settings = loadSettings(m.paths.configDir, m.log);
+    m.settings.bindings = loadKeyBindings(m.paths.configDir, m.log);
     if (o.online == "yes")
         m.settings.online = OnlineMode::Yes;
     else if (o.online == "no")

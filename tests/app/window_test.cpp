@@ -26,6 +26,7 @@
 #include "platform/render/gl_screenshot.h"
 #include "platform/render/gl_ui_renderer.h"
 #include "platform/render/sdl_window.h"
+#include "platform/services/key_bindings.h"
 #include "support/temp_dir.h"
 #include "support/test_world.h"
 
@@ -608,6 +609,48 @@ TEST_F(OpenWindow, KeysMouseButtonsAndGamepadButtonsGiveTheActions) {
           PadCase{SDL_CONTROLLER_BUTTON_BACK, Action::Back}})
         expectPressHoldRelease([&](bool d) { padButton(c.button, d); }, c.action,
                                SDL_GameControllerGetStringForButton(c.button));
+}
+
+TEST_F(OpenWindow, ReboundKeysAndMouseButtonsGiveTheirActions) {
+    platform::KeyBindings& b = world.settings.bindings;
+    b.assign(platform::BoundAction::Interact, 0, "F");
+    b.assign(platform::BoundAction::Examine, 1, "Mouse Middle");
+    b.assign(platform::BoundAction::Forward, 0, "I");
+    expectPressHoldRelease([&](bool d) { key(SDL_SCANCODE_F, d); }, Action::Interact, "F");
+    key(SDL_SCANCODE_E, true);
+    step();
+    EXPECT_FALSE(input().pressed(Action::Interact)) << "E no longer interacts";
+    key(SDL_SCANCODE_E, false);
+    mouseButton(SDL_BUTTON_LEFT, true); // takes the mouse
+    mouseButton(SDL_BUTTON_LEFT, false);
+    step();
+    expectPressHoldRelease([](bool d) { mouseButton(SDL_BUTTON_MIDDLE, d); }, Action::Examine,
+                           "middle button");
+    key(SDL_SCANCODE_I, true);
+    step();
+    EXPECT_FLOAT_EQ(input().axis(InputAxis::MoveY), 1);
+    key(SDL_SCANCODE_I, false);
+    step();
+    EXPECT_FLOAT_EQ(input().axis(InputAxis::MoveY), 0);
+}
+
+TEST_F(OpenWindow, WhileRebindingTheNextKeyOrButtonIsOnlyNamed) {
+    for (auto [press, name] :
+         {std::pair<std::function<void(bool)>, const char*>{[](bool d) { key(SDL_SCANCODE_E, d); }, "E"},
+          {[](bool d) { key(SDL_SCANCODE_ESCAPE, d); }, "Escape"},
+          {[](bool d) { mouseButton(SDL_BUTTON_RIGHT, d); }, "Mouse Right"}}) {
+        input().captureNextKey = true;
+        input().capturedKey.clear();
+        press(true);
+        step();
+        EXPECT_EQ(input().capturedKey, name);
+        EXPECT_FALSE(input().captureNextKey);
+        EXPECT_FALSE(input().pressed(Action::Interact) || input().pressed(Action::Back) ||
+                     input().pressed(Action::Examine))
+            << name;
+        press(false);
+        step();
+    }
 }
 
 TEST_F(OpenWindow, KeysAndSticksMoveAndTheMouseAndRightStickLook) {

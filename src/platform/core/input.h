@@ -4,6 +4,7 @@
 // or a play script. Backends write into it; game code reads actions and axes by name.
 
 #include <array>
+#include <string>
 #include <string_view>
 
 #include "platform/core/types.h"
@@ -47,6 +48,10 @@ public:
     bool lookCaptured = false;
     // A finger has touched the screen in this run: the on-screen controls show from then on.
     bool touchSeen = false;
+    // Rebinding: while set, the next key or mouse button pressed is only named here ("E", "Mouse Left",
+    // "Escape") and does nothing else; the backend clears the flag when it fills the name.
+    bool captureNextKey = false;
+    std::string capturedKey;
 
 private:
     static std::size_t index(Action a) { return static_cast<std::size_t>(a); }

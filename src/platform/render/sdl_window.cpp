@@ -14,6 +14,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/input.h"
 #include "platform/services/device.h"
+#include "platform/services/key_bindings.h"
 #include "platform/services/log.h"
 #include "platform/services/settings.h"
 
@@ -80,8 +81,7 @@ struct SdlWindow::Impl {
     std::array<bool, SDL_NUM_SCANCODES> keys{};
     std::array<bool, SDL_CONTROLLER_BUTTON_MAX> padButtons{};
     std::array<float, SDL_CONTROLLER_AXIS_MAX> padAxes{};
-    bool mouseLeft = false;  // held as Interact while the mouse looks
-    bool mouseRight = false; // Examine
+    std::array<bool, 6> mouseButtons{}; // by SDL button number; the left one only while the mouse looks
     std::array<bool, kActions> wentDown{};
     bool navStickLatched = false;
 
@@ -95,11 +95,62 @@ struct SdlWindow::Impl {
 
     bool mouseLook() const { return wantCapture && lookCaptured && focused; }
 
+    // The player's bindings as scancodes and mouse buttons, remade when they change.
+    std::optional<KeyBindings> bindingsApplied;
+    std::array<std::array<SDL_Scancode, kKeysPerAction>, kBoundActions> boundKeys{};
+    std::array<std::array<int, kKeysPerAction>, kBoundActions> boundButtons{};
+
+    void applyBindings(const KeyBindings& b) {
+        if (bindingsApplied == b) return;
+        bindingsApplied = b;
+        for (std::size_t a = 0; a < kBoundActions; ++a)
+            for (std::size_t i = 0; i < kKeysPerAction; ++i) {
+                const std::string& name = b.keys[a][i];
+                boundKeys[a][i] = SDL_SCANCODE_UNKNOWN;
+                boundButtons[a][i] = 0;
+                static constexpr std::array<std::pair<const char*, int>, 5> mice{
+                    {{"Mouse Left", SDL_BUTTON_LEFT},
+                     {"Mouse Middle", SDL_BUTTON_MIDDLE},
+                     {"Mouse Right", SDL_BUTTON_RIGHT},
+                     {"Mouse X1", SDL_BUTTON_X1},
+                     {"Mouse X2", SDL_BUTTON_X2}}};
+                for (const auto& [mouseName, button] : mice)
+                    if (name == mouseName) boundButtons[a][i] = button;
+                if (!boundButtons[a][i] && !name.empty())
+                    boundKeys[a][i] = SDL_GetScancodeFromName(name.c_str());
+            }
+    }
+    bool boundTo(BoundAction a, SDL_Scancode sc) const {
+        for (SDL_Scancode k : boundKeys[static_cast<std::size_t>(a)])
+            if (k != SDL_SCANCODE_UNKNOWN && k == sc) return true;
+        return false;
+    }
+    bool buttonBoundTo(BoundAction a, int button) const {
+        for (int b : boundButtons[static_cast<std::size_t>(a)])
+            if (b && b == button) return true;
+        return false;
+    }
+    // Held now: one of its keys, or one of its mouse buttons.
+    bool actionHeld(BoundAction a, bool withArrows) const {
+        for (std::size_t i = 0; i < kKeysPerAction; ++i) {
+            SDL_Scancode k = boundKeys[static_cast<std::size_t>(a)][i];
+            bool arrow = k == SDL_SCANCODE_UP || k == SDL_SCANCODE_DOWN || k == SDL_SCANCODE_LEFT ||
+                         k == SDL_SCANCODE_RIGHT;
+            if (k != SDL_SCANCODE_UNKNOWN && keys[static_cast<std::size_t>(k)] && (withArrows || !arrow))
+                return true;
+            int b = boundButtons[static_cast<std::size_t>(a)][i];
+            if (b > 0 && b < static_cast<int>(mouseButtons.size()) &&
+                mouseButtons[static_cast<std::size_t>(b)])
+                return true;
+        }
+        return false;
+    }
+
     void letGo() {
         keys.fill(false);
         padButtons.fill(false);
         padAxes.fill(0);
-        mouseLeft = mouseRight = false;
+        mouseButtons.fill(false);
         navStickLatched = false;
     }
 
@@ -123,7 +174,7 @@ struct SdlWindow::Impl {
         bool want = mouseLook();
         if (want == relativeOn) return;
         relativeOn = want;
-        if (!want) mouseLeft = mouseRight = false;
+        if (!want) mouseButtons[SDL_BUTTON_LEFT] = false;
         if (SDL_SetRelativeMouseMode(want ? SDL_TRUE : SDL_FALSE) != 0 && want && !relativeRefusedLogged) {
             log.info(std::string("window: no relative mouse mode (") + SDL_GetError() +
                      "); the look follows plain mouse motion");
@@ -336,6 +387,7 @@ bool SdlWindow::pollEvents(Engine& engine) {
     const Settings& settings = engine.services().settings;
     Log& log = engine.log();
     m.applySettings(settings);
+    m.applyBindings(settings.bindings);
 
     // The flag flips as panels come and go; in between the game may flip it too (a journal shows the
     // cursor), and the window follows.
@@ -405,18 +457,20 @@ bool SdlWindow::pollEvents(Engine& engine) {
             SDL_Scancode sc = e.key.keysym.scancode;
             if (sc < 0 || sc >= SDL_NUM_SCANCODES) break;
             bool was = m.keys[static_cast<std::size_t>(sc)];
+            if (down && !was && !e.key.repeat && input.captureNextKey) {
+                // Named only: it is not held either, so it cannot act until pressed again.
+                const char* name = SDL_GetScancodeName(sc);
+                input.capturedKey = name ? name : "";
+                input.captureNextKey = false;
+                break;
+            }
             m.keys[static_cast<std::size_t>(sc)] = down;
             if (!down || was || e.key.repeat) break;
+            for (auto [bound, action] : {std::pair{BoundAction::Interact, Action::Interact},
+                                         std::pair{BoundAction::Examine, Action::Examine},
+                                         std::pair{BoundAction::Close, Action::Close}})
+                if (m.boundTo(bound, sc)) m.wentDown[slot(action)] = true;
             switch (sc) {
-            case SDL_SCANCODE_E:
-                m.wentDown[slot(Action::Interact)] = true;
-                break;
-            case SDL_SCANCODE_LSHIFT:
-                m.wentDown[slot(Action::Examine)] = true;
-                break;
-            case SDL_SCANCODE_X:
-                m.wentDown[slot(Action::Close)] = true;
-                break;
             case SDL_SCANCODE_ESCAPE:
                 m.wentDown[slot(Action::Back)] = true;
                 if (m.mouseLook()) {
@@ -460,13 +514,31 @@ bool SdlWindow::pollEvents(Engine& engine) {
             bool down = e.type == SDL_MOUSEBUTTONDOWN;
             Vec2 pos{static_cast<float>(e.button.x) * pointScale.x,
                      static_cast<float>(e.button.y) * pointScale.y};
-            if (e.button.button == SDL_BUTTON_RIGHT) {
-                if (down && !m.mouseRight) m.wentDown[slot(Action::Examine)] = true;
-                m.mouseRight = down;
-            } else if (e.button.button == SDL_BUTTON_LEFT) {
+            int button = e.button.button;
+            if (button <= 0 || button >= static_cast<int>(m.mouseButtons.size())) break;
+            auto held = static_cast<std::size_t>(button);
+            if (down && input.captureNextKey) {
+                static constexpr std::array<const char*, 6> names{
+                    "", "Mouse Left", "Mouse Middle", "Mouse Right", "Mouse X1", "Mouse X2"};
+                input.capturedKey = names[held];
+                input.captureNextKey = false;
+                break;
+            }
+            // A bound button's press, as the keys'.
+            auto pressActions = [&] {
+                for (auto [bound, action] : {std::pair{BoundAction::Interact, Action::Interact},
+                                             std::pair{BoundAction::Examine, Action::Examine},
+                                             std::pair{BoundAction::Close, Action::Close}})
+                    if (m.buttonBoundTo(bound, button)) m.wentDown[slot(action)] = true;
+            };
+            if (button != SDL_BUTTON_LEFT) {
+                if (down && !m.mouseButtons[held]) pressActions();
+                m.mouseButtons[held] = down;
+            } else {
+                // The left button clicks the interface unless the mouse looks.
                 if (down && m.mouseLook()) {
-                    if (!m.mouseLeft) m.wentDown[slot(Action::Interact)] = true;
-                    m.mouseLeft = true;
+                    if (!m.mouseButtons[held]) pressActions();
+                    m.mouseButtons[held] = true;
                 } else if (down) {
                     bool taken = toUi(UiPointerEvent::Kind::Down, UiPointerEvent::kMouse, pos);
                     if (!taken && m.lookCaptured) {
@@ -474,8 +546,8 @@ bool SdlWindow::pollEvents(Engine& engine) {
                         if (ui_) ui_->clearHover();
                         m.applyMouseMode(log);
                     }
-                } else if (m.mouseLeft) {
-                    m.mouseLeft = false;
+                } else if (m.mouseButtons[held]) {
+                    m.mouseButtons[held] = false;
                 } else {
                     toUi(UiPointerEvent::Kind::Up, UiPointerEvent::kMouse, pos);
                 }
@@ -582,11 +654,13 @@ bool SdlWindow::pollEvents(Engine& engine) {
     OnScreenInput screen = ui_ ? ui_->takeOnScreenInput(engine) : OnScreenInput{};
     auto key = [&](SDL_Scancode sc) { return m.keys[static_cast<std::size_t>(sc)] ? 1.0f : 0.0f; };
     auto pad = [&](SDL_GameControllerButton b) { return m.padButtons[static_cast<std::size_t>(b)]; };
-    Vec2 move{key(SDL_SCANCODE_D) - key(SDL_SCANCODE_A), key(SDL_SCANCODE_W) - key(SDL_SCANCODE_S)};
-    if (m.lookCaptured) {
-        move += Vec2(key(SDL_SCANCODE_RIGHT) - key(SDL_SCANCODE_LEFT),
-                     key(SDL_SCANCODE_UP) - key(SDL_SCANCODE_DOWN));
-    }
+    // With a panel up the arrow keys move the focus, not the player.
+    auto axisOf = [&](BoundAction plus, BoundAction minus) {
+        return (m.actionHeld(plus, m.lookCaptured) ? 1.0f : 0.0f) -
+               (m.actionHeld(minus, m.lookCaptured) ? 1.0f : 0.0f);
+    };
+    Vec2 move{axisOf(BoundAction::Right, BoundAction::Left),
+              axisOf(BoundAction::Forward, BoundAction::Backward)};
     move = clampUnit(clampUnit(move) + leftStick + screen.move);
     input.setMove(move);
 
@@ -595,11 +669,11 @@ bool SdlWindow::pollEvents(Engine& engine) {
     input.addLook(screen.lookPixels * lookScale * kTouchDegreesPerPixel);
 
     std::array<bool, kActions> held{};
-    held[slot(Action::Interact)] = key(SDL_SCANCODE_E) > 0 || m.mouseLeft ||
+    held[slot(Action::Interact)] = m.actionHeld(BoundAction::Interact, true) ||
                                    (m.lookCaptured && pad(SDL_CONTROLLER_BUTTON_A)) || screen.interactHeld;
     held[slot(Action::Examine)] =
-        key(SDL_SCANCODE_LSHIFT) > 0 || m.mouseRight || pad(SDL_CONTROLLER_BUTTON_X) || screen.examineHeld;
-    held[slot(Action::Close)] = key(SDL_SCANCODE_X) > 0 || pad(SDL_CONTROLLER_BUTTON_B);
+        m.actionHeld(BoundAction::Examine, true) || pad(SDL_CONTROLLER_BUTTON_X) || screen.examineHeld;
+    held[slot(Action::Close)] = m.actionHeld(BoundAction::Close, true) || pad(SDL_CONTROLLER_BUTTON_B);
     held[slot(Action::Back)] =
         key(SDL_SCANCODE_ESCAPE) > 0 || pad(SDL_CONTROLLER_BUTTON_START) || pad(SDL_CONTROLLER_BUTTON_BACK);
     if (screen.interactTapped) m.wentDown[slot(Action::Interact)] = true;

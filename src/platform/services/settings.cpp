@@ -447,7 +447,9 @@ bool saveSettings(const std::filesystem::path& configDir, const Settings& settin
 
 bool FileSettingsKeeper::save(const Settings& settings) {
     Log quiet;
-    bool ok = saveSettings(dir_, settings, failing_ ? quiet : log_);
+    Log& log = failing_ ? quiet : log_;
+    bool ok = saveSettings(dir_, settings, log);
+    ok = saveKeyBindings(dir_, settings.bindings, ok ? log : quiet) && ok;
     if (ok && failing_) log_.info("settings: saved again to " + (dir_ / fileName).string());
     failing_ = !ok;
     return ok;

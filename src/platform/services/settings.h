@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/services/key_bindings.h"
+
 namespace nn::platform {
 
 class Log;
@@ -48,6 +50,8 @@ struct Settings {
     bool captions = true;
     // The on-screen stick and buttons before any finger has touched the screen.
     bool touchControls = false;
+    // Kept in bindings.json: loadKeyBindings, saveKeyBindings.
+    KeyBindings bindings;
 
     bool operator==(const Settings&) const = default;
 };
@@ -72,8 +76,8 @@ public:
     virtual bool save(const Settings& settings) = 0;
 };
 
-// settings.json in a folder. A save that fails is logged once; later failures stay quiet until a save
-// works again, and the game plays on with the settings in memory.
+// settings.json and bindings.json in a folder. A save that fails is logged once; later failures stay quiet
+// until a save works again, and the game plays on with the settings in memory.
 class FileSettingsKeeper final : public SettingsKeeper {
 public:
     FileSettingsKeeper(std::filesystem::path configDir, Log& log) : dir_(std::move(configDir)), log_(log) {}
