@@ -711,6 +711,29 @@ TEST_F(OpenWindow, KeysAndSticksMoveAndTheMouseAndRightStickLook) {
     EXPECT_GT(input().axis(InputAxis::LookX), 0) << "a held stick keeps turning";
 }
 
+TEST_F(OpenWindow, PlayedWithTheKeysAPanelComesUpWithItsFirstButtonHighlighted) {
+    key(SDL_SCANCODE_E, true);
+    key(SDL_SCANCODE_E, false);
+    step();
+    at("Canvas/Panel")->setActive(true);
+    step();
+    step();
+    EXPECT_EQ(ui.focused(), at("Canvas/Panel/High"));
+    // Played with the mouse, nothing is highlighted until a key asks.
+    at("Canvas/Panel")->setActive(false);
+    step();
+    mouseButton(SDL_BUTTON_RIGHT, true);
+    mouseButton(SDL_BUTTON_RIGHT, false);
+    step();
+    platform::UiInteraction fresh;
+    window.setUi(&fresh);
+    at("Canvas/Panel")->setActive(true);
+    step();
+    step();
+    EXPECT_EQ(fresh.focused(), nullptr);
+    window.setUi(&ui);
+}
+
 TEST_F(OpenWindow, APanelReleasesTheLookAndTheKeysWalkItsButtons) {
     at("Canvas/Panel")->setActive(true);
     step();

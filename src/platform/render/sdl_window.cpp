@@ -84,6 +84,7 @@ struct SdlWindow::Impl {
     std::array<bool, 6> mouseButtons{}; // by SDL button number; the left one only while the mouse looks
     std::array<bool, kActions> wentDown{};
     bool navStickLatched = false;
+    bool keysLast = false; // the keyboard or a gamepad was used after the mouse or a finger
 
     bool wantCapture = true;
     bool focused = true;
@@ -454,6 +455,7 @@ bool SdlWindow::pollEvents(Engine& engine) {
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             bool down = e.type == SDL_KEYDOWN;
+            if (down) m.keysLast = true;
             SDL_Scancode sc = e.key.keysym.scancode;
             if (sc < 0 || sc >= SDL_NUM_SCANCODES) break;
             bool was = m.keys[static_cast<std::size_t>(sc)];
@@ -512,6 +514,7 @@ bool SdlWindow::pollEvents(Engine& engine) {
         case SDL_MOUSEBUTTONUP: {
             if (e.button.which == SDL_TOUCH_MOUSEID) break; // fingers come as finger events
             bool down = e.type == SDL_MOUSEBUTTONDOWN;
+            m.keysLast = false;
             Vec2 pos{static_cast<float>(e.button.x) * pointScale.x,
                      static_cast<float>(e.button.y) * pointScale.y};
             int button = e.button.button;
@@ -572,6 +575,7 @@ bool SdlWindow::pollEvents(Engine& engine) {
             Vec2 pos{e.tfinger.x * windowPx.x, e.tfinger.y * windowPx.y};
             auto id = static_cast<std::int64_t>(e.tfinger.fingerId & 0x7fffffffffffffffLL);
             input.touchSeen = true;
+            m.keysLast = false;
             if (e.type == SDL_FINGERDOWN) {
                 if (!toUi(UiPointerEvent::Kind::Down, id, pos) && m.lookCaptured && ui_)
                     ui_->beginLookDrag(id, pos, windowPx);
@@ -589,6 +593,7 @@ bool SdlWindow::pollEvents(Engine& engine) {
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP: {
             bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
+            if (down) m.keysLast = true;
             auto b = static_cast<SDL_GameControllerButton>(e.cbutton.button);
             if (b < 0 || b >= SDL_CONTROLLER_BUTTON_MAX) break;
             bool was = m.padButtons[static_cast<std::size_t>(b)];
@@ -650,6 +655,9 @@ bool SdlWindow::pollEvents(Engine& engine) {
             m.navStickLatched = true;
         }
     }
+
+    // Played with keys or a gamepad, a panel that comes up shows where the focus is.
+    if (m.keysLast && !m.lookCaptured && panelWithButtonsUp(engine)) nav(UiNav::Show);
 
     OnScreenInput screen = ui_ ? ui_->takeOnScreenInput(engine) : OnScreenInput{};
     auto key = [&](SDL_Scancode sc) { return m.keys[static_cast<std::size_t>(sc)] ? 1.0f : 0.0f; };

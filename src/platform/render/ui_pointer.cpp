@@ -249,6 +249,9 @@ void UiInteraction::navigate(Engine& engine, UiNav nav, Vec2 windowSize) {
         else
             pressUiTarget(*current->object);
         break;
+    case UiNav::Show:
+        if (current == list.end()) focus_ = list.front().object;
+        break;
     case UiNav::Left:
     case UiNav::Right:
         break;

@@ -19,8 +19,9 @@ struct UiPointerEvent {
     static constexpr std::int64_t kMouse = -1;
 };
 
-// Left and Right step a focused slider, and otherwise move the focus like Previous and Next.
-enum class UiNav { Next, Previous, Activate, Left, Right };
+// Left and Right step a focused slider, and otherwise move the focus like Previous and Next. Show
+// focuses the first button of the topmost panel unless the focus is already on that panel.
+enum class UiNav { Next, Previous, Activate, Left, Right, Show };
 
 // The mouse over the UI, for hover looks.
 struct UiPointerState {
