@@ -187,13 +187,16 @@ void BackKeyNavigation::update() {
     auto& input = engine().input();
     if (!input.pressed(platform::Action::Back)) return;
     // The topmost panel with something to press, as the focus finds it; the size does not matter here.
-    std::vector<platform::UiNode> nodes = platform::layoutUi(engine(), {1920, 1080});
+    const platform::Vec2 window{1920, 1080};
+    std::vector<platform::UiNode> nodes = platform::layoutUi(engine(), window);
     std::unordered_map<const platform::SceneObject*, std::size_t> order;
     for (std::size_t i = 0; i < nodes.size(); ++i)
         order[nodes[i].object] = i;
     const platform::SceneObject* top = nullptr;
     std::size_t topAt = 0;
-    for (const platform::UiNode& n : nodes) {
+    std::size_t uncovered = platform::uiFirstUncovered(nodes, window);
+    for (std::size_t i = uncovered; i < nodes.size(); ++i) {
+        const platform::UiNode& n = nodes[i];
         if (!platform::uiTargetUsable(*n.object)) continue;
         const platform::SceneObject* panel = platform::uiPanelOf(*n.object);
         auto at = panel ? order.find(panel) : order.end();
@@ -205,6 +208,8 @@ void BackKeyNavigation::update() {
     for (const auto& b : buttons) {
         if (!b || !b->canPress()) continue;
         if (platform::uiPanelOf(b->object()) != top) continue;
+        // A button on no panel under a picture that covers the screen is out of reach too.
+        if (!top && uncovered > 0) continue;
         b->press();
         input.consume(platform::Action::Back);
         return;

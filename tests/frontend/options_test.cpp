@@ -15,6 +15,7 @@
 #include "frontend/options_menu.h"
 #include "platform/core/input.h"
 #include "platform/core/ui.h"
+#include "platform/render/ui_pointer.h"
 #include "support/test_world.h"
 
 namespace nn::game {
@@ -253,6 +254,21 @@ INSTANTIATE_TEST_SUITE_P(
                                {"Canvas/Pause"},
                                {"Canvas/InGameQuit"}}),
     [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(OptionsTest, UnderTheLoadingScreenTheKeysReachNothing) {
+    GameManager::currentLevel = 2;
+    world.load(3);
+    world.tick(4);
+    ASSERT_TRUE(press("Canvas/PauseButton"));
+    ASSERT_TRUE(press("Canvas/Pause/Menu"));
+    ASSERT_TRUE(shown("Canvas/Loading"));
+    back();
+    EXPECT_EQ(world.engine().timeScale(), 1);
+    EXPECT_FALSE(shown("Canvas/HUD")) << "the pause was not resumed under the loading screen";
+    platform::UiInteraction ui;
+    ui.navigate(world.engine(), platform::UiNav::Next, {1920, 1080});
+    EXPECT_EQ(ui.focused(), nullptr);
+}
 
 TEST_F(OptionsTest, TheBackKeyLeavesTheOutcomePanelsAlone) {
     GameManager::currentLevel = 2;

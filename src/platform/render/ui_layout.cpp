@@ -199,6 +199,17 @@ bool uiBlocksPointer(const SceneObject& o) {
     return img && img->enabled() && img->color.a > 0.01f;
 }
 
+std::size_t uiFirstUncovered(const std::vector<UiNode>& nodes, Vec2 windowSize) {
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const UiBox& b = nodes[i].box;
+        if (uiBlocksPointer(*nodes[i].object) && b.min.x <= 0 && b.min.y <= 0 && b.max.x >= windowSize.x &&
+            b.max.y >= windowSize.y)
+            first = i;
+    }
+    return first;
+}
+
 bool pressUiTarget(SceneObject& o) {
     if (auto* b = o.get<Button>()) return b->press();
     if (auto* t = o.get<Toggle>()) return t->press();

@@ -61,6 +61,9 @@ bool uiTargetUsable(const SceneObject& target);
 SceneObject* uiPanelOf(const SceneObject& target);
 // A visible image: it stops a pointer from reaching what lies behind it.
 bool uiBlocksPointer(const SceneObject& object);
+// A picture over the whole window (a loading screen, a panel's backdrop) hides what is drawn before it
+// from the pointer and the focus: the first node not hidden so.
+std::size_t uiFirstUncovered(const std::vector<UiNode>& nodes, Vec2 windowSize);
 // Presses the button or flips the toggle.
 bool pressUiTarget(SceneObject& target);
 

@@ -200,7 +200,8 @@ void UiInteraction::navigate(Engine& engine, UiNav nav, Vec2 windowSize) {
         long panel; // draw position of its panel, -1 for none
     };
     std::vector<Candidate> all;
-    for (const UiNode& n : nodes) {
+    for (std::size_t i = uiFirstUncovered(nodes, windowSize); i < nodes.size(); ++i) {
+        const UiNode& n = nodes[i];
         if (!uiTargetUsable(*n.object)) continue;
         SceneObject* panel = uiPanelOf(*n.object);
         long at = panel && order.count(panel) ? static_cast<long>(order[panel]) : -1;
