@@ -173,7 +173,8 @@ bool GameApp::start(std::string* error) {
         index = m.library->indexOf(o.scene);
     }
     if (index < 0 || index >= static_cast<int>(m.library->build().size())) {
-        *error = "no scene '" + o.scene + "' in the build order";
+        *error = "no scene '" + o.scene + "' in the build order (" + (scenesDir / "build.json").string() +
+                 ", " + std::to_string(m.library->build().size()) + " scenes)";
         return false;
     }
     if (!o.playScript.empty()) {

@@ -1,3 +1,4 @@
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <exception>
@@ -38,6 +39,20 @@ CLI::Validator finiteIn(double lowest, double highest) {
             return {};
         },
         "FINITE");
+}
+
+// A count: digits only, within range (a number too large for the count is refused, not cut down).
+CLI::Validator wholeNumberIn(long long lowest, long long highest) {
+    return CLI::Validator(
+        [=](std::string& text) -> std::string {
+            long long value = 0;
+            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+            if (ec != std::errc() || end != text.data() + text.size() || value < lowest || value > highest)
+                return "'" + escapeControls(text) + "' is not a whole number from " + std::to_string(lowest) +
+                       " to " + std::to_string(highest);
+            return {};
+        },
+        "COUNT");
 }
 
 const CLI::Validator finiteNonNegative = finiteIn(0, std::numeric_limits<double>::max());
@@ -113,7 +128,7 @@ int run(int argc, char** argv) {
                        "(default 10 with --headless; a window stays open until it is closed)")
             ->check(finiteNonNegative);
     cli.add_option("--frames", frames, "Stop after this many frames")
-        ->check(CLI::NonNegativeNumber)
+        ->check(wholeNumberIn(0, std::numeric_limits<long long>::max()))
         ->excludes(secondsOpt);
     cli.add_option(
            "--dt", o.dt,

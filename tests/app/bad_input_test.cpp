@@ -57,6 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BadOption{"DtNan", "--dt nan", "--dt: 'nan' is not a finite number"},
                       BadOption{"DtInfinite", "--dt inf", "--dt: 'inf' is not a finite number"},
                       BadOption{"SecondsNan", "--seconds nan", "--seconds: 'nan' is not a finite number"},
+                      BadOption{"FramesBeyondACount", "--frames 99999999999999999999",
+                                "--frames: '99999999999999999999' is not a whole number from 0 to"},
                       BadOption{"SecondsInfinite", "--seconds inf",
                                 "--seconds: 'inf' is not a finite number"},
                       BadOption{"PressAtNan", "--press Canvas/PauseButton@nan",

@@ -36,11 +36,13 @@ bool readXyz(const json& v, float* out) {
 
 // A file named by the build order: a plain name inside the scenes folder, never a way out of it.
 bool isFileInside(const std::string& name) {
-    if (name.empty() || name.find('\0') != std::string::npos) return false;
+    // Longer than any name the system takes: refused here with the others, not by the file system.
+    constexpr std::size_t longestName = 255, longestPath = 1024;
+    if (name.empty() || name.size() > longestPath || name.find('\0') != std::string::npos) return false;
     fs::path p(name);
     if (p.is_absolute()) return false;
     for (const fs::path& part : p) {
-        if (part == "..") return false;
+        if (part == ".." || part.native().size() > longestName) return false;
     }
     return true;
 }
@@ -72,8 +74,7 @@ private:
     bool readFileName(const json& v, const std::string& entry, const std::string& field, fs::path& out) {
         if (!v.is_string()) return wrong(entry, field, "a file name", v);
         if (!isFileInside(v.get<std::string>()))
-            return fail(entry, field,
-                        "'" + v.get<std::string>() + "' is not a file inside the scenes folder");
+            return fail(entry, field, jsonText(v) + " is not a file inside the scenes folder");
         out = dir_ / v.get<std::string>();
         return true;
     }
@@ -237,8 +238,15 @@ private:
     void error(const Where& w, const std::string& what, const std::string& from) {
         std::string m = file_ + ": object '" + w.object + "'";
         auto known = origins_.find(w.object);
-        if (!from.empty() || known != origins_.end())
-            m += " (from template " + (from.empty() ? known->second : from) + ")";
+        if (!from.empty()) {
+            m += " (from template " + from + ")";
+        } else if (known != origins_.end()) {
+            m += " (from template " + known->second.from;
+            if (known->second.overridden)
+                m += ", with overrides " +
+                     (known->second.by.empty() ? "in this file" : "from template " + known->second.by);
+            m += ")";
+        }
         if (!w.component.empty()) m += ", component '" + w.component + "'";
         if (!w.field.empty()) m += ", field '" + w.field + "'";
         report(m + ": " + what);
@@ -281,15 +289,22 @@ private:
     std::vector<PendingRef> refs_;
     std::vector<std::string> errors_;
     std::size_t unreported_ = 0;
-    std::map<std::string, std::string> origins_; // object path to the template it came from
+    struct Origin {
+        std::string from; // the template the object came from
+        bool overridden;  // whether a copy changed it,
+        std::string by;   // in this template (empty: in the scene file)
+    };
+    std::map<std::string, Origin> origins_; // by object path
 };
 
 void SceneBuilder::stage(const json& obj, SceneObject* parent, const std::string& parentPath, int depth) {
     std::string name = stringMember(obj, "name", "");
     std::string path = parentPath.empty() ? name : parentPath + "/" + name;
     Where w{path, "", ""};
+    if (obj.is_null()) return; // refused while expanding, and said so
     if (std::string from = stringMember(obj, "_template", ""); !from.empty())
-        origins_.try_emplace(path, from);
+        origins_.try_emplace(path,
+                             Origin{from, obj.contains("_overrides"), stringMember(obj, "_overrides", "")});
     if (name.empty()) error(w, "an object needs a non-empty \"name\"");
 
     auto owned = std::make_unique<SceneObject>(engine_, name);
@@ -431,8 +446,11 @@ bool SceneBuilder::build(const json& doc, int buildIndex, std::vector<std::strin
     std::vector<json> expanded;
     for (const json& o : doc["objects"])
         expanded.push_back(templates.expand(o, stringMember(o, "name", "?")));
-    for (const json& o : expanded)
-        stage(o, nullptr, "", 0);
+    // Past the limits the rest of the scene is missing: every reference into it would be a fault of its own.
+    if (!templates.overBudget()) {
+        for (const json& o : expanded)
+            stage(o, nullptr, "", 0);
+    }
     // Every path is indexed before fields are read, so references may point forward.
     for (PendingComponent& p : components_)
         readFields(p);

@@ -123,26 +123,26 @@ bool TemplateExpansion::spend(const json& obj, const std::string& where, const C
     }
     if (objects_ > SceneLimits::objects) {
         fault(where, chain, "template",
-                         "the scene would make more than " + std::to_string(SceneLimits::objects) +
-                             " objects: a template used too many times over?");
+              "the scene would make more than " + std::to_string(SceneLimits::objects) +
+                  " objects: a template used too many times over?");
         overBudget_ = true;
     } else if (bytes_ > SceneLimits::expandedBytes) {
         fault(where, chain, "template",
-                         "the scene's templates would copy more than " +
-                             std::to_string(SceneLimits::expandedBytes >> 20) + " MB of values");
+              "the scene's templates would copy more than " +
+                  std::to_string(SceneLimits::expandedBytes >> 20) + " MB of values");
         overBudget_ = true;
     }
     return !overBudget_;
 }
 
 json TemplateExpansion::expand(const json& obj, const std::string& where, Chain& chain) {
-    if (overBudget_) return json::object();
+    if (overBudget_) return nullptr;
     if (!obj.is_object()) {
         fault(where, chain, "", "an object entry must be a JSON object, not " + describeJsonType(obj));
-        return json::object();
+        return nullptr;
     }
     if (obj.contains("template")) return copyOf(obj, where, chain);
-    if (!spend(obj, where, chain)) return json::object();
+    if (!spend(obj, where, chain)) return nullptr;
 
     // All but the children, which are expanded one by one below.
     json out = json::object();
@@ -167,61 +167,65 @@ json TemplateExpansion::copyOf(const json& copy, const std::string& where, Chain
     const json& named = copy["template"];
     if (!named.is_string()) {
         fault(where, chain, "template", "expected a template name, got " + describeJsonType(named));
-        return json::object();
+        return nullptr;
     }
     const std::string name = named.get<std::string>();
     for (const std::string& outer : chain) {
         if (outer == name) {
             fault(where, chain, "template",
-                             "template '" + name + "' uses itself (" + joined(chain, name) + ")");
-            return json::object();
+                  "template '" + name + "' uses itself (" + joined(chain, name) + ")");
+            return nullptr;
         }
     }
     if (chain.size() >= static_cast<std::size_t>(SceneLimits::templateChain)) {
         fault(where, chain, "template",
-                         "templates nest more than " + std::to_string(SceneLimits::templateChain) +
-                             " deep (" + joined(chain, name) + ")");
-        return json::object();
+              "templates nest more than " + std::to_string(SceneLimits::templateChain) + " deep (" +
+                  joined(chain, name) + ")");
+        return nullptr;
     }
     const json* t = find(name);
     if (!t) {
         fault(where, chain, "template", "no template named '" + name + "'");
-        return json::object();
+        return nullptr;
     }
     chain.push_back(name);
     json out = expand(*t, where, chain);
     chain.pop_back();
-    if (overBudget_) return json::object();
+    if (out.is_null()) return nullptr;
 
     // The copy's own keys, then its overrides; what they add is the copy's, not the template's.
     for (auto& [key, value] : copy.items()) {
         if (key == "template" || key == "overrides") continue;
-        lay(out, json{{key, value}}, where, chain);
+        lay(out, json{{key, value}}, where, chain, key != "name");
     }
     auto overrides = copy.find("overrides");
     if (overrides == copy.end()) return out;
     if (!overrides->is_object()) {
         fault(where, chain, "overrides",
-                         "expected an object of paths in the template, got " + describeJsonType(*overrides));
+              "expected an object of paths in the template, got " + describeJsonType(*overrides));
         return out;
     }
     for (auto& [path, patch] : overrides->items()) {
         json* target = path.empty() || path == "." ? &out : childByPath(out, path);
         if (!target) {
-            fault(where, chain, "overrides", "the template has no object '" + path + "'");
+            fault(where, chain, "overrides",
+                  "the template has no object '" + path + "' (template " + origins_[name] + ")");
             continue;
         }
         if (!patch.is_object()) {
-            fault(where, chain, "overrides." + path,
-                             "expected an object, got " + describeJsonType(patch));
+            fault(where, chain, "overrides." + path, "expected an object, got " + describeJsonType(patch));
             continue;
         }
-        lay(*target, patch, path.empty() || path == "." ? where : where + "/" + path, chain);
+        lay(*target, patch, path.empty() || path == "." ? where : where + "/" + path, chain, true);
     }
     return out;
 }
 
-void TemplateExpansion::lay(json& target, const json& patch, const std::string& where, Chain& chain) {
+void TemplateExpansion::lay(json& target, const json& patch, const std::string& where, Chain& chain,
+                            bool overrides) {
+    // What the copy changes is the copy's, written where the copy is: a fault in it names that place too.
+    if (overrides && target.contains("_template") && !target.contains("_overrides"))
+        target["_overrides"] = chain.empty() ? std::string() : origins_[chain.back()];
     for (auto& [key, value] : patch.items()) {
         if (key == "components")
             layComponents(target, value, where, chain);
@@ -237,8 +241,7 @@ void TemplateExpansion::layComponents(json& target, const json& components, cons
                                       const Chain& chain) {
     if (!components.is_object()) {
         fault(where, chain, "components",
-                         "a copy's components are {\"Class\": {fields}}, not " +
-                             describeJsonType(components));
+              "a copy's components are {\"Class\": {fields}}, not " + describeJsonType(components));
         return;
     }
     json& list = target["components"];
@@ -250,7 +253,7 @@ void TemplateExpansion::layComponents(json& target, const json& components, cons
     for (auto& [cls, fields] : components.items()) {
         if (!fields.is_object()) {
             fault(where, chain, "components." + cls,
-                             "expected an object of fields, got " + describeJsonType(fields));
+                  "expected an object of fields, got " + describeJsonType(fields));
             continue;
         }
         bool found = false;

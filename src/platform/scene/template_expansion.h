@@ -6,7 +6,9 @@
 // values is the loader's part.
 //
 // Every object made from a template carries "_template" (a comment key, which the loader skips as such)
-// saying which template and file it came from, so that a fault in it can name them.
+// saying which template and file it came from, and "_overrides" when a copy changed it (the template the
+// copy sits in, or empty for the scene file itself), so that a fault in it can name them. An entry that
+// cannot be expanded becomes null, which the loader skips: its fault is already said.
 
 #include <cstddef>
 #include <filesystem>
@@ -36,9 +38,12 @@ public:
     TemplateExpansion(const nlohmann::json* sceneTemplates, std::filesystem::path templatesDir,
                       Faults& faults);
 
-    // One root object of the scene, expanded; where is its name, for messages. Once the scene would
-    // grow past its limits, this says so once and every later call gives an empty object.
+    // One root object of the scene, expanded, or null when it cannot be; where is its name, for messages.
+    // Once the scene would grow past its limits, this says so once and every later call gives null.
     nlohmann::json expand(const nlohmann::json& object, const std::string& where);
+
+    // Whether the scene went past its limits (and the rest of it was left out).
+    bool overBudget() const { return overBudget_; }
 
 private:
     // The templates being expanded, outermost first: a name already in it is a template using itself.
@@ -47,13 +52,15 @@ private:
     nlohmann::json expand(const nlohmann::json& object, const std::string& where, Chain& chain);
     nlohmann::json copyOf(const nlohmann::json& copy, const std::string& where, Chain& chain);
     const nlohmann::json* find(const std::string& name);
-    void lay(nlohmann::json& target, const nlohmann::json& patch, const std::string& where, Chain& chain);
+    void lay(nlohmann::json& target, const nlohmann::json& patch, const std::string& where, Chain& chain,
+             bool overrides);
     void layComponents(nlohmann::json& target, const nlohmann::json& components, const std::string& where,
                        const Chain& chain);
     void addChildren(nlohmann::json& target, const nlohmann::json& children, const std::string& where,
                      Chain& chain);
     bool spend(const nlohmann::json& object, const std::string& where, const Chain& chain);
-    void fault(const std::string& where, const Chain& chain, const std::string& field, const std::string& what);
+    void fault(const std::string& where, const Chain& chain, const std::string& field,
+               const std::string& what);
 
     const nlohmann::json* sceneTemplates_;
     std::filesystem::path templatesDir_;

@@ -93,6 +93,7 @@ TEST_P(SceneFault, IsRefusedWithOneMessageNamingWhere) {
         matched = matched || all;
         EXPECT_EQ(e.find("json.exception"), std::string::npos) << e;
         EXPECT_EQ(e.find('\n'), std::string::npos) << e;
+        EXPECT_EQ(e.find("needs a non-empty \"name\""), std::string::npos) << "a fault said twice: " << e;
     }
     EXPECT_TRUE(matched) << ::testing::PrintToString(errors);
     EXPECT_LE(errors.size(), 52u) << "a flood of messages says no more than the first ones";
@@ -169,6 +170,16 @@ INSTANTIATE_TEST_SUITE_P(
             },
             {"s.json: object 'A/S' (from template 'Sign' in templates/Sign.json), component 'Label', field "
              "'colour': unknown field"}},
+        FaultCase{"OverrideFaultNamesTheCopysTemplate",
+                  [](const SceneFolder& f) {
+                      f.templ("Sign", R"({"name": "Sign", "components": [{"class": "Label"}]})");
+                      f.templ("Wall", R"({"name": "Wall", "children": [{"template": "Sign", "name": "S",
+                          "overrides": {".": {"components": {"Label": {"colour": 1}}}}}]})");
+                      f.scene(R"({"objects": [{"template": "Wall", "name": "W"}]})");
+                  },
+                  {"s.json: object 'W/S' (from template 'Sign' in templates/Sign.json, with overrides from "
+                   "template "
+                   "'Wall' in templates/Wall.json), component 'Label', field 'colour': unknown field"}},
         FaultCase{
             "TemplateNameThatIsAPath",
             [](const SceneFolder& f) { f.scene(R"({"objects": [{"template": "../build", "name": "A"}]})"); },
@@ -207,13 +218,20 @@ INSTANTIATE_TEST_SUITE_P(
             [](const SceneFolder& f) {
                 writeFile(f.dir / "build.json", R"({"scenes": [{"name": "S", "file": "/dev/urandom"}]})");
             },
-            {"build.json: scenes[0], field 'file': '/dev/urandom' is not a file inside the scenes folder"}},
+            {"build.json: scenes[0], field 'file': \"/dev/urandom\" is not a file inside the scenes folder"}},
         FaultCase{
             "BuildOrderLeavingTheFolder",
             [](const SceneFolder& f) {
                 writeFile(f.dir / "build.json", R"({"scenes": [{"name": "S", "file": "../s.json"}]})");
             },
-            {"build.json: scenes[0], field 'file': '../s.json' is not a file inside the scenes folder"}},
+            {"build.json: scenes[0], field 'file': \"../s.json\" is not a file inside the scenes folder"}},
+        FaultCase{"BuildOrderNameLongerThanAnyFile",
+                  [](const SceneFolder& f) {
+                      writeFile(f.dir / "build.json", R"({"scenes": [{"name": "S", "file": ")" +
+                                                          std::string(100000, 'x') + "\"}]}");
+                  },
+                  {"build.json: scenes[0], field 'file': \"xxxxxxxx",
+                   "x... is not a file inside the scenes folder"}},
         FaultCase{"BuildOrderEntryOfTheWrongType",
                   [](const SceneFolder& f) {
                       writeFile(f.dir / "build.json", R"({"scenes": [{"name": 3, "file": "s.json"}]})");
