@@ -18,6 +18,7 @@ Services& Component::services() const {
 void Component::setEnabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
+    if (object_ && object_->watched()) object_->queueWatchedChange();
     if (!object_ || !object_->activeInHierarchy()) return;
     if (on)
         engine().componentTakesPart(*this);

@@ -86,6 +86,7 @@ Component* Engine::attach(SceneObject& object, std::unique_ptr<Component> compon
     raw->object_ = &object;
     if (!raw->class_) raw->class_ = registry_.find(std::type_index(typeid(*raw)));
     object.components_.push_back(std::move(component));
+    if (object.watched_) object.queueWatchedChange();
     if (object.inScene_) {
         if (!raw->class_ || raw->class_->updates) updaters_.push_back(raw);
         if (object.activeInHierarchy_) {
@@ -144,6 +145,8 @@ void Engine::destroy(SceneObject* object) {
         SceneObject* o = stack.back();
         stack.pop_back();
         o->pendingDestroy_ = true;
+        // The physics world lets go of it at its next look, as of anything hidden.
+        if (o->watched_) o->queueWatchedChange();
         // Its updates stop at once; so do its sequences, rather than running steps until the frame ends.
         for (auto& c : o->components_)
             c->stopAllSequences();
@@ -209,6 +212,17 @@ void Engine::freeTree(SceneObject& root) {
         std::unique_ptr<SceneObject> gone = std::move(s.object);
         gone->children_.clear();
     }
+}
+
+void Engine::takeWatchedChanges(std::vector<SceneObject*>& out) {
+    out.clear();
+    for (ObjectId id : watchedChanges_) {
+        if (SceneObject* o = resolve(id)) {
+            o->changeQueued_ = false;
+            out.push_back(o);
+        }
+    }
+    watchedChanges_.clear();
 }
 
 void Engine::flushDestroyed() {

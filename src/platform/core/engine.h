@@ -72,6 +72,9 @@ public:
     // Frees the object and its children at the end of the frame.
     void destroy(SceneObject* object);
     SceneObject* resolve(ObjectId id) const;
+    // The watched objects (SceneObject::setWatched) changed since the last call, or with a watched
+    // object below them, each once; objects freed meanwhile are left out. Replaces out's contents.
+    void takeWatchedChanges(std::vector<SceneObject*>& out);
     // An active object by name, or by path "a/b" from a root.
     SceneObject* find(std::string_view nameOrPath) const;
     // By path from a root, active or not.
@@ -164,6 +167,7 @@ private:
     std::vector<SceneObject*> roots_;
     // Ids, not pointers: an onDestroy during a scene load may queue an object the load then frees itself.
     std::vector<ObjectId> destroyQueue_, destroyBatch_;
+    std::vector<ObjectId> watchedChanges_;
     std::vector<Component*> startQueue_, startScratch_;
     std::vector<Component*> updaters_, updateScratch_;
     bool updatersDirty_ = false;

@@ -81,9 +81,11 @@ public:
     virtual Vec3 depenetrateCapsule(float radius, float height, Vec3 centre, std::uint32_t layerMask,
                                     const SceneObject* ignore) = 0;
 
-    // Takes in an object the world would not find by itself (a collider added by code at run time).
+    // Takes in an object the world would not find by itself (a collider added by code at run time), or
+    // has it look again at one it has (its colliders' fields changed by code).
     virtual void track(SceneObject& object) = 0;
-    // Brings the world up to date with the scene now; each step does it first. Cheap when nothing moved.
+    // Brings the world up to date with the scene now, looking only at what changed since; each step
+    // does it first.
     virtual void syncScene() = 0;
     // One frame's worth of game time: the fixed steps, then the collision and trigger notices. The
     // engine calls it in the physics step of its frame.

@@ -57,6 +57,7 @@ void SceneObject::refreshActive(bool holdSequences) {
     bool now = activeSelf_ && inScene_ && (!parent_ || parent_->activeInHierarchy_);
     if (now == activeInHierarchy_) return;
     activeInHierarchy_ = now;
+    if (watched_) queueWatchedChange();
     engine_->activationChanged(*this, now, holdSequences);
     // A child list can change while components react; walk a copy.
     std::vector<SceneObject*> kids = children_;
@@ -95,7 +96,12 @@ void SceneObject::setParent(SceneObject* parent, bool keepWorldTransform) {
     } else if (inScene_) {
         std::erase(engine_->roots_, this);
     }
+    // The watched objects below move with it.
+    for (SceneObject* a = parent_; a && watchedBelow_; a = a->parent_)
+        a->watchedBelow_ -= watchedBelow_;
     parent_ = parent;
+    for (SceneObject* a = parent_; a && watchedBelow_; a = a->parent_)
+        a->watchedBelow_ += watchedBelow_;
     touchTransform();
     if (parent_) {
         parent_->children_.push_back(this);
@@ -186,6 +192,20 @@ Quat SceneObject::rotation() const {
 void SceneObject::setRotation(Quat world) {
     localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * world : world);
     touchTransform();
+}
+
+void SceneObject::setWatched(bool on) {
+    if (on == watched_) return;
+    watched_ = on;
+    const int change = on ? 1 : -1;
+    for (SceneObject* a = this; a; a = a->parent_)
+        a->watchedBelow_ += change;
+}
+
+void SceneObject::queueWatchedChange() {
+    if (changeQueued_ || !engine_) return;
+    changeQueued_ = true;
+    engine_->watchedChanges_.push_back(id_);
 }
 
 std::uint64_t SceneObject::transformVersion() const {

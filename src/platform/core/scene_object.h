@@ -29,7 +29,10 @@ public:
     void setTag(std::string t) { tag_ = std::move(t); }
     bool compareTag(std::string_view t) const { return tag_ == t; }
     int layer() const { return layer_; }
-    void setLayer(int l) { layer_ = l; }
+    void setLayer(int l) {
+        layer_ = l;
+        if (watched_) queueWatchedChange();
+    }
     const std::string& layerName() const;
 
     // Own flag, and whether it and every ancestor are active.
@@ -78,6 +81,14 @@ public:
     // Changes whenever this object's or an ancestor's transform or parent changes, and only then: lets
     // physics skip objects that did not move without recomputing their world transforms.
     std::uint64_t transformVersion() const;
+    // The physics world watches the objects it keeps colliders or bodies for. A change to a watched
+    // object's transform, parent, layer, activity or components (one added, enabled or disabled), or to
+    // the transform or parent of an object above one, is queued on the engine
+    // (Engine::takeWatchedChanges): the world looks at what changed and leaves everything else alone.
+    void setWatched(bool on);
+    bool watched() const { return watched_; }
+    // Whether it or an object below it is watched.
+    bool watchedInSubtree() const { return watchedBelow_ > 0; }
 
     // Components, in the order they were added.
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
@@ -102,7 +113,12 @@ private:
     friend class SceneBuilder;
     void refreshActive(bool holdSequences);
     // Stamps from one clock shared by all objects, so a new parent never looks older than the old one.
-    void touchTransform() { transformStamp_ = ++transformClock_; }
+    void touchTransform() {
+        transformStamp_ = ++transformClock_;
+        if (watchedBelow_ > 0) queueWatchedChange();
+    }
+    friend class Component;
+    void queueWatchedChange();
     void endHeldSequences();
 
     Engine* engine_;
@@ -122,6 +138,9 @@ private:
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1};
     std::uint64_t transformStamp_ = 0;
+    bool watched_ = false;
+    bool changeQueued_ = false;
+    int watchedBelow_ = 0; // watched objects in this subtree, itself included
     static inline std::uint64_t transformClock_ = 0;
     std::vector<std::unique_ptr<Component>> components_;
 };

@@ -6,14 +6,17 @@
 // The world follows the scene by itself once the engine owns it:
 //   - an object takes part while it is active in the hierarchy and not being destroyed, and each
 //     collider while it is enabled; a scene load replaces everything;
-//   - an object with colliders and no Rigidbody is static. Static colliders are not re-read every step:
-//     each step compares the object's transformVersion() with the one last seen, so a door moved by a
-//     tween or by code is still followed, at the cost of one walk up the parents per object;
+//   - an object with colliders and no Rigidbody is static. Static colliders are left alone until
+//     something about them changes: the world watches their objects (SceneObject::setWatched), and a
+//     move of the object or of one above it (a door turned by a tween or by code), a new parent or
+//     layer, a collider or body switched on or off, added or removed, has it look at that object
+//     again. Bodies are looked at every frame. A collider's fields changed by code on a static object
+//     that does not move are seen at its next change, or at once after track(object);
 //   - a kinematic Rigidbody follows its object; a dynamic one writes its pose back after each step, and
 //     moving its object by code teleports it;
 //   - objects come from scene loads and from the physics components waking (Rigidbody, the colliders
 //     below, FirstPersonController). A plain BoxCollider added by code at run time to an object that
-//     had no collider needs track(object).
+//     had no collider needs track(object), which also has an object already taken in looked at again.
 //
 // Trigger notices follow the usual rule: between a trigger collider and any other collider, when at
 // least one of the two objects is a body (it has a Rigidbody or a FirstPersonController, or a parent

@@ -167,6 +167,10 @@ void RigidBodyWorld::Impl::deliverCollision(SceneObject& self, SceneObject& othe
 }
 
 void RigidBodyWorld::Impl::advance(float dt) {
+    // What changed since the last look (the player's own step, say), and the bodies again: code may
+    // have written their velocities since.
+    for (Entry* e : movers)
+        markDirty(*e);
     sync();
     if (dt > 0) accumulator += dt;
     int steps = 0;
@@ -198,10 +202,8 @@ void RigidBodyWorld::Impl::advance(float dt) {
         writeBack(*e);
     }
     // Colliders carried by bodies that just moved.
-    for (auto& e : entries) {
-        if (!e->attached || !e->built) continue;
-        if (SceneObject* o = e->live(); o && o->transformVersion() != e->version) moved(*e, *o);
-    }
+    takeChanges();
+    lookAtMarked();
     world.updateAabbs();
     world.computeOverlappingPairs();
     deliver(overlapsNow());

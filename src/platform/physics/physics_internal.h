@@ -102,6 +102,7 @@ struct Entry {
     std::int64_t bodyKey = 0;
     bool attached = false; // a static collider under a body: carried, so it counts as a body for triggers
     bool built = false;
+    bool dirty = false; // listed to be looked at by the next sync
     int layer = 0;
     std::size_t componentCount = 0;
     std::uint64_t signature = 0;
@@ -121,6 +122,19 @@ struct Entry {
         return o && o->activeInHierarchy() && !o->pendingDestroy() ? o : nullptr;
     }
     bool countsAsBody() const { return kind != BodyKind::Static || attached; }
+};
+
+// Bounds are brought up to date for the bodies alone: a static collider or trigger never moves by
+// itself, and its bounds are set where it is placed. The library's own pass visits every object.
+class BodiesWorld : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    void updateAabbs() override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody* body = m_nonStaticRigidBodies[i];
+            if (body->isActive()) updateSingleAabb(body);
+        }
+    }
 };
 
 inline Part* partOf(const btCollisionObject* o) {
@@ -212,12 +226,15 @@ struct RigidBodyWorld::Impl {
     Dispatcher dispatcher{&config, *this};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    BodiesWorld world{&dispatcher, &broadphase, &solver, &config};
     Filter filter{*this};
 
     std::vector<std::unique_ptr<Entry>> entries;
     std::unordered_map<std::int64_t, Entry*> byInstance;
     std::vector<Entry*> movers; // dynamic, kinematic and character entries that are built
+    // Entries to look at in the next sync, by instance id: what changed, and the movers.
+    std::vector<std::int64_t> dirty, dirtyScratch;
+    std::vector<SceneObject*> changed; // taken from the engine's queue
     bool moversDirty = false;
     std::uint32_t nextId = 1;
     int sceneLoads = -1;
@@ -341,13 +358,23 @@ struct RigidBodyWorld::Impl {
 
     void moved(Entry& e, SceneObject& o);
 
-    void syncEntry(std::size_t& i);
-
-    void sync();
-
-    void syncIfStale() {
-        if (engine.sceneLoads() != sceneLoads || engine.time().frame != syncedFrame) sync();
+    void markDirty(Entry& e) {
+        if (e.dirty) return;
+        e.dirty = true;
+        dirty.push_back(e.instanceId);
     }
+
+    // Marks the entries of the watched objects in and below each object the engine reports changed.
+    void takeChanges();
+    void markChanged(SceneObject& o);
+
+    // False when the entry was removed (its object is gone).
+    bool syncEntry(Entry& e);
+
+    // Looks at the marked entries only: what changed since the last look, and the bodies. Everything
+    // else (the static colliders that stay where they are) is left alone.
+    void sync();
+    void lookAtMarked();
 
     static void preTick(btDynamicsWorld* w, btScalar);
 

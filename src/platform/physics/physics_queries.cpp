@@ -227,7 +227,7 @@ bool castRay(RigidBodyWorld::Impl& impl, Vec3 origin, Vec3 direction, float maxD
     float len = glm::length(direction);
     if (!(len > 1e-8f) || !(maxDistance > 0)) return false;
     maxDistance = std::min(maxDistance, 1e5f);
-    impl.syncIfStale();
+    impl.sync();
     btVector3 from = bt(origin);
     btVector3 to = bt(origin + direction / len * maxDistance);
     RayCandidates cb(impl, from, to, layerMask, options, camera);
@@ -275,7 +275,7 @@ bool RigidBodyWorld::sweepCapsule(float radius, float height, Vec3 from, Vec3 to
     Vec3 delta = to - from;
     float len = glm::length(delta);
     if (!(len > 1e-7f)) return false;
-    impl_->syncIfStale();
+    impl_->sync();
     btCapsuleShape shape(std::max(radius, 0.001f), std::max(0.0f, height - 2 * radius));
     btTransform a(btQuaternion::getIdentity(), bt(from));
     btTransform b(btQuaternion::getIdentity(), bt(to));
@@ -291,7 +291,7 @@ bool RigidBodyWorld::sweepCapsule(float radius, float height, Vec3 from, Vec3 to
 
 Vec3 RigidBodyWorld::depenetrateCapsule(float radius, float height, Vec3 centre, std::uint32_t layerMask,
                                         const SceneObject* ignore) {
-    impl_->syncIfStale();
+    impl_->sync();
     btCapsuleShape shape(std::max(radius, 0.001f), std::max(0.0f, height - 2 * radius));
     btCollisionObject probe;
     probe.setCollisionShape(&shape);

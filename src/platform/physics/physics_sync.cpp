@@ -64,7 +64,11 @@ bool RigidBodyWorld::Impl::relevant(const SceneObject& o) {
 
 Entry* RigidBodyWorld::Impl::track(SceneObject& o) {
     auto it = byInstance.find(o.instanceId());
-    if (it != byInstance.end()) return it->second;
+    if (it != byInstance.end()) {
+        // Known already: something about it changed (a component came, went, or was switched).
+        markDirty(*it->second);
+        return it->second;
+    }
     if (!relevant(o)) return nullptr;
     auto e = std::make_unique<Entry>();
     e->id = nextId++;
@@ -73,6 +77,8 @@ Entry* RigidBodyWorld::Impl::track(SceneObject& o) {
     Entry* raw = e.get();
     byInstance.emplace(raw->instanceId, raw);
     entries.push_back(std::move(e));
+    o.setWatched(true);
+    markDirty(*raw);
     return raw;
 }
 
@@ -246,6 +252,7 @@ void RigidBodyWorld::Impl::unbuild(Entry& e) {
 void RigidBodyWorld::Impl::removeEntryAt(std::size_t i) {
     Entry& e = *entries[i];
     unbuild(e);
+    if (SceneObject* o = e.ref.get()) o->setWatched(false);
     std::erase(movers, &e);
     byInstance.erase(e.instanceId);
     std::swap(entries[i], entries.back());
@@ -253,8 +260,11 @@ void RigidBodyWorld::Impl::removeEntryAt(std::size_t i) {
 }
 
 void RigidBodyWorld::Impl::clearAll() {
-    for (auto& e : entries)
+    for (auto& e : entries) {
         unbuild(*e);
+        if (SceneObject* o = e->ref.get()) o->setWatched(false);
+    }
+    dirty.clear();
     entries.clear();
     byInstance.clear();
     movers.clear();
@@ -319,22 +329,25 @@ void RigidBodyWorld::Impl::moved(Entry& e, SceneObject& o) {
     }
 }
 
-void RigidBodyWorld::Impl::syncEntry(std::size_t& i) {
-    Entry& e = *entries[i];
+bool RigidBodyWorld::Impl::syncEntry(Entry& e) {
     SceneObject* o = e.ref.get();
     if (!o) {
-        removeEntryAt(i);
-        return;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i].get() == &e) {
+                removeEntryAt(i);
+                break;
+            }
+        }
+        return false;
     }
-    ++i;
     if (!o->activeInHierarchy() || o->pendingDestroy()) {
         if (e.built) unbuild(e);
-        return;
+        return true;
     }
     if (o->components().size() != e.componentCount) readComponents(e, *o);
     if (!e.built || rebuildAll || signature(e, *o) != e.signature) {
         build(e, *o);
-        return;
+        return true;
     }
     if (o->transformVersion() != e.version) moved(e, *o);
     if (e.kind == BodyKind::Dynamic) {
@@ -351,6 +364,23 @@ void RigidBodyWorld::Impl::syncEntry(std::size_t& i) {
             rb.writtenAngularVelocity_ = rb.angularVelocity;
         }
     }
+    return true;
+}
+
+void RigidBodyWorld::Impl::markChanged(SceneObject& o) {
+    if (o.watched()) {
+        auto it = byInstance.find(o.instanceId());
+        if (it != byInstance.end()) markDirty(*it->second);
+    }
+    for (SceneObject* c : o.children()) {
+        if (c->watchedInSubtree()) markChanged(*c);
+    }
+}
+
+void RigidBodyWorld::Impl::takeChanges() {
+    engine.takeWatchedChanges(changed);
+    for (SceneObject* o : changed)
+        markChanged(*o);
 }
 
 void RigidBodyWorld::Impl::sync() {
@@ -359,11 +389,35 @@ void RigidBodyWorld::Impl::sync() {
         sceneLoads = engine.sceneLoads();
         fullScan();
     }
-    for (std::size_t i = 0; i < entries.size();)
-        syncEntry(i);
+    takeChanges();
+    if (rebuildAll) {
+        for (auto& e : entries)
+            markDirty(*e);
+    }
+    // Bodies move, and code writes their velocities: they are looked at in every frame.
+    if (engine.time().frame != syncedFrame) {
+        for (Entry* e : movers)
+            markDirty(*e);
+    }
+    lookAtMarked();
     rebuildAll = false;
     refreshMovers();
     syncedFrame = engine.time().frame;
+}
+
+void RigidBodyWorld::Impl::lookAtMarked() {
+    // Looking may mark more (a rebuilt collider under another): take the list first.
+    while (!dirty.empty()) {
+        dirtyScratch.clear();
+        dirtyScratch.swap(dirty);
+        for (std::int64_t id : dirtyScratch) {
+            auto it = byInstance.find(id);
+            if (it == byInstance.end()) continue;
+            Entry& e = *it->second;
+            e.dirty = false;
+            syncEntry(e);
+        }
+    }
 }
 
 void RigidBodyWorld::Impl::writeBack(Entry& e) {
@@ -383,10 +437,14 @@ void RigidBodyWorld::Impl::writeBack(Entry& e) {
 }
 
 void RigidBodyWorld::Impl::objectGoing(SceneObject& object) {
-    // A scene load or the engine's end frees objects without destroying them: nothing to tell.
-    if (!object.pendingDestroy()) return;
     auto it = byInstance.find(object.instanceId());
     if (it == byInstance.end()) return;
+    // A component of a live object went: look at the object again. (A scene load or the engine's end
+    // frees objects without destroying them: nothing to tell.)
+    if (!object.pendingDestroy()) {
+        markDirty(*it->second);
+        return;
+    }
     Entry& gone = *it->second;
     std::vector<Occupancy> ended;
     std::erase_if(occupancies, [&](const Occupancy& o) {
