@@ -96,6 +96,7 @@ public:
         int colliders = 0;   // collision objects in the world
         int dynamic = 0;     // dynamic bodies, awake or not
         int occupancies = 0; // trigger pairs overlapping now
+        int lookedAt = 0;    // objects looked at in the last frame that synced (the bodies, what changed)
     };
     virtual Stats stats() const = 0;
 

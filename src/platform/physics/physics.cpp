@@ -110,6 +110,7 @@ PhysicsWorld::Stats RigidBodyWorld::stats() const {
     }
     s.colliders = impl_->world.getNumCollisionObjects();
     s.occupancies = static_cast<int>(impl_->occupancies.size());
+    s.lookedAt = impl_->lookedAt;
     return s;
 }
 

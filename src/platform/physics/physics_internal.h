@@ -103,6 +103,7 @@ struct Entry {
     bool attached = false; // a static collider under a body: carried, so it counts as a body for triggers
     bool built = false;
     bool dirty = false; // listed to be looked at by the next sync
+    std::uint64_t lookedFrame = ~0ull;
     int layer = 0;
     std::size_t componentCount = 0;
     std::uint64_t signature = 0;
@@ -239,6 +240,7 @@ struct RigidBodyWorld::Impl {
     std::uint32_t nextId = 1;
     int sceneLoads = -1;
     std::uint64_t syncedFrame = ~0ull;
+    int lookedAt = 0; // in the frame syncedFrame
     bool rebuildAll = false;
     std::unordered_map<const ComponentClass*, ClassKind> classKinds;
     std::array<std::uint32_t, 32> layerRows;

@@ -396,6 +396,7 @@ void RigidBodyWorld::Impl::sync() {
     }
     // Bodies move, and code writes their velocities: they are looked at in every frame.
     if (engine.time().frame != syncedFrame) {
+        lookedAt = 0;
         for (Entry* e : movers)
             markDirty(*e);
     }
@@ -415,6 +416,10 @@ void RigidBodyWorld::Impl::lookAtMarked() {
             if (it == byInstance.end()) continue;
             Entry& e = *it->second;
             e.dirty = false;
+            if (e.lookedFrame != engine.time().frame) {
+                e.lookedFrame = engine.time().frame;
+                ++lookedAt;
+            }
             syncEntry(e);
         }
     }

@@ -305,6 +305,56 @@ TEST_F(RaycastTest, FollowsStaticCollidersMovedByCode) {
     EXPECT_EQ(cast(solid), "Near");
 }
 
+TEST_F(PhysicsTest, AFrameLooksAtTheBodiesAndAtWhatChangedAlone) {
+    json objects = {
+        floorObject(), object("Body", {0, 3, 0}, json::array({boxCollider({1, 1, 1}), rigidbody()})),
+        object("Shelf", {0, 0, 8}, json::array(),
+               {{"children",
+                 json::array({object("Board", {0, 1, 0}, json::array({boxCollider({2, 0.1f, 1})}))})}})};
+    for (int i = 0; i < 20; ++i)
+        objects.push_back(object("Crate" + std::to_string(i), {static_cast<float>(i) * 2 - 20, 0.5f, 4},
+                                 json::array({boxCollider({1, 1, 1})})));
+    load(objects);
+    world.frames(2);
+    EXPECT_EQ(physics->stats().lookedAt, 1) << "the body; the floor, the board and the crates stay put";
+
+    RaycastHit hit;
+    const std::uint32_t solid = physics->layerMask({"Default"});
+    auto hitAt = [&](Vec3 from) {
+        return physics->raycast(from, {0, -1, 0}, 10, solid, hit) ? hit.object->name() : std::string();
+    };
+    ASSERT_EQ(hitAt({-14, 3, 4}), "Crate3");
+    at("Crate3")->setPosition({-14, 0.5f, 30});
+    world.frames(1);
+    EXPECT_EQ(physics->stats().lookedAt, 2);
+    EXPECT_EQ(hitAt({-14, 3, 30}), "Crate3") << "moved by code";
+    EXPECT_EQ(hitAt({-14, 3, 4}), "Floor");
+
+    at("Shelf")->setPosition({0, 0, 12}); // the board is under it
+    world.frames(1);
+    EXPECT_EQ(physics->stats().lookedAt, 2);
+    EXPECT_EQ(hitAt({0, 3, 12}), "Board");
+
+    // Taken to another parent, the board follows that one, and the old one no longer moves it.
+    SceneObject* holder = world.engine().createObject("Holder");
+    at("Shelf/Board")->setParent(holder);
+    at("Shelf")->setPosition({0, 0, 20});
+    world.frames(1);
+    EXPECT_EQ(hitAt({0, 3, 12}), "Board");
+    holder->setPosition({5, 0, 0});
+    world.frames(1);
+    EXPECT_EQ(hitAt({5, 3, 12}), "Board");
+
+    at("Crate4")->setActive(false);
+    EXPECT_EQ(hitAt({-12, 3, 4}), "Floor") << "hidden, seen at once";
+    at("Crate5")->get<Collider>()->setEnabled(false);
+    EXPECT_EQ(hitAt({-10, 3, 4}), "Floor") << "its collider switched off";
+    at("Crate6")->setLayer(3); // Water: not in the ray's mask
+    world.frames(1);
+    EXPECT_EQ(physics->stats().lookedAt, 2) << "the body and Crate6: the rays looked at the others";
+    EXPECT_EQ(hitAt({-8, 3, 4}), "Floor");
+}
+
 TEST_F(RaycastTest, FromTheCameraLeavesOutThePlayerAndWhatItCarries) {
     SceneObject* p = world.engine().createObject("Player");
     p->setPosition({0, -1.6f, -0.5f});
