@@ -1,18 +1,20 @@
 // The game's whole windowed frame at 1280x720, as its window loop runs it: the controls read, the
-// engine's frame, the scene at the render scale the game picks with every full-window pass, the
-// interface, and the frame presented. With a display (DISPLAY set, Xvfb say) it presents through X, as
-// a player's window does; without one through SDL's offscreen driver, which skips the copy to the
-// screen. Run it alone (--benchmark_filter=BM_WindowedFrame) under X: the render benchmarks pick the
-// offscreen driver for the whole process. Set LP_NUM_THREADS to pin Mesa's rasteriser threads.
+// engine's frame, the scene with every full-window pass, the interface, and the frame presented. With
+// a display (DISPLAY set, Xvfb say) it presents through X, as a player's window does; without one
+// through SDL's offscreen driver, which skips the copy to the screen. Run it alone
+// (--benchmark_filter=BM_WindowedFrame) under X: the render benchmarks pick the offscreen driver for
+// the whole process. Set LP_NUM_THREADS to pin Mesa's rasteriser threads.
 //
 // 120 warm-up frames run first (the driver compiles its shader variants on first use), then 600 timed
 // frames of the first level, each at 1/60 s of game time (NINENIGHTS_BENCH_WARMUP and
 // NINENIGHTS_BENCH_FRAMES change the two, for a run under callgrind, say, with LP_NUM_THREADS=0 so the
-// rasteriser's instructions count in the frame's own thread). Counters: frame_ms the mean wall time of a
-// frame, p99_ms its 99th percentile, fps, and cpu_ms the CPU time of a frame summed over the process's
-// threads (the rasteriser's too), the steadier figure where others share the cores. The variants leave a pass
-// out to show what it costs: no_grain (the film grain), no_ui (the interface), present_only (nothing drawn,
-// the frame presented).
+// rasteriser's instructions count in the frame's own thread). Counters: frame_ms the mean wall time
+// of a frame, p99_ms its 99th percentile, fps, cpu_ms the CPU time of a frame summed over the
+// process's threads (the rasteriser's too, the steadier figure where others share the cores), and
+// scale_pct the render scale at the end. as_played lets the render scale follow the frame times as the
+// game does; the others keep the renderer's preferred scale, to compare like with like: fixed_scale,
+// and with a pass left out to show what it costs, no_grain (the film grain), no_ui (the interface),
+// present_only (nothing drawn, the frame presented).
 
 #include <benchmark/benchmark.h>
 
@@ -56,7 +58,7 @@ double processCpuMs() {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
-enum class Variant { AsPlayed, NoGrain, NoUi, PresentOnly };
+enum class Variant { AsPlayed, FixedScale, NoGrain, NoUi, PresentOnly };
 
 [[gnu::noinline]] void oneFrame(WindowedFrame& frame) {
     frame.pollEvents();
@@ -106,6 +108,7 @@ void BM_WindowedFrame(benchmark::State& state, Variant variant) {
                 frame.passes.filmGrain = variant != Variant::NoGrain;
                 frame.passes.ui = variant != Variant::NoUi && variant != Variant::PresentOnly;
                 frame.passes.scene = variant != Variant::PresentOnly;
+                frame.passes.adaptiveScale = variant == Variant::AsPlayed;
                 frame.prepareModels();
                 for (int i = 0; i < kWarmUpFrames; ++i)
                     oneFrame(frame);
@@ -132,7 +135,7 @@ void BM_WindowedFrame(benchmark::State& state, Variant variant) {
                     state.counters["p99_ms"] = ms[rank];
                     state.counters["fps"] = 1000.0 / mean;
                     state.counters["cpu_ms"] = cpuMs / static_cast<double>(ms.size());
-                    state.counters["scale_pct"] = 100.0 * frame.sceneRenderer().preferredRenderScale();
+                    state.counters["scale_pct"] = 100.0 * frame.renderScale();
                 }
                 const char* driver = SDL_GetCurrentVideoDriver();
                 state.SetLabel(driver ? driver : "?");
@@ -144,6 +147,10 @@ void BM_WindowedFrame(benchmark::State& state, Variant variant) {
 }
 
 BENCHMARK_CAPTURE(BM_WindowedFrame, as_played, Variant::AsPlayed)
+    ->Iterations(kTimedFrames)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WindowedFrame, fixed_scale, Variant::FixedScale)
     ->Iterations(kTimedFrames)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);

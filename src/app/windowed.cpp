@@ -16,6 +16,7 @@
 #include "platform/render/gl_scene_renderer.h"
 #include "platform/render/gl_screenshot.h"
 #include "platform/render/gl_ui_renderer.h"
+#include "platform/render/render_scale.h"
 #include "platform/render/sdl_window.h"
 #include "platform/services/device.h"
 #include "platform/services/log.h"
@@ -61,6 +62,8 @@ struct WindowedFrame::Impl {
     // The models of each newly loaded scene, made ready before its first frame is drawn.
     SceneModels models;
     WindowSize size;
+    RenderScaleGovernor governor;
+    std::optional<std::chrono::steady_clock::time_point> lastPresent;
 };
 
 WindowedFrame::WindowedFrame(GameApp& app, SdlWindow& window) : impl_(std::make_unique<Impl>(app, window)) {
@@ -103,7 +106,7 @@ void WindowedFrame::draw() {
         look.brightness = engine.services().settings.brightness;
         look.playerFieldOfView = engine.services().settings.fieldOfView;
         look.time = static_cast<float>(m.app.runTime());
-        look.renderScale = m.scene.preferredRenderScale();
+        look.renderScale = renderScale();
         look.filmGrain = passes.filmGrain;
         m.scene.draw(engine, m.size.width, m.size.height, look);
     }
@@ -111,7 +114,18 @@ void WindowedFrame::draw() {
 }
 
 void WindowedFrame::present() {
-    impl_->window.swap();
+    Impl& m = *impl_;
+    m.window.swap();
+    auto now = std::chrono::steady_clock::now();
+    if (m.lastPresent)
+        m.governor.frame(std::chrono::duration<double, std::milli>(now - *m.lastPresent).count());
+    m.lastPresent = now;
+}
+
+float WindowedFrame::renderScale() const {
+    const Impl& m = *impl_;
+    if (!passes.adaptiveScale || !m.scene.softwareRasterizer()) return m.scene.preferredRenderScale();
+    return m.governor.scale();
 }
 
 GlSceneRenderer& WindowedFrame::sceneRenderer() {
@@ -153,6 +167,7 @@ int runWindowed(const AppOptions& options, const WindowedOptions& windowOptions,
     const double renderersAt = since(wallStart);
 
     frame.passes.ui = !windowOptions.noInterface;
+    frame.passes.adaptiveScale = windowOptions.screenshot.empty();
     frame.prepareModels();
     const double modelsAt = since(wallStart);
 
@@ -218,7 +233,7 @@ int runWindowed(const AppOptions& options, const WindowedOptions& windowOptions,
                       ms(renderersAt - soundAt), ms(modelsAt - renderersAt), ms(firstFrameAt - modelsAt));
         std::cout << buf << "\n";
         std::cout << "frame times after " << kWarmUpFrames << " warm-up frames: " << frameTimes.report()
-                  << "\n";
+                  << ", render scale at the end " << std::lround(100 * frame.renderScale()) << "%\n";
     }
     return exitCode;
 }

@@ -63,9 +63,14 @@ public:
         bool scene = true;
         bool ui = true;
         bool filmGrain = true;
+        // On a software rasteriser, the render scale follows the measured frame times; off, it stays
+        // at the renderer's preferred one (screenshots, so that they come out the same).
+        bool adaptiveScale = true;
     };
     Passes passes;
     platform::GlSceneRenderer& sceneRenderer();
+    // The render scale the next frame is drawn at.
+    float renderScale() const;
 
 private:
     struct Impl;

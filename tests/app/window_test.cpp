@@ -196,7 +196,7 @@ TEST_F(WindowRun, StatsReportTheStartUpAndTheFramesAfterTheWarmUp) {
     EXPECT_TRUE(std::regex_search(
         r.out, m,
         std::regex(
-            R"(frame times after 30 warm-up frames: 14 frames, mean [0-9.]+ ms \([0-9.]+ fps\), p99 [0-9.]+ ms)")))
+            R"(frame times after 30 warm-up frames: 14 frames, mean [0-9.]+ ms \([0-9.]+ fps\), p99 [0-9.]+ ms, max [0-9.]+ ms, render scale at the end [0-9]+%)")))
         << r.out;
 }
 

@@ -226,8 +226,9 @@ struct GlSceneRenderer::Impl {
     Stream instances, lights, outlineInstances, particleVerts;
     RenderTarget scene, post, bloomA, bloomB; // post: the finished image at the scene's size, when scaled
     std::array<GlProgram, 2> scenePrograms;   // without and with the spot cone
-    GlProgram depthProgram, outlineProgram, particleProgram, brightProgram, blurProgram, compositeProgram,
-        upscaleProgram;
+    GlProgram depthProgram, outlineProgram, particleProgram, brightProgram, blurProgram;
+    // Without and with the film grain: the composite has it at full scale, the upscale below.
+    std::array<GlProgram, 2> compositePrograms, upscalePrograms;
     std::array<MeshRange, kShapeCount> meshes{};
 
     struct SceneUniforms {
@@ -246,11 +247,13 @@ struct GlSceneRenderer::Impl {
     } pu{};
     GLint brightSource = -1, brightTexel = -1, blurSource = -1, blurStep = -1;
     struct CompositeUniforms {
-        GLint scene, bloom, brightness, aspect, vignette, grain, grainSeed;
-    } cu{};
+        GLint scene, bloom, brightness, aspect, vignette, grainSeed;
+    };
+    std::array<CompositeUniforms, 2> cu{};
     struct UpscaleUniforms {
-        GLint source, grain, grainSeed;
-    } uu{};
+        GLint source, grainSeed;
+    };
+    std::array<UpscaleUniforms, 2> uu{};
 
     // Scene data, reused frame to frame.
     const PropLibrary* props = nullptr; // the engine's, as of the last gather

@@ -281,8 +281,9 @@ void GlSceneRenderer::Impl::bloomPass(const FrameView& v) {
 void GlSceneRenderer::Impl::compositePass(const FrameView& v, const Options& options) {
     glBindFramebuffer(GL_FRAMEBUFFER, v.scaled ? post.fbo : v.callerFbo);
     glViewport(0, 0, v.sceneWidth, v.sceneHeight);
-    const CompositeUniforms& c = cu;
-    glUseProgram(compositeProgram.id());
+    const std::size_t grained = !v.scaled && v.grain ? 1 : 0;
+    const CompositeUniforms& c = cu[grained];
+    glUseProgram(compositePrograms[grained].id());
     glUniform1i(c.scene, 0);
     glUniform1i(c.bloom, 1);
     // Brightness b bends the curve c(1 + k) / (1 + kc) with k = b^2 - 1: about c^(1/b) over 0.3..2.
@@ -290,8 +291,7 @@ void GlSceneRenderer::Impl::compositePass(const FrameView& v, const Options& opt
     glUniform1f(c.brightness, brightness * brightness - 1);
     glUniform1f(c.aspect, static_cast<float>(v.width) / static_cast<float>(v.height));
     glUniform1i(c.vignette, options.vignette ? 1 : 0);
-    glUniform1i(c.grain, v.scaled ? 0 : v.grain);
-    glUniform1ui(c.grainSeed, v.grainSeed);
+    if (grained) glUniform1ui(c.grainSeed, v.grainSeed);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, bloomA.colour);
     glActiveTexture(GL_TEXTURE0);
@@ -305,10 +305,10 @@ void GlSceneRenderer::Impl::upscalePass(const FrameView& v) {
     if (!v.scaled) return;
     glBindFramebuffer(GL_FRAMEBUFFER, v.callerFbo);
     glViewport(0, 0, v.width, v.height);
-    glUseProgram(upscaleProgram.id());
-    glUniform1i(uu.source, 0);
-    glUniform1i(uu.grain, v.grain);
-    glUniform1ui(uu.grainSeed, v.grainSeed);
+    const std::size_t grained = v.grain ? 1 : 0;
+    glUseProgram(upscalePrograms[grained].id());
+    glUniform1i(uu[grained].source, 0);
+    if (grained) glUniform1ui(uu[grained].grainSeed, v.grainSeed);
     glBindTexture(GL_TEXTURE_2D, post.colour);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++stats.drawCalls;

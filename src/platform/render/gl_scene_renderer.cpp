@@ -142,7 +142,8 @@ bool GlSceneRenderer::Impl::init() {
 void GlSceneRenderer::Impl::release() {
     if (!scenePrograms[0] && !meshVao && !textures) return;
     for (GlProgram* p : {&scenePrograms[0], &scenePrograms[1], &depthProgram, &outlineProgram,
-                         &particleProgram, &brightProgram, &blurProgram, &compositeProgram, &upscaleProgram})
+                         &particleProgram, &brightProgram, &blurProgram, &compositePrograms[0],
+                         &compositePrograms[1], &upscalePrograms[0], &upscalePrograms[1]})
         p->release();
     for (GLuint* vao : {&meshVao, &particleVao, &emptyVao}) {
         if (*vao) glDeleteVertexArrays(1, vao);

@@ -290,18 +290,23 @@ void main() {
 }
 )";
 
-// By the pixel of the framebuffer drawn to, so the grain stays as fine at any render scale.
+// By the pixel of the framebuffer drawn to, so the grain stays as fine at any render scale. One
+// multiply and shift after mixing the pixel and the frame in: noise enough for grain, and the cheapest
+// hash a software rasteriser runs on every pixel of the window. Compiled in only where it is drawn:
+// such a rasteriser pays for both sides of a branch.
 constexpr const char* kGrainFunction = R"(
-uniform int uGrain;
+#ifdef GRAIN
 uniform uint uGrainSeed;
-float grain() {
+vec3 grained(vec3 c) {
     uvec2 p = uvec2(gl_FragCoord.xy);
-    uint h = p.x * 1973u + p.y * 9277u + uGrainSeed * 26699u;
-    h = (h ^ (h >> 15)) * 2246822519u;
-    h = (h ^ (h >> 13)) * 3266489917u;
-    h ^= h >> 16;
-    return float(h & 65535u) / 65535.0 - 0.5;
+    uint h = (p.x * 0x8da6b343u) ^ (p.y * 0xd8163841u) ^ (uGrainSeed * 0x9e3779b9u);
+    h *= 0x2c1b3c6du;
+    h ^= h >> 15;
+    return c + (float(h >> 16) * (1.0 / 65535.0) - 0.5) * 0.05;
 }
+#else
+vec3 grained(vec3 c) { return c; }
+#endif
 )";
 
 // Drawn at the scene's size: into the caller's framebuffer, or when the scene is scaled, into a target
@@ -325,8 +330,7 @@ void main() {
         float r = dot(d, d) / (0.25 * (uAspect * uAspect + 1.0));
         c *= 1.0 - 0.6 * smoothstep(0.12, 1.0, r);
     }
-    if (uGrain == 1) c += grain() * 0.05;
-    oColor = vec4(clamp(c, 0.0, 1.0), 1.0);
+    oColor = vec4(clamp(grained(c), 0.0, 1.0), 1.0);
 }
 )";
 
@@ -335,9 +339,7 @@ in vec2 vUv;
 uniform sampler2D uSource;
 layout(location = 0) out vec4 oColor;
 void main() {
-    vec3 c = texture(uSource, vUv).rgb;
-    if (uGrain == 1) c += grain() * 0.05;
-    oColor = vec4(clamp(c, 0.0, 1.0), 1.0);
+    oColor = vec4(clamp(grained(texture(uSource, vUv).rgb), 0.0, 1.0), 1.0);
 }
 )";
 
@@ -360,8 +362,13 @@ bool GlSceneRenderer::Impl::buildPrograms() {
         !build(particleProgram, {kParticleVertex}, {kDisplayFunctions, kParticleFragment}, "particle") ||
         !build(brightProgram, {kFullscreenVertex}, {kBrightFragment}, "bloom") ||
         !build(blurProgram, {kFullscreenVertex}, {kBlurFragment}, "blur") ||
-        !build(compositeProgram, {kFullscreenVertex}, {kGrainFunction, kCompositeFragment}, "composite") ||
-        !build(upscaleProgram, {kFullscreenVertex}, {kGrainFunction, kUpscaleFragment}, "upscale")) {
+        !build(compositePrograms[0], {kFullscreenVertex}, {kGrainFunction, kCompositeFragment},
+               "composite") ||
+        !build(compositePrograms[1], {kFullscreenVertex},
+               {"#define GRAIN\n", kGrainFunction, kCompositeFragment}, "composite") ||
+        !build(upscalePrograms[0], {kFullscreenVertex}, {kGrainFunction, kUpscaleFragment}, "upscale") ||
+        !build(upscalePrograms[1], {kFullscreenVertex}, {"#define GRAIN\n", kGrainFunction, kUpscaleFragment},
+               "upscale")) {
         return false;
     }
     for (std::size_t i = 0; i < scenePrograms.size(); ++i) {
@@ -380,10 +387,13 @@ bool GlSceneRenderer::Impl::buildPrograms() {
     brightTexel = brightProgram.loc("uTexel");
     blurSource = blurProgram.loc("uSource");
     blurStep = blurProgram.loc("uStep");
-    const GlProgram& c = compositeProgram;
-    cu = {c.loc("uScene"),    c.loc("uBloom"), c.loc("uBrightness"), c.loc("uAspect"),
-          c.loc("uVignette"), c.loc("uGrain"), c.loc("uGrainSeed")};
-    uu = {upscaleProgram.loc("uSource"), upscaleProgram.loc("uGrain"), upscaleProgram.loc("uGrainSeed")};
+    for (std::size_t i = 0; i < compositePrograms.size(); ++i) {
+        const GlProgram& c = compositePrograms[i];
+        cu[i] = {c.loc("uScene"),  c.loc("uBloom"),    c.loc("uBrightness"),
+                 c.loc("uAspect"), c.loc("uVignette"), c.loc("uGrainSeed")};
+        const GlProgram& u = upscalePrograms[i];
+        uu[i] = {u.loc("uSource"), u.loc("uGrainSeed")};
+    }
     return true;
 }
 
