@@ -23,17 +23,18 @@
 
 #include "app/game_app.h"
 #include "bare_engine.h"
-#include "platform/services/ads_sdk.h"
-#include "platform/services/analytics_sdk.h"
-#include "platform/services/device.h"
 #include "platform/core/engine.h"
+#include "platform/core/render_components.h"
+#include "platform/core/world_components.h"
 #include "platform/engine_classes.h"
 #include "platform/render/gl_scene_renderer.h"
 #include "platform/render/gl_screenshot.h"
+#include "platform/render/scene_models.h"
+#include "platform/services/ads_sdk.h"
+#include "platform/services/analytics_sdk.h"
+#include "platform/services/device.h"
 #include "platform/services/key_value_store.h"
 #include "platform/services/log.h"
-#include "platform/core/world_components.h"
-#include "platform/core/render_components.h"
 #include "platform/services/settings.h"
 
 namespace nn::platform {
@@ -146,6 +147,9 @@ void gameplayScene(benchmark::State& state, Viewport viewport, int scalePercent)
                 eye->add<Camera>();
             }
             GlSceneRenderer renderer(game.log());
+            // The furniture models too, as the window has them ready before the first frame.
+            renderer.setModels(&game.models());
+            game.models().load(modelRequests(engine));
             if (!renderer.init()) {
                 state.SkipWithError("renderer init failed");
             } else {

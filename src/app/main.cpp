@@ -9,8 +9,11 @@
 
 #include <CLI/CLI.hpp>
 
+#include "app/credits.h"
 #include "app/game_app.h"
+#include "app/scene_models.h"
 #include "app/windowed.h"
+#include "platform/assets/model_library.h"
 #include "platform/services/log.h"
 
 namespace {
@@ -168,6 +171,11 @@ int run(int argc, char** argv) {
         ->check(CLI::Range(180, 16384));
     cli.add_flag("--stats", w.stats,
                  "With a window: print the start-up times and the frame times (mean, p99) at the end");
+    std::string credits;
+    cli.add_option("--write-credits", credits,
+                   "Write the credits of the furniture models the scenes use to FILE (Markdown) and to the "
+                   "menu's credits panel, then exit")
+        ->type_name("FILE");
     auto* windowedOpt = cli.add_flag("--windowed", windowed, "Open a window, whatever the settings say");
     cli.add_flag("--fullscreen", fullscreen, "Fill the screen, whatever the settings say")
         ->excludes(windowedOpt);
@@ -176,6 +184,20 @@ int run(int argc, char** argv) {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         return cli.exit(e);
+    }
+
+    if (!credits.empty()) {
+        nn::platform::Log log;
+        log.enableStderr(true);
+        auto models = nn::app::openModelLibrary(log);
+        std::string error;
+        if (!nn::app::writeCredits(
+                *models, scenesDir.empty() ? nn::app::defaultScenesDir() : std::filesystem::path(scenesDir),
+                credits, &error)) {
+            std::cerr << "ninenights: " << error << "\n";
+            return 1;
+        }
+        return 0;
     }
 
     for (const std::string& p : presses) {

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <optional>
 
@@ -39,6 +41,15 @@ Settings windowSettings(const AppOptions& options) {
     return paths ? loadSettings(paths->configDir, quiet) : Settings{};
 }
 
+// VmRSS of this process, or -1.
+long residentMegabytes() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10) / 1024;
+    return -1;
+}
+
 } // namespace
 
 bool pauseForFocusLoss(Engine& engine) {
@@ -69,6 +80,7 @@ struct WindowedFrame::Impl {
 WindowedFrame::WindowedFrame(GameApp& app, SdlWindow& window) : impl_(std::make_unique<Impl>(app, window)) {
     Impl& m = *impl_;
     if (!m.scene.init()) app.log().error("window: the scene cannot be drawn; only the interface shows");
+    m.scene.setModels(&app.models());
     if (!m.ui.init()) app.log().error("window: the interface cannot be drawn");
     window.setUi(&m.interaction);
     Engine& engine = app.engine();
@@ -234,6 +246,10 @@ int runWindowed(const AppOptions& options, const WindowedOptions& windowOptions,
         std::cout << buf << "\n";
         std::cout << "frame times after " << kWarmUpFrames << " warm-up frames: " << frameTimes.report()
                   << ", render scale at the end " << std::lround(100 * frame.renderScale()) << "%\n";
+        const GlSceneRenderer::Stats& drawn = frame.sceneRenderer().stats();
+        std::cout << "last frame: " << drawn.drawCalls << " draw calls, " << drawn.instances << " instances ("
+                  << drawn.culled << " culled), " << drawn.lights << " lights; resident memory "
+                  << residentMegabytes() << " MB\n";
     }
     return exitCode;
 }

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "interaction/inventory.h"
-#include "platform/services/device.h"
 #include "platform/core/engine.h"
+#include "platform/services/device.h"
 #include "platform/services/log.h"
 
 namespace nn::game {
@@ -76,9 +76,11 @@ void DemoSlidingDoorScript::awake() {
     if (!doorA) doorA = findPart(self, "doubleSlidingDoor/DoorA");
     if (!doorB) doorB = findPart(self, "doubleSlidingDoor/DoorB");
     if (!walkBlocker) walkBlocker = findPart(self, "WalkBlocker");
-    if (!thePlayer || !doorA || !doorB || !walkBlocker) {
+    // A scene may hold the door without a player (the house behind the menu): it then stays shut, and
+    // a player that comes later is found then.
+    if (!doorA || !doorB || !walkBlocker) {
         services().log.error("DemoSlidingDoorScript:: '" + self.name() +
-                             "' is missing the player, a door leaf or its WalkBlocker");
+                             "' is missing a door leaf or its WalkBlocker");
         return;
     }
     doorAClosedPosition = doorA->position();
@@ -109,6 +111,7 @@ bool DemoSlidingDoorScript::moveLeaves(Vec3 a, Vec3 b, float snapDistance) {
 
 void DemoSlidingDoorScript::update() {
     if (!ready_ || !doorA || !doorB) return;
+    if (!thePlayer) thePlayer = engine().findWithTag("Player");
     float d = thePlayer ? glm::distance(object().position(), thePlayer->position()) : doorAutoCloseZoneRadius;
     if (d >= doorAutoCloseZoneRadius) {
         doAutoOpenClose = true;

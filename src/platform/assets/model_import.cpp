@@ -39,7 +39,7 @@ namespace nn::platform {
 namespace {
 
 // Version of what this file makes: raise it whenever the output changes for the same input.
-constexpr int kImporterVersion = 1;
+constexpr int kImporterVersion = 2;
 
 class MemoryStream : public Assimp::IOStream {
 public:
@@ -306,7 +306,10 @@ std::shared_ptr<ModelMesh> importModel(const ZipArchive& archive, const CatalogE
         }
     }
 
-    glm::mat3 rotation = entry.rotation.value_or(glm::mat3(1));
+    // The catalogs' models are right-handed (x right, y up, front towards +z); the engine's space is
+    // left-handed with the same axes, so x turns round after the catalog's own rotation.
+    const glm::mat3 rotation = glm::mat3(glm::vec3(-1, 0, 0), glm::vec3(0, 1, 0), glm::vec3(0, 0, 1)) *
+                               entry.rotation.value_or(glm::mat3(1));
     std::vector<ModelVertex>& vertices = mesh->vertices;
     std::vector<std::uint32_t> opaque, transparent;
     std::vector<Placed> placed;

@@ -1,7 +1,9 @@
 #pragma once
 
 // Imports one catalog model from its archive: the OBJ with its MTL materials and images, turned to the
-// catalog's axes, scaled to its width, height and depth, standing on y = 0; then optimised for drawing
+// catalog's axes and from its right-handed space into the engine's left-handed one (x turned round,
+// triangles still counter-clockwise seen from outside), scaled to its width, height and depth,
+// standing on y = 0; then optimised for drawing
 // (vertex cache, overdraw, vertex fetch) with a simplified level of detail for distance.
 
 #include <memory>
@@ -19,9 +21,9 @@ struct ImportSettings {
     int textureSize = 256; // every image is resampled to this square size
     // Full detail keeps at most this many triangles per metre of the model's diagonal, within
     // [minTriangles, maxTriangles]: a bar of soap needs fewer than a bath.
-    int trianglesPerMetre = 6000;
-    int minTriangles = 1500;
-    int maxTriangles = 12000;
+    int trianglesPerMetre = 1500;
+    int minTriangles = 300;
+    int maxTriangles = 3000;
     float lowDetailRatio = 0.25f; // the distant level keeps about this share of the triangles
     float lowDetailError = 0.03f; // and may move the surface by this share of the model's size
 

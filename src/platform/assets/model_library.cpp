@@ -108,6 +108,10 @@ bool ModelLibrary::quick(std::string_view id, const std::vector<std::string>& pa
     return cache_ && std::filesystem::exists(cache_->fileFor(cacheKey(*e, parts)));
 }
 
+bool ModelLibrary::usable(std::string_view id) const {
+    return entry(id) && !failedIds_.count(id);
+}
+
 std::shared_ptr<const ModelMesh> ModelLibrary::fetch(const CatalogEntry& e,
                                                      const std::vector<std::string>& parts) {
     std::string key = cacheKey(e, parts);
@@ -156,7 +160,10 @@ std::shared_ptr<const ModelMesh> ModelLibrary::get(std::string_view id,
                    ": no such model in the furniture catalogs; drawn as its composed shape");
     }
     slot.failed = !slot.mesh;
-    if (slot.failed) ++stats_.failed;
+    if (slot.failed) {
+        ++stats_.failed;
+        failedIds_.emplace(id);
+    }
     return slots_.emplace(std::move(key), std::move(slot)).first->second.mesh;
 }
 

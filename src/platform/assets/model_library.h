@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,9 @@ public:
     std::shared_ptr<const ModelMesh> get(std::string_view id, const std::vector<std::string>& parts = {});
     // Whether get answers without reading an archive: known already, failed already, or cached.
     bool quick(std::string_view id, const std::vector<std::string>& parts = {}) const;
+    // Whether the model can be drawn as far as is known: a catalog lists it and no request for it (or
+    // for some of its parts) has failed.
+    bool usable(std::string_view id) const;
 
     struct Request {
         std::string id;
@@ -83,6 +87,7 @@ private:
     std::map<std::filesystem::path, std::string> archiveStamps_; // size and change time, for cache keys
     std::map<std::filesystem::path, std::unique_ptr<ZipArchive>> archives_;
     std::map<std::string, Slot, std::less<>> slots_;
+    std::set<std::string, std::less<>> failedIds_;
     std::unique_ptr<ModelCache> cache_;
     Stats stats_;
 };

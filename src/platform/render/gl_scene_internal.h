@@ -1,11 +1,13 @@
 #pragma once
 
 // The scene renderer's own parts, shared by its files and by nothing else: gl_scene_renderer.cpp (set-up
-// and what the scene holds), gl_scene_meshes.cpp, gl_scene_textures.cpp, gl_scene_shaders.cpp and
-// gl_scene_passes.cpp (a frame, one function per pass).
+// and what the scene holds), gl_scene_meshes.cpp, gl_scene_models.cpp (furniture models on the GPU),
+// gl_scene_textures.cpp, gl_scene_shaders.cpp and gl_scene_passes.cpp (a frame, one function per pass).
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +24,9 @@
 namespace nn::platform {
 
 class SceneObject;
+class ModelLibrary;
+struct ModelMesh;
+struct ModelTexture;
 
 namespace scene_gl {
 
@@ -51,7 +56,15 @@ enum ShapeIndex {
     kCoarseCapsule,
     kShapeCount
 };
+// Shapes from kShapeCount on are models, two each: full detail, then the distant level.
+constexpr int firstModelShape(int model) {
+    return kShapeCount + 2 * model;
+}
+constexpr bool isModel(int shape) {
+    return shape >= kShapeCount;
+}
 constexpr int coarseOf(int shape) {
+    if (isModel(shape)) return (shape - kShapeCount) % 2 == 0 ? shape + 1 : shape;
     return shape >= kSphere && shape <= kCapsule ? shape + 3 : shape;
 }
 constexpr bool isCapsule(int shape) {
@@ -73,9 +86,10 @@ inline ShapeIndex shapeIndexOf(MeshShape shape) {
 }
 // Below this ratio of bounding radius to distance (about 30 pixels across at 720p), the coarse mesh.
 constexpr float kCoarseBelow = 0.05f;
+// A model's distant level serves sooner: its full level has thousands of triangles, not hundreds.
+constexpr float kModelCoarseBelow = 0.12f;
 
 // Buckets: shape x transparent x mirrored (a negative-determinant transform flips the winding).
-constexpr int kBucketCount = kShapeCount * 4;
 constexpr int bucketOf(int shape, bool transparent, bool mirrored) {
     return shape * 4 + (transparent ? 2 : 0) + (mirrored ? 1 : 0);
 }
@@ -93,7 +107,10 @@ struct Vertex {
     glm::vec3 pos;
     glm::vec3 normal;
     glm::vec2 uv;
-    float cap; // capsule: +1 top cap, -1 bottom cap, moved apart in the vertex shader
+    float cap = 0;      // capsule: +1 top cap, -1 bottom cap, moved apart in the vertex shader
+    glm::vec4 color{1}; // a model's material, linear; times the instance's colour
+    float layer = -1;   // a model's texture layer; -1: the instance's
+    float glow = 1;     // how much of the instance's emission it gives off
 };
 
 struct Instance {
@@ -116,10 +133,19 @@ struct Bounds {
 };
 
 struct InstanceSet {
-    std::array<std::vector<Instance>, kBucketCount> buckets;
-    std::array<std::vector<Bounds>, kBucketCount> bounds;
-    std::array<int, kBucketCount> first{}; // offset of each bucket in the uploaded buffer
+    std::vector<std::vector<Instance>> buckets;
+    std::vector<std::vector<Bounds>> bounds;
+    std::vector<int> first; // offset of each bucket in the uploaded buffer
 
+    InstanceSet() { resize(kShapeCount); }
+    // Keeps what the buckets hold.
+    void resize(int shapes) {
+        const auto n = static_cast<std::size_t>(shapes) * 4;
+        buckets.resize(n);
+        bounds.resize(n);
+        first.resize(n);
+    }
+    int bucketCount() const { return static_cast<int>(buckets.size()); }
     void clear() {
         for (auto& b : buckets)
             b.clear();
@@ -138,6 +164,12 @@ struct MeshRange {
     GLint baseVertex = 0;
     GLsizei firstIndex = 0;
     GLsizei indexCount = 0;
+};
+
+// A model (or some of its parts) as it is drawn: its levels of detail among the shapes.
+struct ModelSlot {
+    std::shared_ptr<const ModelMesh> mesh; // null: it could not be had
+    int shape = -1;                        // its full level; the distant one follows
 };
 
 struct ParticleVertex {
@@ -229,7 +261,20 @@ struct GlSceneRenderer::Impl {
     GlProgram depthProgram, outlineProgram, particleProgram, brightProgram, blurProgram;
     // Without and with the film grain: the composite has it at full scale, the upscale below.
     std::array<GlProgram, 2> compositePrograms, upscalePrograms;
-    std::array<MeshRange, kShapeCount> meshes{};
+    // Per shape, the triangles of its opaque and of its transparent buckets (the same for a basic shape).
+    std::vector<std::array<MeshRange, 2>> meshes;
+    std::vector<Vertex> shapeVertices; // the basic shapes, kept to rebuild the buffers with models
+    std::vector<std::uint32_t> shapeIndices;
+    ModelLibrary* models = nullptr;
+    std::map<std::string, int, std::less<>> modelSlotOf; // by id and parts
+    std::vector<ModelSlot> modelSlots;
+    int modelShapes = 0;        // models that have shapes
+    bool modelsUploaded = true; // the buffers and textures hold every model with a shape
+    std::uint64_t modelGeneration = 0, staticModelGeneration = 0;
+    // Texture layers: the procedural ones' mip chains (kept to rebuild the array) and the models'.
+    std::vector<std::vector<std::vector<std::uint8_t>>> textureLevels;
+    int textureLayers = 0;
+    int proceduralLayers = 0;
 
     struct SceneUniforms {
         GLint viewProj, shape, cameraPos, ambient, fogColor, fogDensity, twoSided, pulse, lightA, lightB,
@@ -323,16 +368,29 @@ struct GlSceneRenderer::Impl {
     void visit(const SceneObject& o, const glm::mat4& parentWorld);
     void selectLights(const glm::vec3& eye);
     void addRenderer(const MeshRenderer& r, const glm::mat4& world, InstanceSet& out, bool outline);
-    void addShape(ShapeIndex shape, const glm::mat4& model, const Material& m, const glm::vec3& highlight,
+    void addShape(int shape, const glm::mat4& model, const Material& m, const glm::vec3& highlight,
                   InstanceSet& out, bool outline);
+    // Models (gl_scene_models.cpp): the slot of a renderer's model, registered on first sight, or -1.
+    int modelSlot(const MeshRenderer& r);
+    // Whether a stand-in for the model should hide: the model is there to be drawn.
+    bool modelAvailable(const std::string& id) const;
+    void addModel(const ModelSlot& slot, const glm::mat4& world, const MeshRenderer& r,
+                  const glm::vec3& highlight, InstanceSet& out, bool outline);
+    // Before the passes: the buffers and texture layers take in models registered since the last frame.
+    void uploadModels();
+    void uploadMeshBuffers();
+    void uploadTextureLayers();
+    // A model's image as a new layer (uploaded with the next uploadTextureLayers); its index.
+    int addTextureLayer(const ModelTexture& texture);
     // True when a list takes in a spot light.
     bool buildLightLists(InstanceSet& set, std::vector<LightList>& out) const;
     void uploadSet(InstanceSet& set, Stream& stream);
     void simulateParticles(Engine& engine, const glm::vec3& right, const glm::vec3& up);
     void bindInstances(GLuint instanceVbo, int firstInstance, GLuint lightVbo);
-    void drawMesh(int shape, int count);
+    void drawMesh(int shape, bool transparent, int count);
     // Without a two-sided uniform (the depth pass), no light lists are bound.
-    void drawBuckets(bool transparent, GLint shapeLoc, GLint twoSidedLoc);
+    enum class Shapes { Basic, Models, All };
+    void drawBuckets(bool transparent, GLint shapeLoc, GLint twoSidedLoc, Shapes which);
     void warnOnce(std::string_view what, const std::string& name);
     int textureLayer(const std::string& name);
 };

@@ -160,11 +160,15 @@ void floatAttribute(GLuint index, GLint size, std::size_t stride, std::size_t of
 
 void GlSceneRenderer::Impl::buildMeshes() {
     MeshBuilder mb;
+    // Models keep their shapes across a new context; their ranges come back with uploadModels().
+    meshes.assign(static_cast<std::size_t>(firstModelShape(modelShapes)), {});
+    modelsUploaded = modelShapes == 0;
     auto shape = [&](ShapeIndex i, void (*fn)(MeshBuilder&)) {
         mb.setBase();
-        meshes[i] = mb.begin();
+        MeshRange range = mb.begin();
         fn(mb);
-        mb.end(meshes[i]);
+        mb.end(range);
+        meshes[i] = {range, range};
     };
     shape(kBox, buildBox);
     shape(kPlane, buildPlane);
@@ -174,21 +178,21 @@ void GlSceneRenderer::Impl::buildMeshes() {
     shape(kCoarseSphere, [](MeshBuilder& b) { buildSphere(b, kCoarse); });
     shape(kCoarseCylinder, [](MeshBuilder& b) { buildCylinder(b, kCoarse); });
     shape(kCoarseCapsule, [](MeshBuilder& b) { buildCapsule(b, kCoarse); });
+    shapeVertices = std::move(mb.vertices);
+    shapeIndices = std::move(mb.indices);
 
     glGenVertexArrays(1, &meshVao);
     glBindVertexArray(meshVao);
     glGenBuffers(1, &meshVbo);
-    glBindBuffer(GL_ARRAY_BUFFER, meshVbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(mb.vertices.size() * sizeof(Vertex)),
-                 mb.vertices.data(), GL_STATIC_DRAW);
     glGenBuffers(1, &meshIbo);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, meshIbo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mb.indices.size() * sizeof(std::uint32_t)),
-                 mb.indices.data(), GL_STATIC_DRAW);
+    uploadMeshBuffers();
+    glBindBuffer(GL_ARRAY_BUFFER, meshVbo);
     floatAttribute(0, 3, sizeof(Vertex), offsetof(Vertex, pos));
     floatAttribute(1, 3, sizeof(Vertex), offsetof(Vertex, normal));
     floatAttribute(2, 2, sizeof(Vertex), offsetof(Vertex, uv));
     floatAttribute(3, 1, sizeof(Vertex), offsetof(Vertex, cap));
+    floatAttribute(12, 4, sizeof(Vertex), offsetof(Vertex, color));
+    floatAttribute(13, 2, sizeof(Vertex), offsetof(Vertex, layer));
     for (GLuint i = 4; i <= 11; ++i) {
         glEnableVertexAttribArray(i);
         glVertexAttribDivisor(i, 1);

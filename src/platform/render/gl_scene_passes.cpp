@@ -31,17 +31,21 @@ void GlSceneRenderer::Impl::bindInstances(GLuint instanceVbo, int firstInstance,
     }
 }
 
-void GlSceneRenderer::Impl::drawMesh(int shape, int count) {
-    const MeshRange& m = meshes[static_cast<std::size_t>(shape)];
+void GlSceneRenderer::Impl::drawMesh(int shape, bool transparent, int count) {
+    const MeshRange& m = meshes[static_cast<std::size_t>(shape)][transparent ? 1 : 0];
+    if (m.indexCount == 0) return;
     glDrawElementsInstancedBaseVertex(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT,
                                       reinterpret_cast<void*>(static_cast<std::size_t>(m.firstIndex) * 4),
                                       count, m.baseVertex);
     ++stats.drawCalls;
 }
 
-void GlSceneRenderer::Impl::drawBuckets(bool transparent, GLint shapeLoc, GLint twoSidedLoc) {
-    for (int b = 0; b < kBucketCount; ++b) {
+void GlSceneRenderer::Impl::drawBuckets(bool transparent, GLint shapeLoc, GLint twoSidedLoc, Shapes which) {
+    const int from = which == Shapes::Models ? bucketOf(kShapeCount, false, false) : 0;
+    const int to = which == Shapes::Basic ? bucketOf(kShapeCount, false, false) : visibleSet.bucketCount();
+    for (int b = from; b < to; ++b) {
         if (bucketTransparent(b) != transparent) continue;
+        if (visibleSet.buckets[static_cast<std::size_t>(b)].empty()) continue;
         int shape = shapeOfBucket(b);
         bool plane = shape == kPlane;
         if (plane) {
@@ -51,14 +55,13 @@ void GlSceneRenderer::Impl::drawBuckets(bool transparent, GLint shapeLoc, GLint 
             // The view flips z, so outward faces wind clockwise on screen unless the model mirrors too.
             glFrontFace(bucketMirrored(b) ? GL_CCW : GL_CW);
         }
-        if (visibleSet.buckets[static_cast<std::size_t>(b)].empty()) continue;
         if (twoSidedLoc >= 0) glUniform1i(twoSidedLoc, plane ? 1 : 0);
-        glUniform1i(shapeLoc, isCapsule(shape) ? 2 : (shape == kBox || plane ? 0 : 1));
+        glUniform1i(shapeLoc, isCapsule(shape) ? 2 : (shape == kBox || shape == kPlane ? 0 : 1));
         const bool lit = twoSidedLoc >= 0;
         auto sb = static_cast<std::size_t>(b);
         if (!visibleSet.buckets[sb].empty()) {
             bindInstances(instances.vbo, visibleSet.first[sb], lit ? lights.vbo : 0);
-            drawMesh(shape, static_cast<int>(visibleSet.buckets[sb].size()));
+            drawMesh(shape, transparent, static_cast<int>(visibleSet.buckets[sb].size()));
         }
     }
 }
@@ -146,7 +149,9 @@ void GlSceneRenderer::Impl::depthPass(const FrameView& v) {
     glUseProgram(depthProgram.id());
     glUniformMatrix4fv(du.viewProj, 1, GL_FALSE, glm::value_ptr(v.viewProj));
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    drawBuckets(false, du.shape, -1);
+    // Models stay out of it: one draw call each costs more on a software rasteriser than the overdraw
+    // they save, and they are drawn after the walls, which hide most of what lies behind them.
+    drawBuckets(false, du.shape, -1, Shapes::Basic);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     // Sent off now, a software rasteriser draws it while the lights and particles are worked out and
     // the lit pass is set up.
@@ -187,8 +192,10 @@ void GlSceneRenderer::Impl::opaquePass(const FrameView& v) {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D_ARRAY, textures);
     glDepthMask(GL_FALSE);
-    drawBuckets(false, u.shape, u.twoSided);
+    drawBuckets(false, u.shape, u.twoSided, Shapes::Basic);
+    // With depth writes, as the depth pass left them out.
     glDepthMask(GL_TRUE);
+    drawBuckets(false, u.shape, u.twoSided, Shapes::Models);
 }
 
 void GlSceneRenderer::Impl::outlinePass(const FrameView& v) {
@@ -202,14 +209,14 @@ void GlSceneRenderer::Impl::outlinePass(const FrameView& v) {
     glEnable(GL_CULL_FACE);
     glCullFace(GL_FRONT);
     glDepthMask(GL_FALSE);
-    for (int b = 0; b < kBucketCount; ++b) {
+    for (int b = 0; b < visibleOutline.bucketCount(); ++b) {
         auto sb = static_cast<std::size_t>(b);
         if (visibleOutline.buckets[sb].empty()) continue;
         int shape = shapeOfBucket(b);
         glFrontFace(bucketMirrored(b) ? GL_CCW : GL_CW);
         glUniform1i(ou.shape, isCapsule(shape) ? 2 : 0);
         bindInstances(outlineInstances.vbo, visibleOutline.first[sb], 0);
-        drawMesh(shape, static_cast<int>(visibleOutline.buckets[sb].size()));
+        drawMesh(shape, false, static_cast<int>(visibleOutline.buckets[sb].size()));
     }
     glCullFace(GL_BACK);
     glDepthMask(GL_TRUE);
@@ -244,7 +251,7 @@ void GlSceneRenderer::Impl::transparentPass(const FrameView& v) {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glUseProgram(scenePrograms[v.lit].id());
     glBindVertexArray(meshVao);
-    drawBuckets(true, u.shape, u.twoSided);
+    drawBuckets(true, u.shape, u.twoSided, Shapes::All);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
@@ -357,6 +364,7 @@ void GlSceneRenderer::Impl::draw(Engine& engine, int width, int height, const Op
     selectLights(v.eye);
     stats.lights = pointCount + dirCount;
     collectInstances(v);
+    uploadModels();
 
     depthPass(v);
     // The cone test costs about as much as a light's falloff on a software rasteriser, which runs both

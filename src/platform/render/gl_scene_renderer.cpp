@@ -27,6 +27,11 @@ std::uint64_t hashRenderer(const MeshRenderer& r) {
     std::uint64_t h = 1469598103934665603ull;
     h = fnv(h, &r.shape, sizeof r.shape);
     h = fnv(h, r.prop.data(), r.prop.size());
+    h = fnv(h, r.model.data(), r.model.size());
+    for (const std::string& part : r.modelParts)
+        h = fnv(h, part.data(), part.size() + 1);
+    h = fnv(h, r.fallbackFor.data(), r.fallbackFor.size());
+    h = fnv(h, &r.modelOnly, sizeof r.modelOnly);
     for (const Material& m : r.materials) {
         h = fnv(h, &m.color, sizeof m.color);
         h = fnv(h, &m.emissive, sizeof m.emissive);
@@ -66,7 +71,8 @@ Frustum frustumOf(const glm::mat4& m) {
 // left out.
 int cullInto(const InstanceSet& from, const Frustum& frustum, const glm::vec3& eye, InstanceSet& to) {
     int culled = 0;
-    for (int b = 0; b < kBucketCount; ++b) {
+    if (to.bucketCount() < from.bucketCount()) to.resize(from.bucketCount() / 4);
+    for (int b = 0; b < from.bucketCount(); ++b) {
         const auto sb = static_cast<std::size_t>(b);
         const int coarse = coarseOf(shapeOfBucket(b));
         const auto cb = static_cast<std::size_t>(bucketOf(coarse, bucketTransparent(b), bucketMirrored(b)));
@@ -76,7 +82,8 @@ int cullInto(const InstanceSet& from, const Frustum& frustum, const glm::vec3& e
                 ++culled;
                 continue;
             }
-            const bool small = bounds.radius < kCoarseBelow * glm::distance(eye, bounds.center);
+            const float below = isModel(shapeOfBucket(b)) ? kModelCoarseBelow : kCoarseBelow;
+            const bool small = bounds.radius < below * glm::distance(eye, bounds.center);
             const std::size_t target = small ? cb : sb;
             to.buckets[target].push_back(from.buckets[sb][i]);
             to.bounds[target].push_back(bounds);
@@ -105,6 +112,9 @@ float GlSceneRenderer::preferredRenderScale() const {
 }
 void GlSceneRenderer::draw(Engine& engine, int width, int height, const Options& options) {
     impl_->draw(engine, width, height, options);
+}
+void GlSceneRenderer::setModels(ModelLibrary* models) {
+    impl_->models = models;
 }
 
 bool GlSceneRenderer::Impl::init() {
@@ -283,7 +293,7 @@ void GlSceneRenderer::Impl::selectLights(const glm::vec3& eye) {
     lightC[kNoLight] = glm::vec4(0);
 }
 
-void GlSceneRenderer::Impl::addShape(ShapeIndex shape, const glm::mat4& model, const Material& m,
+void GlSceneRenderer::Impl::addShape(int shape, const glm::mat4& model, const Material& m,
                                      const glm::vec3& highlight, InstanceSet& out, bool outline) {
     glm::vec3 a(model[0]), b(model[1]), c(model[2]);
     float det = glm::dot(a, glm::cross(b, c));
@@ -312,6 +322,15 @@ void GlSceneRenderer::Impl::addRenderer(const MeshRenderer& r, const glm::mat4& 
     };
     glm::vec3 highlight = r.highlighted ? toLinear(r.highlightColor) : glm::vec3(0);
     bool withOutline = outline && r.highlighted;
+    if (!r.model.empty()) {
+        int slot = modelSlot(r);
+        if (slot >= 0) {
+            addModel(modelSlots[static_cast<std::size_t>(slot)], world, r, highlight, out, withOutline);
+            return;
+        }
+        if (r.modelOnly) return;
+    }
+    if (!r.fallbackFor.empty() && modelAvailable(r.fallbackFor)) return;
     switch (r.shape) {
     case MeshShape::Box:
         addShape(kBox, world, material(0), highlight, out, withOutline);
@@ -382,7 +401,7 @@ bool GlSceneRenderer::Impl::buildLightLists(InstanceSet& set, std::vector<LightL
 void GlSceneRenderer::Impl::uploadSet(InstanceSet& set, Stream& stream) {
     stream.reserve(static_cast<std::size_t>(set.count()) * sizeof(Instance));
     int first = 0;
-    for (int b = 0; b < kBucketCount; ++b) {
+    for (int b = 0; b < set.bucketCount(); ++b) {
         const auto& v = set.buckets[static_cast<std::size_t>(b)];
         set.first[static_cast<std::size_t>(b)] = first;
         if (!v.empty())
@@ -397,12 +416,14 @@ void GlSceneRenderer::Impl::collectInstances(const FrameView& v) {
     for (const MeshItem& item : staticItems)
         staticKeys.push_back({item.renderer, item.renderer->serial(), hashRenderer(*item.renderer)});
     outlineSet.clear();
-    if (!staticCacheValid || staticKeys != cachedStaticKeys) {
+    // A model that turns out missing brings back its stand-in: the static set is made again.
+    if (!staticCacheValid || staticKeys != cachedStaticKeys || staticModelGeneration != modelGeneration) {
         staticSet.clear();
         for (const MeshItem& item : staticItems)
             addRenderer(*item.renderer, item.world, staticSet, false);
         std::swap(cachedStaticKeys, staticKeys);
         staticCacheValid = true;
+        staticModelGeneration = modelGeneration;
     }
     dynamicSet.clear();
     for (const MeshItem& item : dynamicItems)

@@ -15,6 +15,11 @@
 //   - a prop (from the engine's prop library) fits the unit box centred on the object and faces local +Z;
 //     its pieces take materials[0], [1] or [2] (a missing one falls back to [0]). An unknown prop is
 //     drawn as a box (and logged once);
+//   - a model (a furniture catalog id, from the model library) fits the unit box the same way, the box of
+//     the parts drawn filling it, in the model's own colours and images.
+//     Instances of one model share its mesh and draw together; where it looks small its simplified
+//     level is drawn. A renderer whose model cannot be had draws its shape (nothing with modelOnly);
+//     one with fallbackFor draws only while that model cannot be had;
 //   - textures by name: wood, tiles, wallpaper, carpet, checker, noise; textureScale repeats per metre
 //     on boxes and planes, per shape on round ones; an unknown name is plain (and logged once);
 //   - a SkinnedMeshStandIn stands on its object's position, height metres tall;
@@ -32,6 +37,7 @@ namespace nn::platform {
 
 class Engine;
 class Log;
+class ModelLibrary;
 
 class GlSceneRenderer {
 public:
@@ -43,6 +49,8 @@ public:
 
     // Once an OpenGL 3.3 core context is current; false with a log line on failure.
     bool init();
+    // Where renderers' models come from (it must outlive the renderer); without one, none are drawn.
+    void setModels(ModelLibrary* models);
 
     struct Options {
         float brightness = 1; // 0.3..2, a gamma-like curve

@@ -19,6 +19,8 @@ layout(location = 7) in vec4 iModel3;
 layout(location = 8) in vec4 iColor;
 layout(location = 9) in vec4 iEmissive;
 layout(location = 10) in vec4 iHighlight;
+layout(location = 12) in vec4 aColor;     // a model's material (white on the basic shapes)
+layout(location = 13) in vec2 aLayerGlow; // x: a model's texture layer or -1, y: its share of the emission
 uniform mat4 uViewProj;
 uniform int uShape; // 0: box-mapped uv, 1: mesh uv, 2: capsule
 
@@ -72,9 +74,9 @@ void main() {
     } else {
         vUv = aUv * scale;
     }
-    vColor = iColor;
-    vEmissive = iEmissive.rgb;
-    vLayer = iEmissive.w;
+    vColor = iColor * aColor;
+    vEmissive = iEmissive.rgb * aLayerGlow.y;
+    vLayer = aLayerGlow.x >= 0.0 ? aLayerGlow.x : iEmissive.w;
     vHighlight = iHighlight.rgb;
     gl_Position = uViewProj * (model * vec4(p, 1.0));
 }

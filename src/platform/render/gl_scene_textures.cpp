@@ -1,5 +1,7 @@
 #include "platform/render/gl_scene_internal.h"
 
+#include "platform/assets/model.h"
+
 #include <cmath>
 #include <iterator>
 
@@ -124,62 +126,101 @@ float srgbToLinear(float c) {
     return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
 }
 
-// Into the bound texture array, every mip level. The texels hold the square root of linear light, which
-// the scene shader squares: about as kind to the darks as sRGB in 8 bits, without the sRGB decode a
-// software rasteriser does per texel. Mip levels are averaged in linear light.
-void uploadTextures() {
-    int levels = 1;
-    while ((kTextureSize >> levels) > 0)
-        ++levels;
-    for (int level = 0; level < levels; ++level)
-        glTexImage3D(GL_TEXTURE_2D_ARRAY, level, GL_RGBA8, kTextureSize >> level, kTextureSize >> level,
-                     kTextureCount, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAX_LEVEL, levels - 1);
-    const auto full = static_cast<std::size_t>(kTextureSize) * kTextureSize;
-    std::vector<glm::vec3> linear, half;
-    std::vector<std::uint8_t> texels(full * 4);
-    for (int layer = 0; layer < kTextureCount; ++layer) {
-        linear.resize(full);
-        for (int y = 0; y < kTextureSize; ++y) {
-            for (int x = 0; x < kTextureSize; ++x) {
-                glm::vec3 texel = kTextures[layer].fn((static_cast<float>(x) + 0.5f) / kTextureSize,
-                                                      (static_cast<float>(y) + 0.5f) / kTextureSize);
-                glm::vec3& out =
-                    linear[static_cast<std::size_t>(y) * kTextureSize + static_cast<std::size_t>(x)];
-                for (int k = 0; k < 3; ++k)
-                    out[k] = srgbToLinear(std::clamp(texel[k], 0.0f, 1.0f));
-            }
+// Every mip level of a layer from its texels in linear light. The texels hold the square root of linear
+// light, which the scene shader squares: about as kind to the darks as sRGB in 8 bits, without the sRGB
+// decode a software rasteriser does per texel. Mip levels are averaged in linear light.
+std::vector<std::vector<std::uint8_t>> mipChain(std::vector<glm::vec3> linear) {
+    std::vector<std::vector<std::uint8_t>> levels;
+    std::vector<glm::vec3> half;
+    for (int size = kTextureSize;; size /= 2) {
+        std::vector<std::uint8_t>& texels = levels.emplace_back(linear.size() * 4);
+        std::size_t i = 0;
+        for (const glm::vec3& c : linear) {
+            for (int k = 0; k < 3; ++k)
+                texels[i++] =
+                    static_cast<std::uint8_t>(std::sqrt(std::clamp(c[k], 0.0f, 1.0f)) * 255.0f + 0.5f);
+            texels[i++] = 255;
         }
-        for (int level = 0, size = kTextureSize;; ++level, size /= 2) {
-            std::size_t i = 0;
-            for (const glm::vec3& c : linear) {
-                for (int k = 0; k < 3; ++k)
-                    texels[i++] = static_cast<std::uint8_t>(std::sqrt(c[k]) * 255.0f + 0.5f);
-                texels[i++] = 255;
-            }
-            glTexSubImage3D(GL_TEXTURE_2D_ARRAY, level, 0, 0, layer, size, size, 1, GL_RGBA, GL_UNSIGNED_BYTE,
-                            texels.data());
-            if (size == 1) break;
-            const auto h = static_cast<std::size_t>(size / 2), s = static_cast<std::size_t>(size);
-            half.resize(h * h);
-            for (std::size_t y = 0; y < h; ++y)
-                for (std::size_t x = 0; x < h; ++x)
-                    half[y * h + x] =
-                        0.25f * (linear[2 * y * s + 2 * x] + linear[2 * y * s + 2 * x + 1] +
-                                 linear[(2 * y + 1) * s + 2 * x] + linear[(2 * y + 1) * s + 2 * x + 1]);
-            std::swap(linear, half);
+        if (size == 1) break;
+        const auto h = static_cast<std::size_t>(size / 2), sz = static_cast<std::size_t>(size);
+        half.resize(h * h);
+        for (std::size_t y = 0; y < h; ++y)
+            for (std::size_t x = 0; x < h; ++x)
+                half[y * h + x] =
+                    0.25f * (linear[2 * y * sz + 2 * x] + linear[2 * y * sz + 2 * x + 1] +
+                             linear[(2 * y + 1) * sz + 2 * x] + linear[(2 * y + 1) * sz + 2 * x + 1]);
+        std::swap(linear, half);
+    }
+    return levels;
+}
+
+std::vector<std::vector<std::uint8_t>> proceduralLayer(TextureFn fn) {
+    const auto full = static_cast<std::size_t>(kTextureSize) * kTextureSize;
+    std::vector<glm::vec3> linear(full);
+    for (int y = 0; y < kTextureSize; ++y) {
+        for (int x = 0; x < kTextureSize; ++x) {
+            glm::vec3 texel = fn((static_cast<float>(x) + 0.5f) / kTextureSize,
+                                 (static_cast<float>(y) + 0.5f) / kTextureSize);
+            glm::vec3& out = linear[static_cast<std::size_t>(y) * kTextureSize + static_cast<std::size_t>(x)];
+            for (int k = 0; k < 3; ++k)
+                out[k] = srgbToLinear(std::clamp(texel[k], 0.0f, 1.0f));
         }
     }
+    return mipChain(std::move(linear));
 }
 
 // Shaders.
 
 } // namespace
 
+// A model's image (RGBA8 as authored, rows from the bottom) as a layer, sampled to the layer's size.
+std::vector<std::vector<std::uint8_t>> modelTextureLayer(const ModelTexture& t) {
+    const auto full = static_cast<std::size_t>(kTextureSize) * kTextureSize;
+    std::vector<glm::vec3> linear(full);
+    for (int y = 0; y < kTextureSize; ++y)
+        for (int x = 0; x < kTextureSize; ++x) {
+            const int sx = x * t.width / kTextureSize, sy = y * t.height / kTextureSize;
+            const std::size_t at = (static_cast<std::size_t>(sy) * static_cast<std::size_t>(t.width) +
+                                    static_cast<std::size_t>(sx)) *
+                                   4;
+            glm::vec3& out = linear[static_cast<std::size_t>(y) * kTextureSize + static_cast<std::size_t>(x)];
+            for (int k = 0; k < 3; ++k)
+                out[k] = srgbToLinear(static_cast<float>(t.rgba[at + static_cast<std::size_t>(k)]) / 255.0f);
+        }
+    return mipChain(std::move(linear));
+}
+
+void GlSceneRenderer::Impl::uploadTextureLayers() {
+    glBindTexture(GL_TEXTURE_2D_ARRAY, textures);
+    const auto layers = static_cast<GLsizei>(textureLevels.size());
+    const auto levels = static_cast<GLint>(textureLevels.empty() ? 1 : textureLevels[0].size());
+    for (GLint level = 0; level < levels; ++level)
+        glTexImage3D(GL_TEXTURE_2D_ARRAY, level, GL_RGBA8, kTextureSize >> level, kTextureSize >> level,
+                     layers, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAX_LEVEL, levels - 1);
+    for (GLsizei layer = 0; layer < layers; ++layer)
+        for (GLint level = 0; level < levels; ++level)
+            glTexSubImage3D(
+                GL_TEXTURE_2D_ARRAY, level, 0, 0, layer, kTextureSize >> level, kTextureSize >> level, 1,
+                GL_RGBA, GL_UNSIGNED_BYTE,
+                textureLevels[static_cast<std::size_t>(layer)][static_cast<std::size_t>(level)].data());
+    textureLayers = layers;
+    glBindTexture(GL_TEXTURE_2D_ARRAY, 0);
+}
+
+int GlSceneRenderer::Impl::addTextureLayer(const ModelTexture& texture) {
+    textureLevels.push_back(modelTextureLayer(texture));
+    return static_cast<int>(textureLevels.size()) - 1;
+}
+
 void GlSceneRenderer::Impl::buildTextures() {
     glGenTextures(1, &textures);
+    textureLevels.clear();
+    for (const TextureDef& def : kTextures)
+        textureLevels.push_back(proceduralLayer(def.fn));
+    proceduralLayers = kTextureCount;
+    uploadTextureLayers();
     glBindTexture(GL_TEXTURE_2D_ARRAY, textures);
-    uploadTextures();
     // Blending two mip levels doubles the texture work, which a software rasteriser feels.
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MIN_FILTER,
                     software ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR_MIPMAP_LINEAR);
