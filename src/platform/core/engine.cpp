@@ -216,6 +216,9 @@ void Engine::freeTree(SceneObject& root) {
 
 void Engine::takeWatchedChanges(std::vector<SceneObject*>& out) {
     out.clear();
+    // Each object is queued once at most: room for all of them keeps a steady frame from allocating.
+    if (watchedChanges_.capacity() < slots_.size()) watchedChanges_.reserve(slots_.size());
+    if (out.capacity() < slots_.size()) out.reserve(slots_.size());
     for (ObjectId id : watchedChanges_) {
         if (SceneObject* o = resolve(id)) {
             o->changeQueued_ = false;

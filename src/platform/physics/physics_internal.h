@@ -257,6 +257,8 @@ struct RigidBodyWorld::Impl {
 
     explicit Impl(Engine& e) : engine(e) {
         layerRows.fill(0xFFFFFFFFu);
+        // Deep enough for any tree of the house: a ray in a steady frame does not allocate.
+        rayStack.reserve(256);
         world.setGravity(btVector3(0, -9.81f, 0));
         world.setForceUpdateAllAabbs(false);
         world.getPairCache()->setOverlapFilterCallback(&filter);

@@ -401,6 +401,11 @@ void RigidBodyWorld::Impl::sync() {
             markDirty(*e);
     }
     lookAtMarked();
+    // Each entry is marked once at most: room for all keeps a steady frame from allocating.
+    if (dirty.capacity() < entries.size()) {
+        dirty.reserve(entries.size());
+        dirtyScratch.reserve(entries.size());
+    }
     rebuildAll = false;
     refreshMovers();
     syncedFrame = engine.time().frame;
