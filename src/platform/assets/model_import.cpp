@@ -39,7 +39,7 @@ namespace nn::platform {
 namespace {
 
 // Version of what this file makes: raise it whenever the output changes for the same input.
-constexpr int kImporterVersion = 2;
+constexpr int kImporterVersion = 3;
 
 class MemoryStream : public Assimp::IOStream {
 public:
@@ -352,6 +352,11 @@ std::shared_ptr<ModelMesh> importModel(const ZipArchive& archive, const CatalogE
     }
     if (!parts.empty() && !anyShown)
         return fail("model " + entry.model + ": no part matches the parts asked for");
+    // A model none of whose materials shines by itself glows all over when its renderer asks it to
+    // (a lamp's shade drawn as a part of its own, a window in the moonlight).
+    if (std::none_of(vertices.begin(), vertices.end(), [](const ModelVertex& v) { return v.glow > 0; }))
+        for (ModelVertex& v : vertices)
+            v.glow = 1;
     mesh->sourceTriangles = static_cast<int>((opaque.size() + transparent.size()) / 3);
     if (mesh->sourceTriangles == 0) return fail("model " + entry.model + ": no triangles");
 

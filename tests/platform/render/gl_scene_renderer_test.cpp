@@ -14,9 +14,11 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
-#include "platform/render/gl_screenshot.h"
-#include "platform/core/world_components.h"
+#include "platform/assets/model_library.h"
 #include "platform/core/render_components.h"
+#include "platform/core/world_components.h"
+#include "platform/render/gl_screenshot.h"
+#include "support/furniture_archive.h"
 #include "support/temp_dir.h"
 #include "support/test_world.h"
 
@@ -560,6 +562,61 @@ TEST_F(GlSceneRendererTest, HundredsOfBoxesTakeFewDrawCalls) {
     boxes[11]->object().setActive(false);
     draw();
     EXPECT_EQ(stats.instances + stats.culled, 299) << "a static piece going away empties its place";
+}
+
+// Models from a small archive: a pyramid glowing green (a model whose materials do not glow takes the
+// renderer's emission whole) where a box would stand, a red stand-in beside it for the same model, and
+// one for a model no catalog lists.
+TEST_F(GlSceneRendererTest, ModelsDrawInTheirShapesBoxAndFallBackToItWithout) {
+    test::TempDir dir;
+    std::filesystem::create_directories(dir / "furniture");
+    test::writeZip(dir / "furniture" / "test.sh3f", test::testArchive());
+    ModelLibrary models(world_.log, {dir / "furniture", dir / "cache", {}});
+    load(R"({"name": "Models", "objects": [
+      {"name": "Eye", "position": [0, 1, 0], "components": [{"class": "Camera", "fogDensity": 0}]},
+      {"name": "Pyramid", "position": [-1, 1, 4],
+       "components": [{"class": "MeshRenderer", "model": "Test#pyramid",
+                       "materials": [{"color": [0, 0, 0], "emissive": [0, 1, 0]}]}]},
+      {"name": "Twin", "position": [-1, 2.2, 4], "active": false,
+       "components": [{"class": "MeshRenderer", "model": "Test#pyramid",
+                       "materials": [{"color": [0, 0, 0], "emissive": [0, 1, 0]}]}]},
+      {"name": "StandIn", "position": [1, 1, 4],
+       "components": [{"class": "MeshRenderer", "fallbackFor": "Test#pyramid",
+                       "materials": [{"color": [0, 0, 0], "emissive": [1, 0, 0]}]}]},
+      {"name": "OnlyWithModel", "position": [0, 2.2, 4],
+       "components": [{"class": "MeshRenderer", "model": "Test#pyramid", "modelOnly": true,
+                       "materials": [{"color": [0, 0, 0], "emissive": [0, 0, 1]}]}]},
+      {"name": "Unknown", "position": [0, -0.2, 4],
+       "components": [{"class": "MeshRenderer", "model": "Test#unknown",
+                       "materials": [{"color": [0, 0, 0], "emissive": [1, 1, 0]}]}]}]})");
+    const Pixel middle = project(-1, 0.9f, 4), corner = project(-1.4f, 1.42f, 3.5f),
+                standIn = project(1, 1, 3.5f);
+    const Pixel onlyWith = project(0, 2.1f, 4), unknown = project(0, -0.2f, 3.5f);
+
+    renderer_->setModels(&models);
+    Image with = draw();
+    EXPECT_GT(with.mean(middle, 1, 1), 100) << "the pyramid";
+    EXPECT_LT(with.mean(corner, 1, 1), 20) << "a pyramid leaves the top corners of its box empty";
+    EXPECT_LT(with.mean(standIn, 2, 0), 20) << "the stand-in hides while its model is there";
+    EXPECT_GT(with.mean(onlyWith, 1, 2), 100);
+    EXPECT_GT(with.mean(unknown, 1, 0), 100) << "no such model: its box";
+    EXPECT_TRUE(world_.logged.hasError(
+        "models: Test#unknown: no such model in the furniture catalogs; drawn as its composed shape"));
+    // A second instance of the same model draws in the same calls.
+    const int calls = renderer_->stats().drawCalls;
+    world_.at("Twin")->setActive(true);
+    draw();
+    EXPECT_EQ(renderer_->stats().drawCalls, calls);
+
+    GlSceneRenderer plain(world_.log);
+    ASSERT_TRUE(plain.init());
+    world_.at("Twin")->setActive(false);
+    plain.draw(world_.engine(), kWidth, kHeight, {1, false, false, 0});
+    Image without;
+    ASSERT_TRUE(readFramebufferRgba(kWidth, kHeight, without.rgba, nullptr));
+    EXPECT_GT(without.mean(corner, 1, 1), 100) << "without models, the box";
+    EXPECT_GT(without.mean(standIn, 2, 0), 100) << "and the stand-in";
+    EXPECT_LT(without.mean(onlyWith, 1, 2), 20) << "and nothing for a model-only piece";
 }
 
 TEST_F(GlSceneRendererTest, ScreenshotIsThePngOfTheFramebuffer) {
