@@ -74,6 +74,22 @@ TEST_F(GameplayScreen, TheWholePauseButtonPauses) {
     }
 }
 
+// While the mouse looks, the hint is reached by its key; under the pause panel the key does nothing.
+TEST_F(GameplayScreen, TheHintKeyPressesTheHintButtonOnlyWhileItCanBeReached) {
+    int before = GameManager::hintcounter;
+    ASSERT_GT(before, 0);
+    EXPECT_TRUE(ui.pressHotkey(world.engine(), "h", kWindow));
+    EXPECT_EQ(GameManager::hintcounter, before - 1);
+    EXPECT_FALSE(ui.pressHotkey(world.engine(), "H", kWindow)) << "unusable while the hint shows";
+    world.tick(6);
+    GameManager::instance->GameOptions();
+    EXPECT_FALSE(ui.pressHotkey(world.engine(), "H", kWindow)) << "under the pause panel";
+    EXPECT_EQ(GameManager::hintcounter, before - 1);
+    GameManager::instance->CloseButton();
+    EXPECT_TRUE(ui.pressHotkey(world.engine(), "H", kWindow));
+    EXPECT_FALSE(ui.pressHotkey(world.engine(), "", kWindow));
+}
+
 TEST_F(GameplayScreen, EveryControlThatTakesAPressCanBeSeen) {
     EXPECT_EQ(unseenControls(), std::vector<std::string>{}) << "during play";
     for (const char* panel :

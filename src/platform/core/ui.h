@@ -89,6 +89,9 @@ class Button : public Component {
 public:
     bool usable = true;
     Bindings onClick;
+    // A key (by its key name, e.g. "H") that presses the button while nothing covers it, so a
+    // button of the open view can be reached while the mouse looks.
+    std::string hotkey;
 
     // Runs the bound operations in order; false (and nothing runs) when the button cannot take a press.
     bool press();
@@ -96,7 +99,9 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        d.field("usable", &Button::usable).field("onClick", &Button::onClick);
+        d.field("usable", &Button::usable)
+            .field("onClick", &Button::onClick)
+            .field("hotkey", &Button::hotkey);
     }
 };
 

@@ -126,6 +126,11 @@ struct SdlWindow::Impl {
             if (k != SDL_SCANCODE_UNKNOWN && k == sc) return true;
         return false;
     }
+    bool boundToAny(SDL_Scancode sc) const {
+        for (std::size_t a = 0; a < kBoundActions; ++a)
+            if (boundTo(static_cast<BoundAction>(a), sc)) return true;
+        return false;
+    }
     bool buttonBoundTo(BoundAction a, int button) const {
         for (int b : boundButtons[static_cast<std::size_t>(a)])
             if (b && b == button) return true;
@@ -506,6 +511,11 @@ bool SdlWindow::pollEvents(Engine& engine) {
                 m.applyFullscreen(settings.fullscreen);
                 break;
             default:
+                // A key the player bound to an action keeps that meaning only.
+                if (ui_ && !m.boundToAny(sc)) {
+                    const char* name = SDL_GetScancodeName(sc);
+                    if (name) ui_->pressHotkey(engine, name, windowPx);
+                }
                 break;
             }
             break;

@@ -1,6 +1,7 @@
 #include "platform/render/ui_pointer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <unordered_map>
 
@@ -53,6 +54,25 @@ Hit hitTest(const std::vector<UiNode>& nodes, Vec2 p) {
 SceneObject* UiInteraction::targetAt(const std::vector<UiNode>& nodes, Vec2 pointYUp) const {
     Hit h = hitTest(nodes, pointYUp);
     return h.kind == HitKind::Target ? h.object : nullptr;
+}
+
+bool UiInteraction::pressHotkey(Engine& engine, std::string_view keyName, Vec2 windowSize) {
+    auto same = [](std::string_view a, std::string_view b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return std::tolower(static_cast<unsigned char>(x)) ==
+                          std::tolower(static_cast<unsigned char>(y));
+               });
+    };
+    if (keyName.empty()) return false;
+    std::vector<UiNode> nodes = layoutUi(engine, windowSize);
+    for (std::size_t i = uiFirstUncovered(nodes, windowSize); i < nodes.size(); ++i) {
+        auto* b = nodes[i].object->get<Button>();
+        if (!b || !same(b->hotkey, keyName) || !b->canPress()) continue;
+        // Under a panel or an advert the key does nothing, as a click there would.
+        if (targetAt(nodes, nodes[i].box.center()) != nodes[i].object) continue;
+        return b->press();
+    }
+    return false;
 }
 
 bool UiInteraction::isPressed(const SceneObject* object) const {

@@ -53,6 +53,8 @@ public:
     // Focus moves between the usable buttons of the topmost panel, top to bottom then left to right.
     // Activate presses the focused one, or focuses the first when none is.
     void navigate(Engine& engine, UiNav nav, Vec2 windowSize);
+    // Presses the uncovered, usable button whose hotkey is this key name (any case); false if none.
+    bool pressHotkey(Engine& engine, std::string_view keyName, Vec2 windowSize);
     // Lets go of every pointer and the hover (focus loss, the mouse captured).
     void releaseAll();
     void clearHover() { hover_.present = false; }
