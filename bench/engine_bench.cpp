@@ -19,14 +19,14 @@
 
 #include "app/game_app.h"
 #include "bare_engine.h"
+#include "platform/core/engine.h"
+#include "platform/engine_classes.h"
+#include "platform/scene/scene_loader.h"
 #include "platform/services/ads_sdk.h"
 #include "platform/services/analytics_sdk.h"
 #include "platform/services/device.h"
-#include "platform/core/engine.h"
-#include "platform/engine_classes.h"
 #include "platform/services/key_value_store.h"
 #include "platform/services/log.h"
-#include "platform/scene/scene_loader.h"
 #include "platform/services/settings.h"
 
 namespace {

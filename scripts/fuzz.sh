@@ -5,12 +5,13 @@
 #   scripts/fuzz.sh build DIR                  configure DIR once, then build both targets
 #   scripts/fuzz.sh run DIR TARGET RUNS [ARGS]   run scene_loader or settings for RUNS inputs; more
 #                                              libFuzzer options may follow (-seed=N, -max_total_time=S)
+#   scripts/fuzz.sh check DIR                  build, then run both for a fixed number of inputs
 #
-# The test suite runs both for a fixed number of inputs with a fixed seed. A crash leaves its input as
+# CI runs the check after the test suite, each target for a fixed number of inputs with a fixed seed. A crash leaves its input as
 # DIR/crash-TARGET-*; make it a table case in the loader's or the settings' tests.
 set -eu
 root="$(cd "$(dirname "$0")/.." && pwd)"
-command=${1:?build or run}
+command=${1:?build, run or check}
 dir=${2:?a build folder}
 
 case $command in
@@ -21,9 +22,14 @@ build)
     fi
     exec cmake --build "$dir" -j "${NINENIGHTS_JOBS:-2}" --target scene_loader_fuzz settings_fuzz
     ;;
+check)
+    "$0" build "$dir"
+    "$0" run "$dir" scene_loader 1500
+    exec "$0" run "$dir" settings 4000
+    ;;
 run) ;;
 *)
-    echo "fuzz.sh: build or run, not '$command'" >&2
+    echo "fuzz.sh: build, run or check, not '$command'" >&2
     exit 2
     ;;
 esac
@@ -31,6 +37,8 @@ esac
 target=${3:?scene_loader or settings}
 runs=${4:?a number of runs}
 shift 4
+mkdir -p "$dir"
+dir="$(cd "$dir" && pwd)"
 seeds="$dir/seeds/$target"
 found="$dir/found/$target"
 rm -rf "$seeds" "$found"

@@ -5,8 +5,8 @@
 
 #include "interaction/pickup.h"
 #include "platform/core/engine.h"
-#include "platform/services/log.h"
 #include "platform/core/render_components.h"
+#include "platform/services/log.h"
 
 namespace nn::game {
 

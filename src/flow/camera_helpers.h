@@ -4,8 +4,8 @@
 #include <string>
 
 #include "platform/core/component.h"
-#include "platform/core/world_components.h"
 #include "platform/core/ui.h"
+#include "platform/core/world_components.h"
 
 namespace nn::game {
 

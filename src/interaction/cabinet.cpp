@@ -5,9 +5,9 @@
 #include "levels/l5_almari.h"
 #include "levels/l5_baby.h"
 #include "platform/core/engine.h"
+#include "platform/core/world_components.h"
 #include "platform/services/key_value_store.h"
 #include "platform/services/log.h"
-#include "platform/core/world_components.h"
 
 namespace nn::game {
 

@@ -6,8 +6,8 @@
 #include "interaction/interactable_base.h"
 #include "interaction/pickup.h"
 #include "platform/core/audio.h"
-#include "platform/core/world_components.h"
 #include "platform/core/render_components.h"
+#include "platform/core/world_components.h"
 
 namespace nn::game {
 

@@ -1,8 +1,8 @@
 #include "interaction/interactable_base.h"
 
 #include "platform/core/engine.h"
-#include "platform/services/log.h"
 #include "platform/scene/scene_loader.h"
+#include "platform/services/log.h"
 
 namespace nn::game {
 

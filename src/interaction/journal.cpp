@@ -2,8 +2,8 @@
 
 #include "interaction/interaction_manager.h"
 #include "platform/core/engine.h"
-#include "platform/services/log.h"
 #include "platform/core/world_components.h"
+#include "platform/services/log.h"
 
 namespace nn::game {
 

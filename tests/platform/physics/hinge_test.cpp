@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/physics/hinge.h"
 #include "platform/core/world_components.h"
+#include "platform/physics/hinge.h"
 #include "support/test_world.h"
 
 namespace nn::platform {

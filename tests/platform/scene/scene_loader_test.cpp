@@ -218,7 +218,8 @@ INSTANTIATE_TEST_SUITE_P(
                    R"(, {"template": "Cupboard", "name": "Wardrobe"})"},
         BrokenCase{"OverrideOfAMissingChild",
                    "[]",
-                   {"fixture.json: object 'Copy', field 'overrides': the template has no object 'Lid' (template 'Pot')"},
+                   {"fixture.json: object 'Copy', field 'overrides': the template has no object 'Lid' "
+                    "(template 'Pot')"},
                    R"(, {"template": "Pot", "name": "Copy", "overrides": {"Lid": {"active": false}}})"},
         BrokenCase{
             "OverrideOntoAComponentListThatIsNotAList",
