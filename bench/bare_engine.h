@@ -5,12 +5,12 @@
 #include "platform/core/engine.h"
 #include "platform/core/reflect.h"
 #include "platform/engine_classes.h"
-#include "platform/services/ads_sdk_scripted.h"
 #include "platform/services/analytics_sdk.h"
-#include "platform/services/device.h"
 #include "platform/services/key_value_store.h"
 #include "platform/services/log.h"
 #include "platform/services/settings.h"
+#include "support/fake_device.h"
+#include "support/scripted_ads_sdk.h"
 
 namespace nn::platform::bench {
 

@@ -1,69 +1,22 @@
 #pragma once
 
-// A small world for tests: the engine with test doubles for every service, scene fixtures loaded from
-// JSON text, and a hand-stepped clock.
+// A small world for the game's tests: the engine world with the game's classes and content, its statics at
+// launch state, and the real scene files on request.
 
-#include <memory>
-#include <string>
-#include <vector>
-
-#include "platform/core/engine.h"
-#include "platform/core/reflect.h"
-#include "platform/scene/scene_loader.h"
-#include "platform/services/ads_sdk_scripted.h"
-#include "platform/services/analytics_sdk.h"
-#include "platform/services/device.h"
-#include "platform/services/key_value_store.h"
-#include "platform/services/log.h"
-#include "platform/services/settings.h"
+#include "support/engine_world.h"
 
 namespace nn::testing {
 
-class TestWorld {
+class TestWorld : public EngineWorld {
 public:
-    // Registers the engine's and the game's classes plus any extra ones a test adds before load().
     TestWorld();
-    ~TestWorld();
+    ~TestWorld() override;
 
-    platform::Log log;
-    platform::LogCapture logged{log};
-    platform::MemoryKeyValueStore store;
-    platform::FakeDevice device;
-    platform::RecordingAnalyticsSdk analytics;
-    // Answers only when told; pumped at the start of every frame, as the game does.
-    platform::ScriptedAdsSdk ads;
-    platform::Settings settings;
-    platform::MemorySettingsKeeper keeper;
-    platform::Services services{log, store, device, analytics, ads, settings, keeper};
-    platform::Registry registry;
-    platform::SceneLibrary library;
-
-    template <class T>
-    void addClass(const std::string& name) {
-        registry.add<T>(name);
-    }
-
-    platform::Engine& engine();
-
-    // Scene fixtures: JSON text added to the build order under a name; the first one added is position 0.
-    int addScene(const std::string& name, const std::string& json);
-    // Loads the scene at once; fails the test with the loader's errors if it does not load.
-    void load(int buildIndex);
-    void load(const std::string& name);
-    bool tryLoad(const std::string& json, std::vector<std::string>& errors);
     // Loads the real scene files under scenes/.
     void useGameScenes();
 
-    // Runs frames of dt until at least seconds of run time have passed.
-    void tick(double seconds, float dt = 1.0f / 60.0f);
-    void frames(int n, float dt = 1.0f / 60.0f);
-
-    platform::SceneObject* at(const std::string& path);
-
-private:
-    std::unique_ptr<platform::Engine> engine_;
-    std::vector<std::string> texts_;
-    std::string dir_;
+protected:
+    void prepare(platform::Engine& engine) override;
 };
 
 } // namespace nn::testing

@@ -13,7 +13,7 @@ StandInAdNetwork::StandInAdNetwork(const Settings& settings, std::function<bool(
 }
 
 void StandInAdNetwork::initialize(std::function<void()> onInitialized) {
-    ScriptedAdsSdk::initialize(std::move(onInitialized));
+    InMemoryAdNetwork::initialize(std::move(onInitialized));
     if (initDue_ < 0) {
         initDue_ = now_ + settings_.adLoadSeconds;
     }

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/services/ads_sdk_scripted.h"
+#include "platform/services/in_memory_ad_network.h"
 
 namespace nn::platform {
 
 struct Settings;
 
-class StandInAdNetwork final : public ScriptedAdsSdk {
+class StandInAdNetwork final : public InMemoryAdNetwork {
 public:
     static constexpr double kInterstitialCloseDelay = 3;
 

@@ -9,13 +9,13 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/world_components.h"
+#include "support/engine_world.h"
 #include "support/named_case.h"
-#include "support/test_world.h"
 
 namespace nn::platform {
 namespace {
 
-using nn::testing::TestWorld;
+using nn::testing::EngineWorld;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::UnorderedElementsAre;
@@ -105,7 +105,7 @@ protected:
     }
 
     std::vector<Event> events; // declared before the world, so it outlives every component
-    TestWorld world;
+    EngineWorld world;
 
 private:
     int scenes_ = 0;

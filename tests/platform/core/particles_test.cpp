@@ -7,7 +7,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/world_components.h"
-#include "support/test_world.h"
+#include "support/engine_world.h"
 
 namespace nn::platform {
 namespace {
@@ -39,7 +39,7 @@ protected:
     }
     std::size_t live() const { return sim.emitting().empty() ? 0 : sim.emitting()[0]->particles.size(); }
 
-    nn::testing::TestWorld world;
+    nn::testing::EngineWorld world;
     ParticleEffects effects;
     ParticleSimulation sim;
     double now = 0;
@@ -61,26 +61,6 @@ TEST_F(ParticlesTest, AHitchMovesThemOnATenthOfASecondAtMost) {
     now += 5;
     sim.advance(now, effects, {{&ps, Vec3(0)}});
     EXPECT_NEAR(sim.emitting()[0]->particles.front().age, ageBefore + 0.1f, 1e-4f);
-}
-
-// The game's own bats, as registered at start-up.
-TEST_F(ParticlesTest, ASwarmCirclesItsEmitterThenFliesOffAndIsGone) {
-    const ParticleEffect* bats = world.engine().particleEffects().find("bats");
-    ASSERT_NE(bats, nullptr);
-    effects.add("bats", *bats);
-    ParticleSystem& ps = system("bats");
-    run(ps, 3);
-    ASSERT_EQ(live(), static_cast<std::size_t>(bats->swarmCount));
-    for (const Particle& p : sim.emitting()[0]->particles) {
-        const float across = std::hypot(p.pos.x, p.pos.z);
-        EXPECT_GE(across, bats->swarmRadius.x - 1e-4f);
-        EXPECT_LE(across, bats->swarmRadius.y + 1e-4f);
-    }
-    ps.stop();
-    run(ps, 1.4);
-    EXPECT_EQ(live(), static_cast<std::size_t>(bats->swarmCount)) << "still flying off";
-    run(ps, 0.2);
-    EXPECT_EQ(live(), 0u);
 }
 
 TEST_F(ParticlesTest, ASystemLeftOutOfOneAdvanceStartsAfresh) {

@@ -8,13 +8,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/engine.h"
+#include "support/engine_world.h"
 #include "support/named_case.h"
-#include "support/test_world.h"
 
 namespace nn::platform {
 namespace {
 
-using nn::testing::TestWorld;
+using nn::testing::EngineWorld;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 
@@ -100,7 +100,7 @@ protected:
             world.frames(1);
     }
 
-    TestWorld world;
+    EngineWorld world;
     Trace trace;
 };
 

@@ -5,13 +5,13 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/world_components.h"
+#include "support/engine_world.h"
 #include "support/named_case.h"
-#include "support/test_world.h"
 
 namespace nn::platform {
 namespace {
 
-using nn::testing::TestWorld;
+using nn::testing::EngineWorld;
 
 ::testing::AssertionResult near(Vec3 got, Vec3 want, float tolerance = 1e-3f) {
     if (glm::length(got - want) <= tolerance) return ::testing::AssertionSuccess();
@@ -40,7 +40,7 @@ protected:
         return *engine().createObject("Child", parent);
     }
 
-    TestWorld world;
+    EngineWorld world;
 };
 
 struct MoveCase {

@@ -2,7 +2,7 @@
 
 #include "platform/core/world_components.h"
 #include "platform/physics/hinge.h"
-#include "support/test_world.h"
+#include "support/engine_world.h"
 
 namespace nn::platform {
 namespace {
@@ -20,7 +20,7 @@ public:
 };
 
 TEST(HingeMotion, SwingsOnItsTriggersOnceAPairAndReportsTheEnd) {
-    testing::TestWorld world;
+    testing::EngineWorld world;
     world.addClass<SwingLog>("SwingLog");
     std::vector<std::string> errors;
     ASSERT_TRUE(world.tryLoad(R"({"objects": [{"name": "Door", "components": [

@@ -6,9 +6,9 @@
 
 #include "platform/assets/model_library.h"
 #include "platform/physics/physics.h"
+#include "support/engine_world.h"
 #include "support/furniture_archive.h"
 #include "support/temp_dir.h"
-#include "support/test_world.h"
 
 namespace nn::platform {
 namespace {
@@ -19,7 +19,7 @@ TEST(ModelHull, AMeshColliderFollowsItsModelAndFallsBackToTheBox) {
     test::TempDir dir;
     std::filesystem::create_directories(dir / "furniture");
     test::writeZip(dir / "furniture" / "test.sh3f", test::testArchive());
-    testing::TestWorld world;
+    testing::EngineWorld world;
     ModelLibrary models(world.log, {dir / "furniture", dir / "cache", {}});
     world.engine().setPhysics(createPhysicsWorld(world.engine(), &models));
     auto thing = [](const char* name, float x, const char* model) {

@@ -10,14 +10,14 @@
 
 #include "platform/core/render_components.h"
 #include "platform/physics/character.h"
+#include "support/engine_world.h"
 #include "support/named_case.h"
-#include "support/test_world.h"
 
 namespace nn::platform {
 namespace {
 
 using nlohmann::json;
-using testing::TestWorld;
+using testing::EngineWorld;
 
 const std::vector<std::string> kLayers{"Default", "TransparentFX", "Ignore Raycast", "Water",
                                        "UI",      "Player",        "Interactable",   "Trigger"};
@@ -123,7 +123,7 @@ protected:
     Recorder& recorder(const std::string& path) { return *at(path)->get<Recorder>(); }
     FirstPersonController& controller() { return *at("Player")->get<FirstPersonController>(); }
 
-    TestWorld world;
+    EngineWorld world;
     PhysicsWorld* physics = nullptr;
 
 private:
@@ -697,7 +697,7 @@ TEST_F(ControllerTest, ClimbsLowStepsAndIsBlockedByHighOnes) {
 }
 
 // Fifteen steps of 0.26 by 0.28 up to a landing at 3.9 m; returns where the walk ended.
-Vec3 climbStairs(TestWorld& w) {
+Vec3 climbStairs(EngineWorld& w) {
     json objects = json::array({floorObject()});
     const float rise = 0.26f, run = 0.28f, start = 1;
     for (int k = 0; k < 15; ++k) {
@@ -726,7 +726,7 @@ TEST_F(ControllerTest, GoesUpAFlightOfStairsTheSameWayEveryTime) {
     EXPECT_GT(end.z, 1 + 15 * 0.28f + 0.3f);
     EXPECT_TRUE(controller().isGrounded());
 
-    TestWorld again;
+    EngineWorld again;
     again.engine().setLayers(kLayers);
     Vec3 second = climbStairs(again);
     EXPECT_EQ(end.x, second.x);

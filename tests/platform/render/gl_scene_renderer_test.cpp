@@ -15,12 +15,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/assets/model_library.h"
+#include "platform/core/prop_library.h"
 #include "platform/core/render_components.h"
 #include "platform/core/world_components.h"
 #include "platform/render/gl_screenshot.h"
+#include "support/engine_world.h"
 #include "support/furniture_archive.h"
 #include "support/temp_dir.h"
-#include "support/test_world.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -191,7 +192,7 @@ protected:
 
     MeshRenderer* mesh(const std::string& path) { return world_.at(path)->get<MeshRenderer>(); }
 
-    nn::testing::TestWorld world_;
+    nn::testing::EngineWorld world_;
     std::unique_ptr<GlSceneRenderer> renderer_;
     int drawn_ = 0;
     static inline SDL_Window* window_ = nullptr;
@@ -260,7 +261,7 @@ TEST_F(GlSceneRendererTest, EachKindOfLightReachesWhereItShines) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        nn::testing::TestWorld world;
+        nn::testing::EngineWorld world;
         std::vector<std::string> errors;
         ASSERT_TRUE(world.tryLoad(std::string(R"({"name": "Two", "objects": [
           {"name": "Eye", "position": [0, 1, 0], "components": [{"class": "Camera", "fogDensity": 0}]},
@@ -358,14 +359,14 @@ TEST_F(GlSceneRendererTest, ASmallerRenderScaleKeepsThePicture) {
 TEST_F(GlSceneRendererTest, OnlyActiveEnabledThingsAreDrawn) {
     struct Case {
         const char* what;
-        void (*hide)(nn::testing::TestWorld&);
+        void (*hide)(nn::testing::EngineWorld&);
     };
     const Case cases[] = {
-        {"object inactive", [](nn::testing::TestWorld& w) { w.at("Screen")->setActive(false); }},
+        {"object inactive", [](nn::testing::EngineWorld& w) { w.at("Screen")->setActive(false); }},
         {"renderer disabled",
-         [](nn::testing::TestWorld& w) { w.at("Screen")->get<MeshRenderer>()->setEnabled(false); }},
+         [](nn::testing::EngineWorld& w) { w.at("Screen")->get<MeshRenderer>()->setEnabled(false); }},
         {"parent inactive",
-         [](nn::testing::TestWorld& w) {
+         [](nn::testing::EngineWorld& w) {
              SceneObject* group = w.engine().createObject("Group");
              w.at("Screen")->setParent(group);
              group->setActive(false);
@@ -373,7 +374,7 @@ TEST_F(GlSceneRendererTest, OnlyActiveEnabledThingsAreDrawn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        nn::testing::TestWorld world;
+        nn::testing::EngineWorld world;
         std::vector<std::string> errors;
         ASSERT_TRUE(world.tryLoad(kRoom, errors));
         GlSceneRenderer renderer(world.log);
@@ -433,7 +434,7 @@ TEST_F(GlSceneRendererTest, ProceduralTexturesPatternTheSurface) {
     };
     for (const Case c : {Case{"checker", true}, Case{"", false}, Case{"no such texture", false}}) {
         SCOPED_TRACE(c.texture);
-        nn::testing::TestWorld world;
+        nn::testing::EngineWorld world;
         std::vector<std::string> errors;
         ASSERT_TRUE(world.tryLoad(std::string(R"({"name": "T", "objects": [
           {"name": "Eye", "position": [0, 1, 0], "components": [{"class": "Camera", "fogDensity": 0}]},
@@ -465,14 +466,18 @@ TEST_F(GlSceneRendererTest, PropsAndStandInsAreComposedOfShapes) {
         int instances;
     };
     const Case cases[] = {
-        {R"({"class": "MeshRenderer", "shape": "prop", "prop": "crib"})", true, 0},
-        {R"({"class": "MeshRenderer", "shape": "prop", "prop": "sofa"})", true, 0},
+        {R"({"class": "MeshRenderer", "shape": "prop", "prop": "stool"})", false, 4},
         {R"({"class": "MeshRenderer", "shape": "prop", "prop": "no such prop"})", false, 1},
         {R"({"class": "SkinnedMeshStandIn", "height": 0.6})", false, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.components);
-        nn::testing::TestWorld world;
+        nn::testing::EngineWorld world;
+        // A seat on three legs, registered as the game registers its furniture.
+        std::vector<PropPiece> stool = {PropPiece::at(MeshShape::Box, {0, 0.45f, 0}, {1, 0.1f, 1}, 0)};
+        for (float x : {-0.4f, 0.0f, 0.4f})
+            stool.push_back(PropPiece::at(MeshShape::Cylinder, {x, -0.05f, 0}, {0.1f, 0.9f, 0.1f}, 0));
+        world.engine().props().add("stool", stool);
         std::vector<std::string> errors;
         ASSERT_TRUE(world.tryLoad(std::string(R"({"name": "P", "objects": [
           {"name": "Eye", "position": [0, 1, 0], "components": [{"class": "Camera"}]},
@@ -493,7 +498,7 @@ TEST_F(GlSceneRendererTest, PropsAndStandInsAreComposedOfShapes) {
 TEST_F(GlSceneRendererTest, ParticlesLiveWhilePlayingAndDieOutAfter) {
     for (const char* effect : {"milk", "fire", "gas", "bats", "water_drops"}) {
         SCOPED_TRACE(effect);
-        nn::testing::TestWorld world;
+        nn::testing::EngineWorld world;
         std::vector<std::string> errors;
         ASSERT_TRUE(world.tryLoad(std::string(R"({"name": "P", "objects": [
           {"name": "Eye", "position": [0, 1, 0], "components": [{"class": "Camera"}]},

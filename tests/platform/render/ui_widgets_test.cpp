@@ -9,7 +9,7 @@
 #include "platform/core/ui.h"
 #include "platform/render/ui_layout.h"
 #include "platform/render/ui_pointer.h"
-#include "support/test_world.h"
+#include "support/engine_world.h"
 
 namespace nn::platform {
 namespace {
@@ -72,7 +72,7 @@ protected:
     }
     Slider* volume() { return at("Canvas/Panel/Volume")->get<Slider>(); }
     float sunk() { return at("Sink")->get<ValueSink>()->last; }
-    testing::TestWorld world;
+    testing::EngineWorld world;
     UiInteraction ui;
 };
 

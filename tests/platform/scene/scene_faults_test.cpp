@@ -10,9 +10,9 @@
 #include <sys/stat.h>
 
 #include "platform/scene/scene_loader.h"
+#include "support/engine_world.h"
 #include "support/named_case.h"
 #include "support/temp_dir.h"
-#include "support/test_world.h"
 
 namespace nn::platform {
 namespace {
@@ -75,7 +75,7 @@ class SceneFault : public ::testing::TestWithParam<FaultCase> {};
 TEST_P(SceneFault, IsRefusedWithOneMessageNamingWhere) {
     SceneFolder folder;
     GetParam().make(folder);
-    testing::TestWorld world;
+    testing::EngineWorld world;
 
     std::vector<std::string> errors;
     std::string error;

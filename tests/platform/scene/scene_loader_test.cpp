@@ -6,14 +6,14 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/ui.h"
+#include "support/engine_world.h"
 #include "support/named_case.h"
 #include "support/temp_dir.h"
-#include "support/test_world.h"
 
 namespace nn::platform {
 namespace {
 
-using nn::testing::TestWorld;
+using nn::testing::EngineWorld;
 using ::testing::HasSubstr;
 
 enum class Mode { Quiet, Loud };
@@ -105,7 +105,7 @@ protected:
         ASSERT_TRUE(world.tryLoad(json, errors)) << ::testing::PrintToString(errors);
     }
 
-    TestWorld world;
+    EngineWorld world;
 };
 
 struct BrokenCase {

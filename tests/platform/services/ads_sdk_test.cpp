@@ -1,6 +1,6 @@
-#include "platform/services/ads_sdk_scripted.h"
 #include "platform/services/ads_sdk_stand_in.h"
 #include "platform/services/settings.h"
+#include "support/scripted_ads_sdk.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/services/ads_sdk_scripted.h"
+#include "platform/services/in_memory_ad_network.h"
 
 namespace nn::platform {
 
@@ -8,12 +8,12 @@ bool fullScreen(AdFormat format) {
 }
 } // namespace
 
-void ScriptedAdsSdk::initialize(std::function<void()> onInitialized) {
+void InMemoryAdNetwork::initialize(std::function<void()> onInitialized) {
     ++initializeCalls_;
     pendingInit_.push_back(std::move(onInitialized));
 }
 
-void ScriptedAdsSdk::completeInitialize() {
+void InMemoryAdNetwork::completeInitialize() {
     for (auto& done : pendingInit_) {
         queue_.post([done = std::move(done)] {
             if (done) {
@@ -24,7 +24,7 @@ void ScriptedAdsSdk::completeInitialize() {
     pendingInit_.clear();
 }
 
-AdId ScriptedAdsSdk::create(AdFormat format, std::string_view unitId) {
+AdId InMemoryAdNetwork::create(AdFormat format, std::string_view unitId) {
     const AdId id = nextId_++;
     Ad& ad = ads_[id];
     ad.format = format;
@@ -32,31 +32,31 @@ AdId ScriptedAdsSdk::create(AdFormat format, std::string_view unitId) {
     return id;
 }
 
-ScriptedAdsSdk::Ad* ScriptedAdsSdk::find(AdId ad) {
+InMemoryAdNetwork::Ad* InMemoryAdNetwork::find(AdId ad) {
     auto it = ads_.find(ad);
     return it == ads_.end() ? nullptr : &it->second;
 }
 
-const ScriptedAdsSdk::Ad* ScriptedAdsSdk::find(AdId ad) const {
+const InMemoryAdNetwork::Ad* InMemoryAdNetwork::find(AdId ad) const {
     auto it = ads_.find(ad);
     return it == ads_.end() ? nullptr : &it->second;
 }
 
-void ScriptedAdsSdk::subscribe(AdId ad, AdHandlers handlers) {
+void InMemoryAdNetwork::subscribe(AdId ad, AdHandlers handlers) {
     if (Ad* a = find(ad)) {
         a->handlers = std::move(handlers);
         a->subscribed = true;
     }
 }
 
-void ScriptedAdsSdk::unsubscribe(AdId ad) {
+void InMemoryAdNetwork::unsubscribe(AdId ad) {
     if (Ad* a = find(ad)) {
         a->handlers = {};
         a->subscribed = false;
     }
 }
 
-void ScriptedAdsSdk::post(AdId ad, std::function<void(const AdHandlers&)> call) {
+void InMemoryAdNetwork::post(AdId ad, std::function<void(const AdHandlers&)> call) {
     queue_.post([this, ad, call = std::move(call)] {
         // Handlers are looked up now: an ad destroyed or unsubscribed meanwhile hears nothing.
         const Ad* a = find(ad);
@@ -67,7 +67,7 @@ void ScriptedAdsSdk::post(AdId ad, std::function<void(const AdHandlers&)> call) 
     });
 }
 
-void ScriptedAdsSdk::load(AdId ad) {
+void InMemoryAdNetwork::load(AdId ad) {
     Ad* a = find(ad);
     if (!a || a->state == AdState::Loading) {
         return;
@@ -77,12 +77,12 @@ void ScriptedAdsSdk::load(AdId ad) {
     loadStarted(ad);
 }
 
-bool ScriptedAdsSdk::isLoaded(AdId ad) const {
+bool InMemoryAdNetwork::isLoaded(AdId ad) const {
     const Ad* a = find(ad);
     return a && a->state == AdState::Loaded;
 }
 
-void ScriptedAdsSdk::show(AdId ad) {
+void InMemoryAdNetwork::show(AdId ad) {
     Ad* a = find(ad);
     if (!a) {
         return;
@@ -111,24 +111,24 @@ void ScriptedAdsSdk::show(AdId ad) {
     });
 }
 
-void ScriptedAdsSdk::hide(AdId ad) {
+void InMemoryAdNetwork::hide(AdId ad) {
     if (Ad* a = find(ad); a && !fullScreen(a->format)) {
         a->hidden = true;
     }
 }
 
-void ScriptedAdsSdk::destroy(AdId ad) {
+void InMemoryAdNetwork::destroy(AdId ad) {
     if (cover_ == ad) {
         cover_ = 0;
     }
     ads_.erase(ad);
 }
 
-void ScriptedAdsSdk::pump() {
+void InMemoryAdNetwork::pump() {
     queue_.deliver();
 }
 
-void ScriptedAdsSdk::fill(AdId ad) {
+void InMemoryAdNetwork::fill(AdId ad) {
     Ad* a = find(ad);
     if (!a || a->state != AdState::Loading) {
         return;
@@ -141,7 +141,7 @@ void ScriptedAdsSdk::fill(AdId ad) {
     });
 }
 
-void ScriptedAdsSdk::fail(AdId ad, const std::string& reason) {
+void InMemoryAdNetwork::fail(AdId ad, const std::string& reason) {
     Ad* a = find(ad);
     if (!a || a->state != AdState::Loading) {
         return;
@@ -154,7 +154,7 @@ void ScriptedAdsSdk::fail(AdId ad, const std::string& reason) {
     });
 }
 
-void ScriptedAdsSdk::earn() {
+void InMemoryAdNetwork::earn() {
     Ad* a = find(cover_);
     if (!a || a->format != AdFormat::Rewarded || a->earned) {
         return;
@@ -167,7 +167,7 @@ void ScriptedAdsSdk::earn() {
     });
 }
 
-void ScriptedAdsSdk::failShow(const std::string& reason) {
+void InMemoryAdNetwork::failShow(const std::string& reason) {
     Ad* a = find(cover_);
     if (!a) {
         return;
@@ -181,7 +181,7 @@ void ScriptedAdsSdk::failShow(const std::string& reason) {
     cover_ = 0;
 }
 
-void ScriptedAdsSdk::closeCover() {
+void InMemoryAdNetwork::closeCover() {
     Ad* a = find(cover_);
     if (!a || !onScreen().closable()) {
         return;
@@ -195,17 +195,17 @@ void ScriptedAdsSdk::closeCover() {
     cover_ = 0;
 }
 
-void ScriptedAdsSdk::advanceCover(double seconds) {
+void InMemoryAdNetwork::advanceCover(double seconds) {
     if (cover_ != 0) {
         coverFor_ += seconds;
     }
 }
 
-void ScriptedAdsSdk::setCloseDelay(AdFormat format, double seconds) {
+void InMemoryAdNetwork::setCloseDelay(AdFormat format, double seconds) {
     closeDelay_[static_cast<int>(format)] = seconds;
 }
 
-AdsOnScreen ScriptedAdsSdk::onScreen() const {
+AdsOnScreen InMemoryAdNetwork::onScreen() const {
     AdsOnScreen s;
     for (const auto& [id, ad] : ads_) {
         if (ad.format == AdFormat::Banner && ad.state == AdState::Loaded && !ad.hidden) {
@@ -226,7 +226,7 @@ AdsOnScreen ScriptedAdsSdk::onScreen() const {
     return s;
 }
 
-std::vector<std::string> ScriptedAdsSdk::loadedUnits(AdFormat format) const {
+std::vector<std::string> InMemoryAdNetwork::loadedUnits(AdFormat format) const {
     std::vector<std::string> units;
     for (const LoadRequest& r : loads_) {
         if (r.format == format) {
@@ -236,7 +236,7 @@ std::vector<std::string> ScriptedAdsSdk::loadedUnits(AdFormat format) const {
     return units;
 }
 
-std::vector<AdId> ScriptedAdsSdk::loading(AdFormat format) const {
+std::vector<AdId> InMemoryAdNetwork::loading(AdFormat format) const {
     std::vector<AdId> ids;
     for (const auto& [id, ad] : ads_) {
         if (ad.format == format && ad.state == AdState::Loading) {
@@ -246,7 +246,7 @@ std::vector<AdId> ScriptedAdsSdk::loading(AdFormat format) const {
     return ids;
 }
 
-AdId ScriptedAdsSdk::loadingFor(AdFormat format, std::string_view unitId) const {
+AdId InMemoryAdNetwork::loadingFor(AdFormat format, std::string_view unitId) const {
     for (const auto& [id, ad] : ads_) {
         if (ad.format == format && ad.state == AdState::Loading && ad.unitId == unitId) {
             return id;
@@ -255,17 +255,17 @@ AdId ScriptedAdsSdk::loadingFor(AdFormat format, std::string_view unitId) const 
     return 0;
 }
 
-ScriptedAdsSdk::AdState ScriptedAdsSdk::state(AdId ad) const {
+InMemoryAdNetwork::AdState InMemoryAdNetwork::state(AdId ad) const {
     const Ad* a = find(ad);
     return a ? a->state : AdState::Created;
 }
 
-std::string ScriptedAdsSdk::unitOf(AdId ad) const {
+std::string InMemoryAdNetwork::unitOf(AdId ad) const {
     const Ad* a = find(ad);
     return a ? a->unitId : std::string();
 }
 
-bool ScriptedAdsSdk::subscribed(AdId ad) const {
+bool InMemoryAdNetwork::subscribed(AdId ad) const {
     const Ad* a = find(ad);
     return a && a->subscribed;
 }

@@ -1,8 +1,9 @@
 #pragma once
 
-// An ad network that does only what it is told: loads wait until fill() or fail(), a covering ad
-// until earn(), failShow() or closeCover(). Tests drive it by hand; the stand-in network drives it by
-// the settings and the clock. Notices reach the handlers only from pump(), in the order they arose.
+// An ad network kept in memory that does only what it is told: loads wait until fill() or fail(), a
+// covering ad until earn(), failShow() or closeCover(). The stand-in network tells it by the settings and
+// the clock; the tests' scripted double makes the commands public. Notices reach the handlers only from
+// pump(), in the order they arose.
 
 #include <map>
 #include <string>
@@ -12,7 +13,7 @@
 
 namespace nn::platform {
 
-class ScriptedAdsSdk : public AdsSdk {
+class InMemoryAdNetwork : public AdsSdk {
 public:
     enum class AdState { Created, Loading, Loaded, Failed, Showing, Shown };
 
@@ -37,6 +38,7 @@ public:
     // Ignored until the covering ad is closable.
     void closeCover() override;
 
+protected:
     // Commands.
     // Answers every initialize asked for so far.
     void completeInitialize();
@@ -67,7 +69,6 @@ public:
     std::size_t liveAds() const { return ads_.size(); }
     AdId covering() const { return cover_; }
 
-protected:
     struct Ad {
         AdFormat format = AdFormat::Banner;
         std::string unitId;
