@@ -9,6 +9,7 @@
 #include "flow/levelcompletead.h"
 #include "flow/loading_screen.h"
 #include "flow/scene_flow.h"
+#include "flow/task_guide.h"
 #include "flow/time_count.h"
 #include "frontend/key_rebinder.h"
 #include "frontend/main_menu.h"
@@ -81,6 +82,7 @@ void registerGameClasses(platform::Registry& r) {
     r.add<ArrowDestination>("ArrowDestination");
     r.add<ArrowDirection>("ArrowDirection");
     r.add<Quest_Direction>("Quest_Direction");
+    r.add<TaskGuide>("TaskGuide");
     r.add<StartDrive>("StartDrive");
     r.add<LockedDoor>("LockedDoor");
     registerLevelClasses(r);

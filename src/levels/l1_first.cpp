@@ -16,8 +16,11 @@ void L1first::start() {
 
 platform::Sequence L1first::StartText() {
     co_await wait(3);
-    if (GameManager::currentLevel == 0 || GameManager::currentLevel == 7)
+    // The eighth night leaves its feeder on the kitchen island: the task says where it really is.
+    if (GameManager::currentLevel == 0)
         setTask("- Feed the baby from the feeder in the fridge");
+    else if (GameManager::currentLevel == 7)
+        setTask("- Feed the baby from the feeder on the kitchen island");
 }
 
 void L1first::onTriggerEnter(SceneObject& other) {

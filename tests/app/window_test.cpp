@@ -876,6 +876,45 @@ TEST_F(OpenWindow, LabelsSitWhereTheirAlignmentPutsThem) {
     }
 }
 
+// White words over a white highlight: a rim or a panel behind them keeps them readable.
+TEST_F(OpenWindow, ALabelStaysReadableOverABrightHighlight) {
+    platform::GlUiRenderer renderer(world.log);
+    ASSERT_TRUE(renderer.init());
+    SceneObject* go = at("Canvas/Go");
+    go->get<platform::Image>()->color = {1, 1, 1, 1};
+    auto* rect = go->get<platform::UiRect>();
+    rect->anchorMin = {0, 0};
+    rect->anchorMax = {1, 1};
+    rect->offset = {0, 0};
+    rect->size = {0, 0};
+    auto* label = at("Canvas/Go/Label")->get<platform::Label>();
+    label->text = "Open the door.";
+    label->fontSize = 80;
+    label->color = {1, 1, 1, 1};
+    struct Case {
+        const char* name;
+        float outline;
+        platform::Color backing;
+        int darkAtLeast, darkAtMost;
+    };
+    for (Case c : {Case{"bare", 0, {0, 0, 0, 0}, 0, 500}, Case{"outline", 3, {0, 0, 0, 0}, 2000, 60000},
+                   Case{"backing", 0, {0, 0, 0, 0.75f}, 20000, 200000}}) {
+        label->outline = c.outline;
+        label->backing = c.backing;
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        renderer.draw(world.engine(), 960, 540, &ui);
+        std::vector<std::uint8_t> rgba;
+        std::string error;
+        ASSERT_TRUE(platform::readFramebufferRgba(960, 540, rgba, &error)) << error;
+        int dark = 0;
+        for (std::size_t i = 0; i < rgba.size(); i += 4)
+            dark += rgba[i] < 100;
+        EXPECT_GE(dark, c.darkAtLeast) << c.name << " " << dark;
+        EXPECT_LE(dark, c.darkAtMost) << c.name;
+    }
+}
+
 TEST_F(OpenWindow, TextsNoLongerShownAreFreed) {
     platform::GlUiRenderer renderer(world.log);
     ASSERT_TRUE(renderer.init());

@@ -54,13 +54,21 @@ public:
     Color color{1, 1, 1, 1};
     float fontSize = 36;
     TextAlign alignment = TextAlign::Center;
+    // What keeps a text readable over anything the view shows: a dark rim round the glyphs (its width
+    // in reference pixels, 0 for none) and a panel behind the text (drawn when it is not transparent).
+    float outline = 0;
+    Color outlineColor{0, 0, 0, 0.9f};
+    Color backing{0, 0, 0, 0};
 
     template <class D>
     static void describe(D& d) {
         d.field("text", &Label::text)
             .field("color", &Label::color)
             .field("fontSize", &Label::fontSize)
-            .enumField("alignment", &Label::alignment, {"left", "center", "right"});
+            .enumField("alignment", &Label::alignment, {"left", "center", "right"})
+            .field("outline", &Label::outline)
+            .field("outlineColor", &Label::outlineColor)
+            .field("backing", &Label::backing);
     }
 };
 

@@ -386,10 +386,30 @@ struct GlUiRenderer::Impl {
         // Whole pixels keep the glyphs sharp.
         x = std::floor(x);
         y = std::floor(y);
+        const float w = static_cast<float>(t->width), h = static_cast<float>(t->height);
+        if (l.backing.a > 0) {
+            // Snug round the text: a panel behind a short prompt is not as wide as its box.
+            Vec2 pad{static_cast<float>(px) * 0.45f, static_cast<float>(px) * 0.12f};
+            Color b = l.backing;
+            b.a *= alphaScale;
+            quad({{x - pad.x, y - pad.y}, {x + w + pad.x, y + h + pad.y}}, Shape::RoundedRect, b,
+                 static_cast<float>(px) * 0.35f);
+        }
         glBindTexture(GL_TEXTURE_2D, t->texture);
+        if (l.outline > 0) {
+            float o = std::max(1.0f, std::round(l.outline * n.scale.y));
+            Color rim = l.outlineColor;
+            rim.a *= alphaScale * l.color.a;
+            static constexpr float kRing[8][2] = {{1, 0},       {-1, 0},       {0, 1},        {0, -1},
+                                                  {0.7f, 0.7f}, {-0.7f, 0.7f}, {0.7f, -0.7f}, {-0.7f, -0.7f}};
+            for (const auto& d : kRing) {
+                float dx = std::round(d[0] * o), dy = std::round(d[1] * o);
+                quad({{x + dx, y + dy}, {x + dx + w, y + dy + h}}, Shape::Text, rim);
+            }
+        }
         Color c = l.color;
         c.a *= alphaScale;
-        quad({{x, y}, {x + static_cast<float>(t->width), y + static_cast<float>(t->height)}}, Shape::Text, c);
+        quad({{x, y}, {x + w, y + h}}, Shape::Text, c);
         ++stats->labels;
     }
 };

@@ -1,0 +1,147 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/core/component.h"
+#include "platform/core/ui.h"
+
+namespace nn::game {
+
+// Keeps the task in view and shows the way to it. It reads the task line the nights write: the
+// objective line always shows what to do, a new task is announced on a banner, and while a hint shows
+// the task line the way is shown too (an arrow before the eyes to the next point on the way, a pointer
+// at the edge of the screen and a marker over the place the task names).
+class TaskGuide : public platform::Component {
+public:
+    using Object = platform::ObjectRef;
+    template <class T>
+    using Ref = platform::CompRef<T>;
+
+    // One task of a night, by the task line's exact text.
+    struct Step {
+        std::string task;
+        // The level index it belongs to; -1 on any night.
+        int level = -1;
+        // What to do, in the task's own words; empty: the task line's text.
+        std::string objective;
+        // What is to be fetched first (optional): the way leads to it until it is carried.
+        Object item;
+        // The place the task names.
+        Object place;
+        // A light over the place, on while the task is the current one (and its item is carried).
+        Object indication;
+
+        template <class D>
+        static void describe(D& d) {
+            d.field("task", &Step::task)
+                .field("level", &Step::level)
+                .field("objective", &Step::objective)
+                .field("item", &Step::item)
+                .field("place", &Step::place)
+                .field("indication", &Step::indication);
+        }
+    };
+
+    // A room of the house: a box, its name (shown the first time the player walks in) and the way in from
+    // the shared space of its floor (the hall, the landing), door by door.
+    struct Room {
+        std::string name;
+        platform::Vec3 min{0};
+        platform::Vec3 max{0};
+        std::vector<Object> entrance;
+
+        bool contains(platform::Vec3 p) const {
+            return p.x >= min.x && p.x <= max.x && p.y >= min.y && p.y <= max.y && p.z >= min.z &&
+                   p.z <= max.z;
+        }
+
+        template <class D>
+        static void describe(D& d) {
+            d.field("name", &Room::name)
+                .field("min", &Room::min)
+                .field("max", &Room::max)
+                .field("entrance", &Room::entrance);
+        }
+    };
+
+    std::vector<Step> steps;
+    std::vector<Room> rooms;
+    // The room's name, shown for a while on a first pass.
+    Ref<platform::Label> roomName;
+    float roomNameSeconds = 3;
+    Ref<platform::Label> objective;
+    Object banner;
+    Ref<platform::Label> bannerText;
+    float bannerSeconds = 6;
+    // The way: the eyes it is seen from, the marker over the place, the point the arrow turns to, the
+    // arrow, the pointer on the screen (a Quest_Direction).
+    Object eyes;
+    Object destination;
+    Object next;
+    Object compass;
+    Object pointer;
+    // Where the floors meet: a way to the other floor goes by the stairs first.
+    Object stairsFoot;
+    Object stairsHead;
+    float upperFloorHeight = 2.5f;
+    // Near enough to the place on its floor, the way goes straight to it.
+    float nearPlace = 3.5f;
+    // Prompt labels, left out while the start popup is up: nothing is written over an announcement.
+    std::vector<Ref<platform::Label>> prompts;
+
+    void start() override;
+    void update() override;
+
+    // The objective line's words for a task line: its own objective, or the line without its dash.
+    std::string objectiveFor(const std::string& task) const;
+    const Step* stepFor(const std::string& task) const;
+    // Where the step leads now: its item until that is carried, then its place.
+    const platform::SceneObject* goal(const Step& step) const;
+    const Room* roomAt(platform::Vec3 p) const;
+    // The point of the way the arrow turns to, seen from these eyes.
+    platform::Vec3 nextPoint(platform::Vec3 goal, platform::Vec3 from) const;
+    bool wayShown() const { return wayShown_; }
+
+    template <class D>
+    static void describe(D& d) {
+        using G = TaskGuide;
+        d.field("steps", &G::steps)
+            .field("rooms", &G::rooms)
+            .field("roomName", &G::roomName)
+            .field("roomNameSeconds", &G::roomNameSeconds)
+            .field("objective", &G::objective)
+            .field("banner", &G::banner)
+            .field("bannerText", &G::bannerText)
+            .field("bannerSeconds", &G::bannerSeconds)
+            .field("eyes", &G::eyes)
+            .field("destination", &G::destination)
+            .field("next", &G::next)
+            .field("compass", &G::compass)
+            .field("pointer", &G::pointer)
+            .field("stairsFoot", &G::stairsFoot)
+            .field("stairsHead", &G::stairsHead)
+            .field("upperFloorHeight", &G::upperFloorHeight)
+            .field("nearPlace", &G::nearPlace)
+            .field("prompts", &G::prompts);
+    }
+
+private:
+    void showWay(bool on, const Step* step);
+    void placePointer(platform::Vec3 target);
+    bool inSight(platform::Vec3 from, platform::Vec3 to) const;
+    bool onStairs(platform::Vec3 p) const;
+
+    void passRooms();
+
+    std::string task_;
+    const Step* step_ = nullptr;
+    const Room* room_ = nullptr;
+    std::vector<const Room*> roomsSeen_;
+    float roomNameLeft_ = 0;
+    std::string announced_;
+    float bannerLeft_ = 0;
+    bool wayShown_ = false;
+};
+
+} // namespace nn::game

@@ -1,0 +1,219 @@
+// The task in view and the way to it, through the real gameplay scene: the objective line, the new-task
+// banner, the way a hint shows, the room names, the lights over the places, the prompts kept out of popups.
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <string>
+#include <utility>
+
+#include <gtest/gtest.h>
+
+#include "flow/task_guide.h"
+#include "levels/level_steps.h"
+#include "levels/night_fixture.h"
+
+namespace nn::game {
+namespace {
+
+using platform::SceneObject;
+using platform::Vec3;
+
+class TheWay : public test::NightFixture {
+protected:
+    void startNight(int night) {
+        if (night > 1) return start(night - 1);
+        world.useGameScenes();
+        GameManager::currentLevel = 0;
+        world.load(3);
+        gm = GameManager::instance;
+        ASSERT_NE(gm, nullptr);
+        world.tick(7.2); // the opening cut, the caption and the start text
+        ASSERT_TRUE(active("Levels/Night 1"));
+    }
+    TaskGuide& guide() { return *at("Way")->get<TaskGuide>(); }
+    std::string objective() { return active("Canvas/HUD/Objective") ? label("Canvas/HUD/Objective") : ""; }
+    std::string banner() { return active("Canvas/HUD/NewTask") ? label("Canvas/HUD/NewTask/Text") : ""; }
+    std::string label(const std::string& path) { return at(path)->get<platform::Label>()->text; }
+    bool wayShown() {
+        const bool on = active("Way/Destination");
+        EXPECT_EQ(active("Player/PlayerCam/Compass"), on);
+        EXPECT_EQ(active("Canvas/HUD/Direction"), on);
+        return on;
+    }
+    Vec3 next() { return at("Way/Next")->position(); }
+    Vec3 point(const std::string& name) { return at("Way/Points/" + name)->position(); }
+    // The eyes a standing player looks from, at a place on the floor.
+    void eyesAt(Vec3 feet) { stand(feet); }
+};
+
+TEST_F(TheWay, TheObjectiveLineKeepsTheTaskAndTheBannerAnnouncesEachNewOne) {
+    startNight(1);
+    EXPECT_EQ(objective(), "");
+    world.tick(3.1);
+    EXPECT_EQ(task(), "- Feed the baby from the feeder in the fridge");
+    EXPECT_EQ(objective(), "Feed the baby from the feeder") << "what to do; the hint says where";
+    EXPECT_EQ(banner(), "Feed the baby from the feeder in the fridge");
+    world.tick(guide().bannerSeconds + 0.2);
+    EXPECT_EQ(banner(), "") << "the banner goes";
+    EXPECT_EQ(objective(), "Feed the baby from the feeder") << "the objective stays";
+
+    // The feeding announces the nap on the popup: the banner waits until the popup has gone.
+    bringFeederTo("Levels/Night 1/Feeding");
+    world.tick(0.5);
+    ASSERT_NE(popup(), "");
+    EXPECT_EQ(banner(), "");
+    world.tick(1.2);
+    EXPECT_EQ(popup(), "");
+    EXPECT_EQ(banner(), "Take the baby to the room on first floor for a nap.");
+    EXPECT_EQ(objective(), "Take the baby to the room on first floor for a nap.");
+}
+
+// Steps that change the task with no popup of their own still announce it.
+TEST_F(TheWay, AStepWithoutAPopupAnnouncesItsTask) {
+    struct Case {
+        int night;
+        const char* volume;
+        double after;
+        const char* announced;
+    };
+    for (Case c :
+         {Case{3, "Levels/Night 3/Changing room door", 0.1, "Catch the diaper and change baby's diaper."},
+          Case{6, "Levels/Night 6/Kitchen", 1.2, "Find the key to get out."}}) {
+        SCOPED_TRACE(c.night);
+        startNight(c.night);
+        world.tick(guide().bannerSeconds + 2.5); // the night's first task, announced and gone
+        at(c.volume)->setActive(true);
+        standIn(c.volume);
+        world.tick(c.after);
+        EXPECT_EQ(banner(), c.announced);
+        EXPECT_EQ(objective(), c.announced);
+        world.load(0);
+    }
+}
+
+TEST_F(TheWay, AHintShowsTheWayForItsFiveSecondsFromTheItemToThePlace) {
+    startNight(1);
+    world.tick(3.1 + guide().bannerSeconds);
+    EXPECT_FALSE(wayShown());
+    gm->hintshow();
+    world.frames(2);
+    ASSERT_TRUE(wayShown());
+    EXPECT_FALSE(active("Canvas/HUD/Objective")) << "the hint's whole task line stands in its place";
+    const Vec3 feeder = at("House/Kitchen/Fridge/Feeder")->position();
+    EXPECT_LT(glm::distance(at("Way/Destination")->position(), feeder), 0.01f) << "first to the feeder";
+    // From the living room the kitchen is reached by its door.
+    eyesAt({90.3f, 0.05f, 155.2f});
+    EXPECT_LT(glm::distance(next(), point("Kitchen door")), 0.01f);
+    eyesAt({94.0f, 0.05f, 159.0f});
+    EXPECT_LT(glm::distance(next(), feeder), 0.01f) << "in the kitchen, straight to it";
+
+    // Carried, the feeder is brought to the baby.
+    carry(*at("House/Kitchen/Fridge/Feeder"), {94.0f, 1.0f, 159.0f});
+    EXPECT_LT(
+        glm::distance(at("Way/Destination")->position(), at("Levels/Night 1/Bouncer/BabyDummy")->position()),
+        0.01f);
+    world.tick(5.1);
+    EXPECT_FALSE(wayShown()) << "gone with the task line";
+    EXPECT_TRUE(active("Canvas/HUD/Objective"));
+}
+
+TEST_F(TheWay, AWayToTheOtherFloorGoesByTheStairsAndTheDoors) {
+    startNight(1);
+    world.tick(3.1);
+    auto& g = guide();
+    const Vec3 crib = at("Levels/Night 1/BabyPutBack Crib")->position();
+    const Vec3 kitchen = at("House/Kitchen/Fridge/Feeder")->position();
+    struct Case {
+        const char* where;
+        Vec3 eyes, goal;
+        const char* next; // a point of the way, or empty for the goal itself
+    };
+    for (Case c : {Case{"living room, to the crib", {90.5f, 1.6f, 157.5f}, crib, "Stairs foot"},
+                   Case{"kitchen, to the crib", {94.5f, 1.6f, 160.0f}, crib, "Kitchen door"},
+                   Case{"landing, to the crib", {88.0f, 5.5f, 165.5f}, crib, "Nap room door"},
+                   Case{"nap room, to the crib", {84.0f, 5.5f, 162.5f}, crib, ""},
+                   Case{"nap room, to the fridge", {84.0f, 5.5f, 162.5f}, kitchen, "Nap room door"},
+                   Case{"landing, to the fridge", {88.0f, 5.5f, 165.5f}, kitchen, "Stairs head"},
+                   Case{"on the stairs, to the crib", {91.8f, 3.0f, 162.0f}, crib, "Nap room door"}}) {
+        Vec3 want = *c.next ? point(c.next) : c.goal;
+        EXPECT_LT(glm::distance(g.nextPoint(c.goal, c.eyes), want), 0.01f) << c.where;
+    }
+}
+
+TEST_F(TheWay, ARoomSaysItsNameTheFirstTimeThePlayerWalksIn) {
+    startNight(2);
+    world.tick(3.5);
+    stand({94.0f, 0.05f, 159.0f});
+    ASSERT_TRUE(active("Canvas/HUD/Room"));
+    EXPECT_EQ(label("Canvas/HUD/Room"), "Kitchen");
+    world.tick(guide().roomNameSeconds + 0.1);
+    EXPECT_FALSE(active("Canvas/HUD/Room"));
+    standAside();
+    stand({94.0f, 0.05f, 159.0f});
+    EXPECT_FALSE(active("Canvas/HUD/Room")) << "once is enough";
+}
+
+// Nights 6 and 9 light the room downstairs while the baby is carried to it, as the others do.
+TEST_F(TheWay, TheRoomDownstairsIsLitWhileTheBabyIsCarriedThere) {
+    struct Case {
+        int night;
+        const char* volume;
+    };
+    for (Case c : {Case{6, "Levels/Night 6/Room downstairs"}, Case{9, "Levels/Night 9/Changing"}}) {
+        SCOPED_TRACE(c.night);
+        startNight(c.night);
+        world.tick(2.2);
+        const std::string light = "Levels/Night " + std::to_string(c.night) + "/Indication";
+        EXPECT_FALSE(active(light));
+        carry("House/Upstairs/Nap room/BabyT", {91.0f, 1.0f, 158.0f});
+        EXPECT_TRUE(active(light));
+        putDownIn("House/Upstairs/Nap room/BabyT", c.volume);
+        world.frames(2);
+        EXPECT_FALSE(active(light)) << "the step is done";
+        world.load(0);
+    }
+}
+
+TEST_F(TheWay, NoPromptIsDrawnOverTheStartPopup) {
+    startNight(2);
+    auto* prompt = at("Canvas/HUD/LockedText")->get<platform::Label>();
+    auto* aim = at("KelInteractionManager/UI/InteractionTextLabel/Text")->get<platform::Label>();
+    steps::announce("A word");
+    world.frames(2);
+    EXPECT_FALSE(prompt->enabled());
+    EXPECT_FALSE(aim->enabled());
+    steps::hidePopup();
+    world.frames(2);
+    EXPECT_TRUE(prompt->enabled());
+    EXPECT_TRUE(aim->enabled());
+}
+
+// Every task a night's own script expects has its way, on that night, and every way leads somewhere.
+TEST_F(TheWay, EveryTaskOfEveryNightHasItsWay) {
+    startNight(2);
+    const TaskGuide& g = guide();
+    for (const TaskGuide::Step& s : g.steps)
+        EXPECT_TRUE(s.place) << s.task;
+    const std::regex expectTask(R"re(^expect task "(.+)"$)re");
+    for (int night = 1; night <= 9; ++night) {
+        GameManager::currentLevel = night - 1;
+        std::ifstream in(std::string(NINENIGHTS_TEST_FIXTURES) + "/play/night-" + std::to_string(night) +
+                         ".txt");
+        ASSERT_TRUE(in) << night;
+        std::string line;
+        int tasks = 0;
+        std::smatch m;
+        while (std::getline(in, line)) {
+            if (!std::regex_match(line, m, expectTask)) continue;
+            ++tasks;
+            EXPECT_NE(g.stepFor(m[1]), nullptr) << "night " << night << ": " << m[1];
+        }
+        EXPECT_GT(tasks, 0) << night;
+    }
+    GameManager::currentLevel = 1;
+}
+
+} // namespace
+} // namespace nn::game
