@@ -1,9 +1,12 @@
 #include "ads/tarn_ads_network.h"
 
 #include <algorithm>
+#include <cstdio>
 
+#include "flow/persisted_keys.h"
 #include "platform/core/engine.h"
 #include "platform/services/device.h"
+#include "platform/services/key_value_store.h"
 #include "platform/services/log.h"
 #include "platform/services/settings.h"
 
@@ -37,6 +40,8 @@ void TarnAdsNetwork::awake() {
     InterstitialIdsP1 = settings.interstitialUnitIdsP1;
     InterstitialIdsP2 = settings.interstitialUnitIdsP2;
     InterstitialIdsP3 = settings.interstitialUnitIdsP3;
+    // A run that starts before the advert question was ever answered is a first run.
+    firstRun_ = !services().store.hasKey(keys::ConsentSet);
 }
 
 void TarnAdsNetwork::onDestroy() {
@@ -75,12 +80,21 @@ bool TarnAdsNetwork::online() const {
 
 // Initialization
 
+bool TarnAdsNetwork::consentAnswered() {
+    return services().store.hasKey(keys::ConsentSet);
+}
+
 void TarnAdsNetwork::InitializeAds() {
     if (initialized) return;
+    if (!consentAnswered()) {
+        services().log.info("ads: nothing is asked of the network before the player answers about adverts");
+        return;
+    }
     if (online()) {
         // One initialization at a time: a second one would run the completion steps twice.
         if (initializing_) return;
         initializing_ = true;
+        services().ads.setPersonalisedAds(services().store.getInt(keys::ConsentSet) == 1);
         platform::CompRef<TarnAdsNetwork> self(this);
         services().ads.initialize([self] {
             if (TarnAdsNetwork* m = self.get()) m->initializationComplete();
@@ -100,6 +114,31 @@ platform::Sequence TarnAdsNetwork::InitializeWithTimeDelay() {
     co_await waitReal(5);
     initializedCalled = false;
     InitializeAds();
+}
+
+void TarnAdsNetwork::ConsentChanged() {
+    if (!consentAnswered()) return;
+    const bool personalised = services().store.getInt(keys::ConsentSet) == 1;
+    services().log.info(std::string("ads: the player allows ") +
+                        (personalised ? "personalised adverts" : "adverts that are not personalised"));
+    if (!initialized) {
+        // An initialization under way hears the new answer too.
+        if (initializing_) services().ads.setPersonalisedAds(personalised);
+        InitializeAds();
+        return;
+    }
+    services().ads.setPersonalisedAds(personalised);
+    // What was loaded under the old answer is asked for again under the new one.
+    if (bannerView) {
+        const bool wasShown = isBannerCreated;
+        RequestBanner();
+        if (!wasShown) HideBanner();
+    }
+    for (int n = 1; n <= 3; ++n) {
+        Slot s = slot(n);
+        if (*s.used && *s.ad && services().ads.isLoaded(*s.ad)) loadWithIndex(s, 0);
+    }
+    if (rewardedAdUsed && rewardedAd && services().ads.isLoaded(rewardedAd)) CreateAndLoadRewardedAd();
 }
 
 void TarnAdsNetwork::initializationComplete() {
@@ -266,6 +305,7 @@ void TarnAdsNetwork::showSlot(Slot s) {
     auto& ads = services().ads;
     if (*s.ad && ads.isLoaded(*s.ad)) {
         ads.show(*s.ad);
+        interstitialShownAt_ = playClock();
         return;
     }
     // A slot waiting out a failed round keeps waiting; the request shows nothing either way.
@@ -298,6 +338,29 @@ void TarnAdsNetwork::ShowInterstitial2() {
 }
 void TarnAdsNetwork::ShowInterstitial3() {
     showSlot(slot(3));
+}
+
+double TarnAdsNetwork::playClock() const {
+    return const_cast<TarnAdsNetwork*>(this)->engine().time().time;
+}
+
+double TarnAdsNetwork::secondsUntilInterstitial() const {
+    const platform::Settings& settings = const_cast<TarnAdsNetwork*>(this)->services().settings;
+    const double now = playClock();
+    double due = firstRun_ ? settings.interstitialFirstRunQuietSeconds : 0;
+    if (interstitialShownAt_ >= 0)
+        due = std::max(due, interstitialShownAt_ + settings.interstitialGapSeconds);
+    return std::max(0.0, due - now);
+}
+
+bool TarnAdsNetwork::InterstitialDue() {
+    const double wait = secondsUntilInterstitial();
+    if (wait <= 0) return true;
+    char line[96];
+    std::snprintf(line, sizeof line, "ads: no interstitial now; the next may come after %.0f s more play",
+                  wait);
+    services().log.info(line);
+    return false;
 }
 
 void TarnAdsNetwork::ShowInterstitialInGame() {

@@ -57,7 +57,11 @@ public:
     void start() override;
     void onDestroy() override;
 
+    // Nothing is asked of the network until the player has answered the advert question.
     void InitializeAds();
+    // The player answered the advert question, or changed the answer in Settings: it goes to the
+    // network, and what is loaded already is asked for again under the new answer.
+    void ConsentChanged();
     void ShowBanner();
     void HideBanner();
     void ShowInterstitialInGame();
@@ -83,6 +87,12 @@ public:
 
     // An initialization asked of the SDK has not answered yet.
     bool initializing() const { return initializing_; }
+    // The pacing every placement asks before it requests an interstitial: true once enough play has
+    // passed since the last one shown (and, on a first run, since the run began). It logs a request it
+    // holds back.
+    bool InterstitialDue();
+    // Seconds of play (game time: no pause, no advert) until the next interstitial may show.
+    double secondsUntilInterstitial() const;
     // Seconds a slot (1 to 3) waits after its next whole round of failures.
     double roundDelay(int slot) const;
     bool roundRetryPending(int slot) const;
@@ -109,6 +119,7 @@ public:
             .field("rewardedAdUsed", &T::rewardedAdUsed)
             .field("adCounter", &T::adCounter);
         d.op("InitializeAds", &T::InitializeAds)
+            .op("ConsentChanged", &T::ConsentChanged)
             .op("ShowBanner", &T::ShowBanner)
             .op("HideBanner", &T::HideBanner)
             .op("ShowInterstitialInGame", &T::ShowInterstitialInGame)
@@ -148,7 +159,12 @@ private:
     // The borrowed actions, unless their owner is gone.
     void runAction(const Action& action, const char* which);
 
+    bool consentAnswered();
+    double playClock() const;
+
     bool initializing_ = false;
+    bool firstRun_ = false;
+    double interstitialShownAt_ = -1; // play clock when one last covered the screen; -1 none yet
     platform::ObjectRef actionsOwner_;
     bool actionsOwned_ = false;
     RoundWait waits_[3];

@@ -14,6 +14,7 @@
 #include "app/scene_models.h"
 #include "audio/sound_recipes.h"
 #include "flow/game_manager.h"
+#include "flow/persisted_keys.h"
 #include "game_classes.h"
 #include "platform/core/engine.h"
 #include "platform/core/ui.h"
@@ -133,6 +134,12 @@ bool GameApp::start(std::string* error) {
         return false;
     }
     m.store = SqliteKeyValueStore::open(m.paths.dataDir / "progress.sqlite", m.log);
+    if (o.adConsent == "yes" || o.adConsent == "no") {
+        m.store->setInt(game::keys::ConsentSet, o.adConsent == "yes" ? 1 : 0);
+    } else if (!o.adConsent.empty()) {
+        *error = "--ad-consent takes yes or no, not '" + o.adConsent + "'";
+        return false;
+    }
     m.device = std::make_unique<DesktopDevice>(m.log, m.settings.online);
     m.analytics = std::make_unique<LocalAnalyticsSdk>(m.paths.dataDir / "analytics.jsonl", m.log);
     game::Analytics::attach(m.analytics.get());

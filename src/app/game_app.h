@@ -33,6 +33,7 @@ struct AppOptions {
     std::filesystem::path dataDir;   // empty: the XDG folders
     std::filesystem::path scenesDir; // empty: the installed scene files
     std::string online;              // "", "yes" or "no"
+    std::string adConsent;           // "", "yes" or "no": the advert question answered before play
     std::vector<ScheduledPress> presses;
     std::filesystem::path dumpState;
     std::filesystem::path playScript; // drive the player with a play script

@@ -142,6 +142,10 @@ int run(int argc, char** argv) {
     cli.add_option("--scenes", scenesDir, "Load the scene files from DIR");
     cli.add_option("--online", o.online, "Whether the device counts as online")
         ->check(CLI::IsMember({"yes", "no"}));
+    cli.add_option("--ad-consent", o.adConsent,
+                   "Answer the advert question before the first scene, as the player would: yes allows "
+                   "personalised adverts, no does not")
+        ->check(CLI::IsMember({"yes", "no"}));
     cli.add_option("--press", presses, "Press the UI button at PATH at SECONDS of run time (repeatable)")
         ->type_name("PATH@SECONDS");
     cli.add_option("--dump-state", dump,

@@ -22,12 +22,23 @@ void ConcentAndPolicy::start() {
     } else if (consentPanel) {
         consentPanel->setActive(true);
     }
+    showAnswer();
+}
+
+void ConcentAndPolicy::showAnswer() {
+    const bool personalised = services().store.getInt(keys::ConsentSet) == 1;
+    if (personalisedOn) personalisedOn->setActive(personalised);
+    if (personalisedOff) personalisedOff->setActive(!personalised);
 }
 
 void ConcentAndPolicy::answer(int value) {
     services().store.setInt(keys::ConsentSet, value);
     if (consentPanel) consentPanel->setActive(false);
-    initializeAds();
+    showAnswer();
+    if (TarnAdsNetwork::instance)
+        TarnAdsNetwork::instance->ConsentChanged();
+    else
+        services().log.error("ConcentAndPolicy: no ad manager to pass the answer to");
 }
 
 void ConcentAndPolicy::Accept() {
@@ -35,6 +46,10 @@ void ConcentAndPolicy::Accept() {
 }
 void ConcentAndPolicy::Decline() {
     answer(0);
+}
+
+void ConcentAndPolicy::SetPersonalised(bool personalised) {
+    answer(personalised ? 1 : 0);
 }
 
 void ConcentAndPolicy::ShowPrivacy() {

@@ -400,7 +400,8 @@ void GameManager::GameOptions() {
     if (BGImage) show(BGImage, true);
     show(GameUI, false);
     if (TarnAdsNetwork::instance) TarnAdsNetwork::instance->ShowBanner();
-    if (TarnAdsNetwork::instance) TarnAdsNetwork::instance->ShowInterstitialInGame();
+    if (TarnAdsNetwork* ads = TarnAdsNetwork::instance; ads && ads->InterstitialDue())
+        ads->ShowInterstitialInGame();
 }
 
 void GameManager::CloseButton() {
@@ -451,8 +452,9 @@ void GameManager::Yes_Button() {
 }
 
 void GameManager::levelcompleteAd() {
-    if (PLAYNEXTLEVEL && PLAYNEXTLEVEL->activeInHierarchy() && TarnAdsNetwork::instance)
-        TarnAdsNetwork::instance->ShowInterstitialInGame();
+    TarnAdsNetwork* ads = TarnAdsNetwork::instance;
+    if (PLAYNEXTLEVEL && PLAYNEXTLEVEL->activeInHierarchy() && ads && ads->InterstitialDue())
+        ads->ShowInterstitialInGame();
 }
 
 void GameManager::RateButton() {
@@ -482,7 +484,8 @@ platform::Sequence GameManager::PlayAdsAfterFaill() {
     if (LevelCom) LevelCom->stop();
     if (TimeOutttt) TimeOutttt->stop();
     show(GameUI, false);
-    if (TarnAdsNetwork::instance) TarnAdsNetwork::instance->ShowInterstitialInGame();
+    if (TarnAdsNetwork* ads = TarnAdsNetwork::instance; ads && ads->InterstitialDue())
+        ads->ShowInterstitialInGame();
     co_await wait(2);
     show(FailLevel, true);
     engine().audio().setListenerPaused(true);

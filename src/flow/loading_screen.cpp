@@ -28,7 +28,8 @@ void LoadingScreen::update() {
     }
     bar->setFillAmount(bar->fillAmount + engine().time().deltaTime * kFillPerSecond);
     if (bar->fillAmount >= 0.5f && !isOk) {
-        if (TarnAdsNetwork::instance) TarnAdsNetwork::instance->ShowInterstitialInGame();
+        if (TarnAdsNetwork* ads = TarnAdsNetwork::instance; ads && ads->InterstitialDue())
+            ads->ShowInterstitialInGame();
         isOk = true;
     } else if (bar->fillAmount >= 0.95f) {
         if (engine().activeSceneIndex() == scenes::kGameplayPosition) {

@@ -96,7 +96,8 @@ void MainMenu::update() {
         QuitAds = true;
     }
     if (QuitAds && !levelPageUp) {
-        if (TarnAdsNetwork::instance) TarnAdsNetwork::instance->ShowInterstitialInGame();
+        if (TarnAdsNetwork* ads = TarnAdsNetwork::instance; ads && ads->InterstitialDue())
+            ads->ShowInterstitialInGame();
         QuitAds = false;
     }
 }

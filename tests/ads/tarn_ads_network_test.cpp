@@ -1,4 +1,5 @@
 #include "ads/tarn_ads_network.h"
+#include "flow/persisted_keys.h"
 
 #include <set>
 
@@ -338,6 +339,74 @@ TEST_F(AdManagerTest, RateUsOpensTheStorePageOfThePackage) {
     ads.RateUs();
     EXPECT_THAT(world.device.openedPages, ElementsAre("market://details?id=com.example.ninenights"));
     EXPECT_EQ(world.logged.errors().size(), 1u);
+}
+
+} // namespace
+} // namespace nn::game
+
+namespace nn::game {
+namespace {
+
+// The pacing every placement asks: a gap of play between interstitials, and a quiet start to a first run.
+class InterstitialPacing : public AdManagerTest {
+protected:
+    // Plays on (time scale 1) until this much game time has passed since the scene loaded, the
+    // network answering as it goes.
+    void playTo(double gameSeconds) {
+        while (world.engine().time().time + 1e-9 < gameSeconds)
+            answer();
+    }
+    // A placement's request, as each makes it: the pacing first. Returns the unit shown, or "".
+    std::string request(TarnAdsNetwork& ads) {
+        std::string shown;
+        if (ads.InterstitialDue()) ads.ShowInterstitialInGame();
+        if (world.ads.onScreen().covers()) shown = std::string(world.ads.onScreen().coverUnit);
+        world.ads.closeCover();
+        answer();
+        return shown;
+    }
+};
+
+TEST_F(InterstitialPacing, TheGapIsPlayedTimeSinceTheLastOneShown) {
+    world.settings.interstitialGapSeconds = 120;
+    world.settings.interstitialFirstRunQuietSeconds = 300; // not a first run: the store has the answer
+    TarnAdsNetwork& ads = start();
+    answer();
+    EXPECT_EQ(request(ads), "one-a");
+    const int counter = ads.adCounter;
+    playTo(60);
+    EXPECT_EQ(request(ads), "") << "60 s after the last";
+    EXPECT_EQ(ads.adCounter, counter) << "a request held back asks nothing of the slots";
+    EXPECT_NEAR(ads.secondsUntilInterstitial(), 60, 0.1);
+    // A long pause is no play.
+    world.engine().setTimeScale(0);
+    answerFor(200);
+    world.engine().setTimeScale(1);
+    EXPECT_EQ(request(ads), "");
+    playTo(121);
+    EXPECT_EQ(request(ads), "two-a");
+    playTo(130);
+    EXPECT_EQ(request(ads), "");
+}
+
+TEST_F(InterstitialPacing, AFirstRunStartsQuietAndARequestThatShowsNothingLeavesTheGapOpen) {
+    world.settings.interstitialGapSeconds = 120;
+    world.settings.interstitialFirstRunQuietSeconds = 300;
+    world.store = platform::MemoryKeyValueStore(); // the advert question not yet answered
+    TarnAdsNetwork& ads = start(false);
+    world.store.setInt(keys::ConsentSet, 0);
+    ads.ConsentChanged();
+    world.ads.completeInitialize();
+    answer();
+    playTo(200);
+    EXPECT_EQ(request(ads), "") << "within the first run's quiet start";
+    playTo(300.5);
+    // Slot 1 has nothing ready: no advert, and the next request may show one at once.
+    world.ads.destroy(TarnAdsNetwork::interstitial1);
+    TarnAdsNetwork::interstitial1 = 0;
+    EXPECT_EQ(request(ads), "");
+    EXPECT_EQ(request(ads), "two-a");
+    EXPECT_GT(ads.secondsUntilInterstitial(), 119);
 }
 
 } // namespace

@@ -26,11 +26,11 @@ TEST(HeadlessAdverts, MoreTimeThroughTheStandInNetworkPlaysOnWithTheRewardReport
     const std::filesystem::path dir = temp.path();
     std::ofstream(dir / "settings.json") << R"({"adVideoSeconds": 8})";
     // Night 8 runs out at 200 s; the video covers the screen from 206 s to 215 s.
-    GameRun r =
-        runGame("--headless --online yes --scene 3 --level 7 --seconds 240 --trace --data-dir '" +
-                dir.string() + "' --dump-state '" + (dir / "state.json").string() +
-                "' --press Canvas/LevelFailed/MoreTime@205 --press Canvas/AdOffers/ConfirmMoreTime/Watch@206"
-                " --press AdsManager/Advert/Ad/Rewarded/Close@215");
+    GameRun r = runGame(
+        "--headless --online yes --ad-consent yes --scene 3 --level 7 --seconds 240 --trace --data-dir '" +
+        dir.string() + "' --dump-state '" + (dir / "state.json").string() +
+        "' --press Canvas/LevelFailed/MoreTime@205 --press Canvas/AdOffers/ConfirmMoreTime/Watch@206"
+        " --press AdsManager/Advert/Ad/Rewarded/Close@215");
     ASSERT_EQ(r.exitCode, 0) << r.out;
     EXPECT_THAT(r.out, HasSubstr("[206.00s] advert: rewarded video test-rewarded covers the screen"));
     EXPECT_THAT(r.out, HasSubstr("[214.00s] advert: the video played to the end"));

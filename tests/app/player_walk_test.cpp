@@ -30,7 +30,9 @@ protected:
         o.dataDir = temp.path();
         o.online = "yes";
         // The stand-in ad network answers at once, so the adverts come where the game asks for them.
-        std::ofstream(temp / "settings.json") << R"({"adLoadSeconds": 0})";
+        // Adverts unpaced, so that each placement on the way shows one.
+        std::ofstream(temp / "settings.json")
+            << R"({"adLoadSeconds": 0, "interstitialGapSeconds": 0, "interstitialFirstRunQuietSeconds": 0})";
         app = std::make_unique<GameApp>(o);
         std::string error;
         ASSERT_TRUE(app->start(&error)) << error;

@@ -236,9 +236,9 @@ protected:
     Png shoot(const std::string& name, const std::string& button, double at) {
         fs::path shot = dir / (name + ".png");
         std::string press = button.empty() ? "" : " --press Canvas/" + button + "@1";
-        GameRun r = runGame(common() + " --online yes --scenes '" + (dir / "scenes").string() +
-                            "' --scene 0 --width 960 --height 540" + press + " --screenshot '" +
-                            shot.string() + "' --screenshot-at " + std::to_string(at));
+        GameRun r = runGame(common() + " --online yes --ad-consent yes --scenes '" +
+                            (dir / "scenes").string() + "' --scene 0 --width 960 --height 540" + press +
+                            " --screenshot '" + shot.string() + "' --screenshot-at " + std::to_string(at));
         EXPECT_EQ(r.exitCode, 0) << r.out;
         return Png::load(shot);
     }

@@ -362,6 +362,7 @@ TEST_F(MenuTest, PagesOpenOutsideTheGame) {
     press("Canvas/Start/Rate");
     press("Canvas/Start/Settings");
     press("Canvas/Settings/Privacy");
+    press("Canvas/AdvertChoice/Policy");
     EXPECT_FALSE(shown("Canvas/Title"));
     EXPECT_TRUE(menu->IsMainMenu);
     press("Canvas/PolicyPanel/Read");

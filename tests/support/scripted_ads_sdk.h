@@ -24,6 +24,7 @@ public:
     using InMemoryAdNetwork::loading;
     using InMemoryAdNetwork::loadingFor;
     using InMemoryAdNetwork::loads;
+    using InMemoryAdNetwork::personalisedAds;
     using InMemoryAdNetwork::setCloseDelay;
     using InMemoryAdNetwork::setVideoSeconds;
     using InMemoryAdNetwork::state;

@@ -4,6 +4,7 @@
 
 #include "analytics/analytics.h"
 #include "flow/game_manager.h"
+#include "flow/persisted_keys.h"
 #include "frontend/rate_us_script.h"
 #include "game_classes.h"
 
@@ -16,6 +17,11 @@ TestWorld::TestWorld() {
     game::GameManager::hintcounter = 0;
     game::RateUsScript::iterationCounter = 0;
     game::Analytics::attach(&analytics);
+    // An install whose player has answered the advert question, with interstitials unpaced: tests of
+    // the question start from an empty store, tests of the pacing set its settings.
+    store.setInt(game::keys::ConsentSet, 1);
+    settings.interstitialGapSeconds = 0;
+    settings.interstitialFirstRunQuietSeconds = 0;
 }
 
 TestWorld::~TestWorld() {

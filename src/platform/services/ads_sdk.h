@@ -43,6 +43,7 @@ struct AdsOnScreen {
     double closableAfter = 0; // seconds until its close button may be used
     double videoSeconds = 0;  // a rewarded video's length
     bool rewardEarned = false;
+    bool personalised = false; // what the player allowed when the ad was asked for
 
     bool covers() const { return cover != Cover::None; }
     bool closable() const { return covers() && shownFor >= closableAfter; }
@@ -54,6 +55,9 @@ public:
 
     // onInitialized runs from a later pump(), like every other notice.
     virtual void initialize(std::function<void()> onInitialized) = 0;
+    // Whether the player lets the network choose adverts from their data. Set before initialize and
+    // again whenever the player changes it; every later request carries it.
+    virtual void setPersonalisedAds(bool allowed) = 0;
 
     virtual AdId create(AdFormat format, std::string_view unitId) = 0;
     // Replaces the ad's handlers; unsubscribe drops them, with any of its notices still waiting.

@@ -13,6 +13,10 @@ void InMemoryAdNetwork::initialize(std::function<void()> onInitialized) {
     pendingInit_.push_back(std::move(onInitialized));
 }
 
+void InMemoryAdNetwork::setPersonalisedAds(bool allowed) {
+    personalised_ = allowed;
+}
+
 void InMemoryAdNetwork::completeInitialize() {
     for (auto& done : pendingInit_) {
         queue_.post([done = std::move(done)] {
@@ -73,7 +77,8 @@ void InMemoryAdNetwork::load(AdId ad) {
         return;
     }
     a->state = AdState::Loading;
-    loads_.push_back({ad, a->format, a->unitId});
+    a->personalised = personalised_.value_or(false);
+    loads_.push_back({ad, a->format, a->unitId, a->personalised});
     loadStarted(ad);
 }
 
@@ -211,6 +216,7 @@ AdsOnScreen InMemoryAdNetwork::onScreen() const {
         if (ad.format == AdFormat::Banner && ad.state == AdState::Loaded && !ad.hidden) {
             s.banner = true;
             s.bannerUnit = ad.unitId;
+            s.personalised = ad.personalised;
         }
     }
     if (const Ad* a = find(cover_)) {
@@ -222,6 +228,7 @@ AdsOnScreen InMemoryAdNetwork::onScreen() const {
         s.closableAfter = closeDelay_[static_cast<int>(a->format)];
         s.videoSeconds = a->format == AdFormat::Rewarded ? videoSeconds_ : 0;
         s.rewardEarned = a->earned;
+        s.personalised = a->personalised;
     }
     return s;
 }

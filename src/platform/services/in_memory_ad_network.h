@@ -6,6 +6,7 @@
 // pump(), in the order they arose.
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,9 +22,11 @@ public:
         AdId ad = 0;
         AdFormat format = AdFormat::Banner;
         std::string unitId;
+        bool personalised = false;
     };
 
     void initialize(std::function<void()> onInitialized) override;
+    void setPersonalisedAds(bool allowed) override;
     AdId create(AdFormat format, std::string_view unitId) override;
     void subscribe(AdId ad, AdHandlers handlers) override;
     void unsubscribe(AdId ad) override;
@@ -54,6 +57,8 @@ protected:
 
     // What was asked.
     int initializeCalls() const { return initializeCalls_; }
+    // The player's answer as last passed on; nothing until it is.
+    std::optional<bool> personalisedAds() const { return personalised_; }
     bool initializePending() const { return !pendingInit_.empty(); }
     const std::vector<LoadRequest>& loads() const { return loads_; }
     // The unit identifiers loaded for one format, in order.
@@ -77,6 +82,7 @@ protected:
         bool subscribed = false;
         bool hidden = false; // banners
         bool earned = false;
+        bool personalised = false;
     };
     // Queues a notice for the ad; it finds the handlers current when it is delivered.
     void post(AdId ad, std::function<void(const AdHandlers&)> call);
@@ -91,6 +97,7 @@ private:
     AdId nextId_ = 1;
     std::vector<std::function<void()>> pendingInit_;
     int initializeCalls_ = 0;
+    std::optional<bool> personalised_;
     std::vector<LoadRequest> loads_;
     AdId cover_ = 0;
     double coverFor_ = 0;

@@ -55,7 +55,7 @@ struct NamedField {
     Field field;
 };
 
-const std::array<NamedField, 27> fields{{
+const std::array<NamedField, 29> fields{{
     {"storePageUrl", AddressField{&Settings::storePageUrl}},
     {"otherGameUrl", AddressField{&Settings::otherGameUrl}},
     {"privacyPolicyUrl", AddressField{&Settings::privacyPolicyUrl}},
@@ -69,6 +69,9 @@ const std::array<NamedField, 27> fields{{
     {"adFailingUnitIds", UnitIdListField{&Settings::adFailingUnitIds}},
     {"adLoadSeconds", FloatField{&Settings::adLoadSeconds, 0.0f, 30.0f}},
     {"adVideoSeconds", FloatField{&Settings::adVideoSeconds, 1.0f, 120.0f}},
+    {"interstitialGapSeconds", FloatField{&Settings::interstitialGapSeconds, 0.0f, 3600.0f}},
+    {"interstitialFirstRunQuietSeconds",
+     FloatField{&Settings::interstitialFirstRunQuietSeconds, 0.0f, 3600.0f}},
     {"online", OnlineField{}},
     {"masterVolume", FloatField{&Settings::masterVolume, 0.0f, 1.0f}},
     {"musicVolume", FloatField{&Settings::musicVolume, 0.0f, 1.0f}},

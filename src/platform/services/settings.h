@@ -34,6 +34,9 @@ struct Settings {
     std::vector<std::string> adFailingUnitIds;
     float adLoadSeconds = 1;  // 0..30
     float adVideoSeconds = 8; // 1..120
+    // Seconds of play between two interstitials, and before the first one of a first run (0..3600).
+    float interstitialGapSeconds = 120;
+    float interstitialFirstRunQuietSeconds = 300;
     OnlineMode online = OnlineMode::Auto;
     float masterVolume = 1;    // 0..1
     float musicVolume = 1;     // 0..1
