@@ -205,12 +205,13 @@ bool GameApp::start(std::string* error) {
             if (!readRegularFile(folder / file, largestScript, included, *why)) return std::nullopt;
             return included;
         };
-        auto parsed = parsePlayScript(text, &err, includer);
+        auto parsed = parsePlayScript(text, &err, includer, o.playScript.filename().string());
         if (!parsed) {
             *error = o.playScript.string() + ": " + err;
             return false;
         }
         m.script = std::make_unique<PlayScriptRunner>(*m.engine, std::move(*parsed));
+        if (o.seconds && !o.frames) m.script->setRunLimit(*o.seconds);
         m.script->attach();
     }
     if (o.level) game::GameManager::currentLevel = *o.level;
@@ -233,7 +234,7 @@ void GameApp::Impl::runPresses() {
             if (!pressButton(*engine, it->path))
                 log.warning("press of '" + it->path + "' did nothing");
             else if (trace)
-                *trace << "pressed " << it->path << " at " << now << " s\n";
+                *trace << "pressed " << escapeControls(it->path) << " at " << now << " s\n";
             it = pending.erase(it);
         } else {
             ++it;
@@ -256,10 +257,10 @@ void GameApp::Impl::traceChanges() {
         auto it = shownGroups.find(key);
         if (it == shownGroups.end()) {
             shownGroups[key] = on;
-            if (traceStarted && on) *trace << stamp() << "shown " << key << "\n";
+            if (traceStarted && on) *trace << stamp() << "shown " << escapeControls(key) << "\n";
         } else if (it->second != on) {
             it->second = on;
-            *trace << stamp() << (on ? "shown " : "hidden ") << key << "\n";
+            *trace << stamp() << (on ? "shown " : "hidden ") << escapeControls(key) << "\n";
         }
     });
     traceStarted = true;
@@ -271,7 +272,7 @@ void GameApp::Impl::traceChanges() {
         if (shown.covers())
             *trace << stamp() << "advert: "
                    << (shown.cover == AdsOnScreen::Cover::Rewarded ? "rewarded video " : "interstitial ")
-                   << shown.coverUnit << " covers the screen\n";
+                   << escapeControls(shown.coverUnit) << " covers the screen\n";
     } else if (shown.rewardEarned && !tracedAds.rewardEarned) {
         *trace << stamp() << "advert: the video played to the end\n";
     }
@@ -291,7 +292,7 @@ void GameApp::Impl::traceChanges() {
             it->second = text;
             return;
         }
-        *trace << stamp() << key << ": \"" << text << "\"\n";
+        *trace << stamp() << escapeControls(key) << ": \"" << escapeControls(text) << "\"\n";
         shownTexts[key] = text;
     });
 }
@@ -343,6 +344,10 @@ std::string GameApp::playScriptFailure() const {
 
 bool GameApp::playScriptDone() const {
     return !impl_->script || impl_->script->finished();
+}
+
+std::string GameApp::playScriptUnfinished() const {
+    return impl_->script ? impl_->script->unfinishedStep() : std::string();
 }
 long long GameApp::framesRun() const {
     return impl_->engine ? static_cast<long long>(impl_->engine->time().frame) : 0;

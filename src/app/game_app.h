@@ -64,6 +64,8 @@ public:
     // A play script that could not do a step: "line N: what failed"; empty otherwise.
     std::string playScriptFailure() const;
     bool playScriptDone() const;
+    // The step a script was on when the run stopped: "line N (wait 12)"; empty when it had finished.
+    std::string playScriptUnfinished() const;
 
     nlohmann::json state() const;
     bool writeState(const std::filesystem::path& file, std::string* error) const;

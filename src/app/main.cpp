@@ -96,8 +96,12 @@ int runHeadless(const nn::app::AppOptions& o) {
         return 3;
     }
     if (!app.playScriptDone()) {
-        std::cerr << "ninenights: play script " << escapeControls(o.playScript.string())
-                  << " did not finish in time\n";
+        std::ostringstream limit;
+        limit << app.runTime();
+        std::cerr << "ninenights: play script "
+                  << escapeControls(o.playScript.string() + ", " + app.playScriptUnfinished() +
+                                    ": did not finish in time (the run stopped at " + limit.str() + " s)")
+                  << "\n";
         return 3;
     }
     return 0;

@@ -1,6 +1,8 @@
 #include "app/play_script.h"
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <sstream>
 
@@ -59,16 +61,32 @@ float wrapDegrees(float d) {
 
 namespace {
 
-// A script includes others, which may include more: a bound, so that a script including itself ends.
+// A script includes others, which may include more: bounds on how deep and how long that grows, so that
+// scripts including each other many times over are refused before they fill the memory.
 constexpr int kDeepestInclude = 4;
+constexpr std::size_t kLongestExpansion = 100000;    // lines, counting every included line
+constexpr std::size_t kLargestExpansion = 16u << 20; // bytes read, counting every included script
 
 std::string where(const std::string& file, int line) {
     return (file.empty() ? "" : file + " ") + "line " + std::to_string(line);
 }
 
-std::optional<PlayScript> parseLines(const std::string& text, std::string* error,
-                                     const PlayScriptIncluder& includer, const std::string& file, int depth) {
+struct Expansion {
+    const PlayScriptIncluder& includer;
+    std::vector<std::string> chain; // the scripts being read, outermost first
+    std::size_t lines = 0;
+    std::size_t bytes = 0;
+};
+
+std::string sameName(const std::string& name) {
+    return std::filesystem::path(name).lexically_normal().string();
+}
+
+std::optional<PlayScript> parseLines(const std::string& text, std::string* error, Expansion& expansion,
+                                     const std::string& file) {
     PlayScript script;
+    const PlayScriptIncluder& includer = expansion.includer;
+    const int depth = static_cast<int>(expansion.chain.size()) - 1;
     std::istringstream lines(text);
     std::string line;
     int number_ = 0;
@@ -78,6 +96,9 @@ std::optional<PlayScript> parseLines(const std::string& text, std::string* error
     };
     while (std::getline(lines, line)) {
         ++number_;
+        if (++expansion.lines > kLongestExpansion)
+            return fail("the script and its includes grow past " + std::to_string(kLongestExpansion) +
+                        " lines");
         std::size_t first = line.find_first_not_of(" \t");
         if (first == std::string::npos || line[first] == '#') continue;
         std::istringstream in(line.substr(first));
@@ -149,12 +170,25 @@ std::optional<PlayScript> parseLines(const std::string& text, std::string* error
             name = trim(name);
             if (name.empty()) return fail("include takes FILE");
             if (!includer) return fail("include needs a script read from a file");
+            if (std::any_of(expansion.chain.begin(), expansion.chain.end(),
+                            [&](const std::string& s) { return sameName(s) == sameName(name); })) {
+                std::string cycle;
+                for (const std::string& s : expansion.chain)
+                    cycle += (s.empty() ? std::string("the script") : s) + " -> ";
+                return fail("include goes round in a circle: " + cycle + name);
+            }
             if (depth >= kDeepestInclude)
                 return fail("includes nest deeper than " + std::to_string(kDeepestInclude));
             std::string why;
             std::optional<std::string> included = includer(name, &why);
             if (!included) return fail("cannot include '" + name + "': " + why);
-            std::optional<PlayScript> inner = parseLines(*included, &why, includer, name, depth + 1);
+            expansion.bytes += included->size();
+            if (expansion.bytes > kLargestExpansion)
+                return fail("the script and its includes grow past " +
+                            std::to_string(kLargestExpansion >> 20) + " MB");
+            expansion.chain.push_back(name);
+            std::optional<PlayScript> inner = parseLines(*included, &why, expansion, name);
+            expansion.chain.pop_back();
             if (!inner) {
                 if (error) *error = why;
                 return std::nullopt;
@@ -221,6 +255,7 @@ std::optional<PlayScript> parseLines(const std::string& text, std::string* error
             return fail("unknown command '" + word + "'");
         }
         c.file = file;
+        c.source = trim(line);
         script.commands.push_back(std::move(c));
     }
     return script;
@@ -229,8 +264,9 @@ std::optional<PlayScript> parseLines(const std::string& text, std::string* error
 } // namespace
 
 std::optional<PlayScript> parsePlayScript(const std::string& text, std::string* error,
-                                          const PlayScriptIncluder& includer) {
-    return parseLines(text, error, includer, "", 0);
+                                          const PlayScriptIncluder& includer, const std::string& name) {
+    Expansion expansion{includer, {name}, 0};
+    return parseLines(text, error, expansion, "");
 }
 
 struct PlayScriptRunner::State {
@@ -247,6 +283,7 @@ struct PlayScriptRunner::State {
     std::vector<std::string> dismissed;
     bool holding = false;
     double holdStart = 0;
+    double runLimit = -1; // none
 
     void fail(const PlayCommand& c, const std::string& why) {
         failed = true;
@@ -334,6 +371,14 @@ void PlayScriptRunner::State::step() {
         }
         double elapsed = now - stepStart;
         bool done = false;
+        if ((c.kind == PlayCommand::Kind::Wait || c.kind == PlayCommand::Kind::Hold) && runLimit >= 0 &&
+            stepStart + c.seconds > runLimit + 1e-9) {
+            std::ostringstream why;
+            why << c.source << ": would end at " << stepStart + c.seconds << " s, past the run's limit of "
+                << runLimit << " s";
+            fail(c, why.str());
+            return;
+        }
         switch (c.kind) {
         case PlayCommand::Kind::WalkTo: {
             SceneObject* p = player();
@@ -494,6 +539,17 @@ void PlayScriptRunner::attach() {
     s->engine.addFrameHook(platform::FramePhase::Input, [s](Engine&) {
         if (!s->failed) s->step();
     });
+}
+
+void PlayScriptRunner::setRunLimit(double seconds) {
+    state_->runLimit = seconds;
+}
+
+std::string PlayScriptRunner::unfinishedStep() const {
+    const State& s = *state_;
+    if (s.failed || s.next >= s.script.commands.size()) return {};
+    const PlayCommand& c = s.script.commands[s.next];
+    return where(c.file, c.line) + " (" + c.source + ")";
 }
 
 bool PlayScriptRunner::finished() const {

@@ -53,8 +53,9 @@ struct PlayCommand {
     };
     Kind kind = Kind::Wait;
     int line = 0;
-    std::string file; // the included script it comes from; empty for the script itself
-    std::string text; // path, action name or expected text
+    std::string file;   // the included script it comes from; empty for the script itself
+    std::string source; // the line as written, for messages
+    std::string text;   // path, action name or expected text
     std::string path;
     platform::Vec3 point{0};
     double seconds = 0;
@@ -70,9 +71,12 @@ using PlayScriptIncluder =
     std::function<std::optional<std::string>(const std::string& name, std::string* error)>;
 
 // Parses a script; on failure returns nothing and a message with the line number (and the included
-// script's name). Without an includer, include lines are refused.
+// script's name). Without an includer, include lines are refused. name is the script's own file name,
+// so that an include that comes back to it is refused by its chain ("a.txt -> b.txt -> a.txt"). A script
+// that grows past 100,000 lines with its includes is refused.
 std::optional<PlayScript> parsePlayScript(const std::string& text, std::string* error,
-                                          const PlayScriptIncluder& includer = {});
+                                          const PlayScriptIncluder& includer = {},
+                                          const std::string& name = {});
 
 // Runs a script one frame at a time from the engine's input step.
 class PlayScriptRunner {
@@ -81,10 +85,14 @@ public:
     ~PlayScriptRunner();
     // Hooks itself into the engine's input phase.
     void attach();
+    // The run stops at this run time: a wait or hold that would end later fails at once, by its line.
+    void setRunLimit(double seconds);
     bool finished() const;
     bool failed() const;
     // "line N: what failed"
     const std::string& failure() const;
+    // The step still going when the run stopped: "line N (wait 12)"; empty when there is none.
+    std::string unfinishedStep() const;
 
 private:
     struct State;

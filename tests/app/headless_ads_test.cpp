@@ -57,5 +57,20 @@ TEST(HeadlessAdverts, MoreTimeThroughTheStandInNetworkPlaysOnWithTheRewardReport
     EXPECT_EQ(rewards[0]["placement"], "3");
 }
 
+// A unit id is outside text: the trace prints it with its control characters escaped, as the log does, so
+// it cannot forge a line or clear the terminal.
+TEST(HeadlessAdverts, TheTraceEscapesAUnitIdsControlCharacters) {
+    platform::test::TempDir temp;
+    const std::filesystem::path dir = temp.path();
+    std::ofstream(dir / "settings.json") << R"({"rewardedUnitId": "rw\u001b[2J\nforged: line"})";
+    GameRun r = runGame(
+        "--headless --online yes --scene 3 --level 7 --seconds 207 --trace --data-dir '" + dir.string() +
+        "' --press Canvas/LevelFailed/MoreTime@205 --press Canvas/AdOffers/ConfirmMoreTime/Watch@206");
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_THAT(r.out, HasSubstr("advert: rewarded video rw\\x1b[2J\\nforged: line covers the screen\n"));
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(r.out.find("\nforged"), std::string::npos);
+}
+
 } // namespace
 } // namespace nn::app

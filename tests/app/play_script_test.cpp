@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -103,13 +105,81 @@ TEST_F(PlayScriptRun, AnIncludedScriptRunsInPlaceAndItsFailureNamesItsFileAndLin
     EXPECT_NE(r.out.find("inner.txt line 2: expected 'Canvas/HUD' to be inactive"), std::string::npos)
         << r.out;
 
-    std::ofstream(dir / "loop.txt") << "include loop.txt\n";
+    std::ofstream(dir / "loop.txt") << "wait 1\ninclude ./loop.txt\n";
     r = play(dir, (dir / "loop.txt").string());
     EXPECT_NE(r.exitCode, 0);
-    EXPECT_NE(r.out.find("includes nest deeper than"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("line 2: include goes round in a circle: loop.txt -> ./loop.txt"), std::string::npos)
+        << r.out;
     std::ofstream(dir / "missing.txt") << "include nowhere.txt\n";
     r = play(dir, (dir / "missing.txt").string());
     EXPECT_NE(r.out.find("line 1: cannot include 'nowhere.txt'"), std::string::npos) << r.out;
+}
+
+// A step that cannot end within the run fails at once by its line; one the run stops in the middle of
+// is named by its line too.
+TEST_F(PlayScriptRun, AStepPastTheRunsLimitIsNamedByItsLine) {
+    std::ofstream(dir / "long.txt") << "wait 0.5\nwait 1e9\n";
+    GameRun r = play(dir, (dir / "long.txt").string(), "--seconds 30");
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_NE(r.out.find("line 2: wait 1e9: would end at 1e+09 s, past the run's limit of 30 s"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("game time 0.5"), std::string::npos) << "it fails when the step starts: " << r.out;
+
+    std::ofstream(dir / "slow.txt") << "wait 0.5\nwait-until Canvas/Nowhere active 100\n";
+    r = play(dir, (dir / "slow.txt").string(), "--frames 60");
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_NE(r.out.find("slow.txt, line 2 (wait-until Canvas/Nowhere active 100): did not finish in time"),
+              std::string::npos)
+        << r.out;
+}
+
+// Scripts that include each other: a circle is refused by its chain, and a fan-out by how far it grows,
+// before it takes the memory.
+TEST(PlayScriptInclude, RefusesCirclesAndRunawayExpansion) {
+    std::map<std::string, std::string> files;
+    PlayScriptIncluder includer = [&](const std::string& name,
+                                      std::string* why) -> std::optional<std::string> {
+        auto it = files.find(name);
+        if (it == files.end()) {
+            *why = "no such script";
+            return std::nullopt;
+        }
+        return it->second;
+    };
+    auto refusal = [&](const std::string& root) {
+        std::string error;
+        EXPECT_FALSE(parsePlayScript(files[root], &error, includer, root)) << root;
+        return error;
+    };
+    files = {
+        {"a.txt", "wait 1\ninclude b.txt\n"}, {"b.txt", "include c.txt\n"}, {"c.txt", "\ninclude a.txt\n"}};
+    EXPECT_EQ(refusal("a.txt"),
+              "c.txt line 2: include goes round in a circle: a.txt -> b.txt -> c.txt -> a.txt");
+
+    // Five scripts each including the next fifty times would be 6 million lines.
+    files.clear();
+    for (int i = 0; i < 5; ++i) {
+        std::string text;
+        for (int k = 0; k < 50; ++k)
+            text += i < 4 ? "include s" + std::to_string(i + 1) + ".txt\n" : "wait 0.1\n";
+        files["s" + std::to_string(i) + ".txt"] = text;
+    }
+    EXPECT_NE(refusal("s0.txt").find(": the script and its includes grow past 100000 lines"),
+              std::string::npos);
+
+    // Few lines, but long ones.
+    files = {{"big.txt", "# " + std::string(1 << 20, 'x') + "\n"}, {"main.txt", ""}};
+    for (int k = 0; k < 20; ++k)
+        files["main.txt"] += "include big.txt\n";
+    EXPECT_EQ(refusal("main.txt"), "line 16: the script and its includes grow past 16 MB");
+
+    // Within the bounds, the same script may be included again and again.
+    files = {{"step.txt", "wait 0.1\n"}, {"main.txt", "include step.txt\ninclude step.txt\n"}};
+    std::string error;
+    auto ok = parsePlayScript(files["main.txt"], &error, includer, "main.txt");
+    ASSERT_TRUE(ok) << error;
+    EXPECT_EQ(ok->commands.size(), 2u);
 }
 
 TEST(PlayScriptParse, RefusesBadLinesWithTheirNumber) {
