@@ -64,7 +64,8 @@ TEST(HeadlessAdverts, TheTraceEscapesAUnitIdsControlCharacters) {
     const std::filesystem::path dir = temp.path();
     std::ofstream(dir / "settings.json") << R"({"rewardedUnitId": "rw\u001b[2J\nforged: line"})";
     GameRun r = runGame(
-        "--headless --online yes --scene 3 --level 7 --seconds 207 --trace --data-dir '" + dir.string() +
+        "--headless --online yes --ad-consent yes --scene 3 --level 7 --seconds 207 --trace --data-dir '" +
+        dir.string() +
         "' --press Canvas/LevelFailed/MoreTime@205 --press Canvas/AdOffers/ConfirmMoreTime/Watch@206");
     ASSERT_EQ(r.exitCode, 0) << r.out;
     EXPECT_THAT(r.out, HasSubstr("advert: rewarded video rw\\x1b[2J\\nforged: line covers the screen\n"));
