@@ -12,9 +12,11 @@
 // of a frame, p99_ms its 99th percentile, fps, cpu_ms the CPU time of a frame summed over the
 // process's threads (the rasteriser's too, the steadier figure where others share the cores), and
 // scale_pct the render scale at the end. as_played lets the render scale follow the frame times as the
-// game does; the others keep the renderer's preferred scale, to compare like with like: fixed_scale,
-// and with a pass left out to show what it costs, no_grain (the film grain), no_ui (the interface),
-// present_only (nothing drawn, the frame presented).
+// game does; scale_35, scale_50 and scale_100 hold one; the breakdown holds 50% and leaves one pass
+// out to show what it costs: no_depth_50 (the walls' depth first), no_lit_50 (the lit shapes),
+// no_outline_50, no_particles_50 (particles and transparent shapes), no_bloom_50, no_finish_50 (bloom,
+// brightness, vignette, grain and the filter up to the window), no_grain_50, no_ui_50 (the
+// interface), present_only (nothing drawn, the frame presented).
 
 #include <benchmark/benchmark.h>
 
@@ -35,6 +37,7 @@
 #include "app/game_app.h"
 #include "app/windowed.h"
 #include "platform/render/gl_scene_renderer.h"
+#include "platform/render/gl_screenshot.h"
 #include "platform/render/sdl_window.h"
 #include "platform/services/settings.h"
 
@@ -58,7 +61,13 @@ double processCpuMs() {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
-enum class Variant { AsPlayed, FixedScale, NoGrain, NoUi, PresentOnly };
+struct Variant {
+    float scale = 0; // 0: as played, the render scale following the frame times
+    bool grain = true;
+    bool ui = true;
+    bool scene = true;
+    unsigned skip = 0; // scene passes left out
+};
 
 [[gnu::noinline]] void oneFrame(WindowedFrame& frame) {
     frame.pollEvents();
@@ -97,7 +106,8 @@ void BM_WindowedFrame(benchmark::State& state, Variant variant) {
             state.SkipWithError(error.c_str());
         } else {
             AppOptions options;
-            options.scene = "3";
+            const char* scene = std::getenv("NINENIGHTS_BENCH_SCENE");
+            options.scene = scene && *scene ? scene : "3";
             options.level = 0;
             options.dataDir = dir;
             GameApp app(options);
@@ -105,13 +115,26 @@ void BM_WindowedFrame(benchmark::State& state, Variant variant) {
                 state.SkipWithError(error.c_str());
             } else {
                 WindowedFrame frame(app, window);
-                frame.passes.filmGrain = variant != Variant::NoGrain;
-                frame.passes.ui = variant != Variant::NoUi && variant != Variant::PresentOnly;
-                frame.passes.scene = variant != Variant::PresentOnly;
-                frame.passes.adaptiveScale = variant == Variant::AsPlayed;
+                frame.passes.filmGrain = variant.grain;
+                frame.passes.ui = variant.ui;
+                frame.passes.scene = variant.scene;
+                frame.passes.adaptiveScale = variant.scale <= 0;
+                frame.passes.fixedScale = variant.scale;
+                frame.passes.sceneSkip = variant.skip;
                 frame.prepareModels();
                 for (int i = 0; i < kWarmUpFrames; ++i)
                     oneFrame(frame);
+                // The frames run at a fixed step, so this picture comes out the same run after run:
+                // what a change to the renderer does to it shows pixel for pixel.
+                if (const char* picture = std::getenv("NINENIGHTS_BENCH_PICTURE"); picture && *picture) {
+                    frame.pollEvents();
+                    frame.run(1.0 / 60.0);
+                    frame.draw();
+                    std::string why;
+                    if (!platform::writeFramebufferPng(picture, 1280, 720, &why))
+                        state.SkipWithError(why.c_str());
+                    frame.present();
+                }
                 std::vector<double> ms;
                 ms.reserve(kTimedFrames);
                 const double cpuStart = processCpuMs();
@@ -146,26 +169,29 @@ void BM_WindowedFrame(benchmark::State& state, Variant variant) {
     std::filesystem::remove_all(dir, ec);
 }
 
-BENCHMARK_CAPTURE(BM_WindowedFrame, as_played, Variant::AsPlayed)
-    ->Iterations(kTimedFrames)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_WindowedFrame, fixed_scale, Variant::FixedScale)
-    ->Iterations(kTimedFrames)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_WindowedFrame, no_grain, Variant::NoGrain)
-    ->Iterations(kTimedFrames)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_WindowedFrame, no_ui, Variant::NoUi)
-    ->Iterations(kTimedFrames)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_WindowedFrame, present_only, Variant::PresentOnly)
-    ->Iterations(kTimedFrames)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+using Pass = platform::GlSceneRenderer::Pass;
+// The breakdown keeps a fixed 50%, each variant leaving one pass out.
+constexpr float kBreakdownScale = 0.5f;
+
+#define NN_WINDOW_BENCH(name, ...)                                                                           \
+    BENCHMARK_CAPTURE(BM_WindowedFrame, name, Variant{__VA_ARGS__})                                          \
+        ->Iterations(kTimedFrames)                                                                           \
+        ->UseRealTime()                                                                                      \
+        ->Unit(benchmark::kMillisecond)
+
+NN_WINDOW_BENCH(as_played, 0);
+NN_WINDOW_BENCH(scale_35, 0.35f);
+NN_WINDOW_BENCH(scale_50, 0.5f);
+NN_WINDOW_BENCH(scale_100, 1.0f);
+NN_WINDOW_BENCH(no_depth_50, kBreakdownScale, true, true, true, Pass::kDepthPass);
+NN_WINDOW_BENCH(no_lit_50, kBreakdownScale, true, true, true, Pass::kOpaquePass);
+NN_WINDOW_BENCH(no_outline_50, kBreakdownScale, true, true, true, Pass::kOutlinePass);
+NN_WINDOW_BENCH(no_particles_50, kBreakdownScale, true, true, true, Pass::kParticlePass);
+NN_WINDOW_BENCH(no_bloom_50, kBreakdownScale, true, true, true, Pass::kBloomPass);
+NN_WINDOW_BENCH(no_finish_50, kBreakdownScale, true, true, true, Pass::kFinishPass);
+NN_WINDOW_BENCH(no_grain_50, kBreakdownScale, false);
+NN_WINDOW_BENCH(no_ui_50, kBreakdownScale, true, false);
+NN_WINDOW_BENCH(present_only, kBreakdownScale, true, false, false);
 
 } // namespace
 } // namespace nn::app

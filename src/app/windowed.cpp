@@ -120,6 +120,7 @@ void WindowedFrame::draw() {
         look.time = static_cast<float>(m.app.runTime());
         look.renderScale = renderScale();
         look.filmGrain = passes.filmGrain;
+        look.skipPasses = passes.sceneSkip;
         m.scene.draw(engine, m.size.width, m.size.height, look);
     }
     if (passes.ui) m.ui.draw(engine, m.size.width, m.size.height, &m.interaction);
@@ -136,6 +137,7 @@ void WindowedFrame::present() {
 
 float WindowedFrame::renderScale() const {
     const Impl& m = *impl_;
+    if (!passes.adaptiveScale && passes.fixedScale > 0) return passes.fixedScale;
     if (!passes.adaptiveScale || !m.scene.softwareRasterizer()) return m.scene.preferredRenderScale();
     return m.governor.scale();
 }

@@ -66,6 +66,8 @@ public:
         // On a software rasteriser, the render scale follows the measured frame times; off, it stays
         // at the renderer's preferred one (screenshots, so that they come out the same).
         bool adaptiveScale = true;
+        float fixedScale = 0;   // above 0 (and without adaptiveScale): this render scale instead
+        unsigned sceneSkip = 0; // GlSceneRenderer::Pass bits of scene passes left out
     };
     Passes passes;
     platform::GlSceneRenderer& sceneRenderer();

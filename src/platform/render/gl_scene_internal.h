@@ -353,7 +353,8 @@ struct GlSceneRenderer::Impl {
     FrameView frameView(int width, int height, const Options& options, GLint callerFbo) const;
     bool ensureTargets(const FrameView& v);
     void collectInstances(const FrameView& v);
-    void depthPass(const FrameView& v);
+    // Clears the scene target; with walls, draws their depth.
+    void depthPass(const FrameView& v, bool walls);
     // True when a light list takes in a spot light.
     bool uploadLightsAndParticles(Engine& engine, const FrameView& v);
     void opaquePass(const FrameView& v);

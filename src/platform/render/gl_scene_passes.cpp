@@ -134,7 +134,7 @@ bool GlSceneRenderer::Impl::ensureTargets(const FrameView& v) {
            ensureTarget(bloomB, v.bloomWidth, v.bloomHeight, false);
 }
 
-void GlSceneRenderer::Impl::depthPass(const FrameView& v) {
+void GlSceneRenderer::Impl::depthPass(const FrameView& v, bool walls) {
     glBindFramebuffer(GL_FRAMEBUFFER, scene.fbo);
     glViewport(0, 0, v.sceneWidth, v.sceneHeight);
     glClearColor(v.fog.r, v.fog.g, v.fog.b, 1);
@@ -151,7 +151,7 @@ void GlSceneRenderer::Impl::depthPass(const FrameView& v) {
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     // Models stay out of it: one draw call each costs more on a software rasteriser than the overdraw
     // they save, and they are drawn after the walls, which hide most of what lies behind them.
-    drawBuckets(false, du.shape, -1, Shapes::Basic);
+    if (walls) drawBuckets(false, du.shape, -1, Shapes::Basic);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     // Sent off now, a software rasteriser draws it while the lights and particles are worked out and
     // the lit pass is set up.
@@ -252,10 +252,6 @@ void GlSceneRenderer::Impl::transparentPass(const FrameView& v) {
     glUseProgram(scenePrograms[v.lit].id());
     glBindVertexArray(meshVao);
     drawBuckets(true, u.shape, u.twoSided, Shapes::All);
-    glDepthMask(GL_TRUE);
-    glDisable(GL_BLEND);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
 }
 
 // Bright parts, blurred across then down.
@@ -366,17 +362,26 @@ void GlSceneRenderer::Impl::draw(Engine& engine, int width, int height, const Op
     collectInstances(v);
     uploadModels();
 
-    depthPass(v);
+    const unsigned skip = options.skipPasses;
+    depthPass(v, (skip & kDepthPass) == 0);
     // The cone test costs about as much as a light's falloff on a software rasteriser, which runs both
     // sides of a branch: a frame without spot lights does without it.
     v.lit = uploadLightsAndParticles(engine, v) ? 1 : 0;
-    opaquePass(v);
-    outlinePass(v);
-    particlePass(v);
-    transparentPass(v);
-    bloomPass(v);
-    compositePass(v, options);
-    upscalePass(v);
+    if (!(skip & kOpaquePass)) opaquePass(v);
+    if (!(skip & kOutlinePass)) outlinePass(v);
+    if (!(skip & kParticlePass)) {
+        particlePass(v);
+        transparentPass(v);
+    }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    if (!(skip & kBloomPass)) bloomPass(v);
+    if (!(skip & kFinishPass)) {
+        compositePass(v, options);
+        upscalePass(v);
+    }
 
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, 0);

@@ -61,6 +61,16 @@ public:
         // pass; preferredRenderScale() suits the machine.
         float renderScale = 1;
         float playerFieldOfView = 60; // what a camera marked playerView is drawn with
+        // Passes left out, to measure what each costs (a benchmark's switch; the game draws them all).
+        unsigned skipPasses = 0; // Pass bits
+    };
+    enum Pass : unsigned {
+        kDepthPass = 1,    // the walls' depth first
+        kOpaquePass = 2,   // the lit shapes
+        kOutlinePass = 4,  // the highlight outlines
+        kParticlePass = 8, // particles and transparent shapes
+        kBloomPass = 16,   // the glow's bright parts and blur
+        kFinishPass = 32,  // the bloom, brightness, vignette and grain into the viewport
     };
     // Draws the active camera's view into the current framebuffer (viewport width x height). Without a
     // camera, or before a successful init(), clears it to black.
