@@ -1,6 +1,7 @@
 #include "platform/render/gl_ui_renderer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -52,7 +53,8 @@ enum class Shape : int {
     Arrow,
     Tap,
     Lens,
-    Picture
+    Picture,
+    Count
 };
 
 struct SpriteLook {
@@ -92,9 +94,11 @@ void main() {
 }
 )";
 
+// Compiled once per shape, the shape a constant (SHAPE, defined before this): a software rasteriser
+// runs every branch of a per-pixel choice on every pixel, so one program for all shapes paid for all.
 constexpr const char* kFragmentShader = R"(
 in vec2 vLocal;
-uniform int uShape;
+const int uShape = SHAPE;
 uniform vec4 uColor;
 uniform vec2 uSize;
 uniform float uRadius;
@@ -206,10 +210,16 @@ constexpr std::size_t kMaxTexts = 256;
 
 struct GlUiRenderer::Impl {
     Log& log;
-    GlProgram program;
+    // One program per shape, built the first time the shape is drawn: most screens use a few.
+    struct ShapeProgram {
+        GlProgram program;
+        bool tried = false;
+        GLint uRect = -1, uViewport = -1, uColor = -1, uSize = -1, uRadius = -1, uFill = -1, uKnob = -1;
+        Vec2 viewport{0, 0}; // the uViewport it holds
+    };
+    std::array<ShapeProgram, static_cast<std::size_t>(Shape::Count)> programs;
+    ShapeProgram* current = nullptr;
     GLuint vao = 0;
-    GLint uRect = -1, uViewport = -1, uShape = -1, uColor = -1, uSize = -1, uRadius = -1, uFill = -1,
-          uKnob = -1, uText = -1;
     bool ttfStarted = false;
     std::string fontPath;
     std::map<int, TTF_Font*> fonts;
@@ -354,16 +364,53 @@ struct GlUiRenderer::Impl {
         }
     }
 
+    // The shape's program, built if it was not; nullptr when it cannot be (said once in the log).
+    ShapeProgram* built(Shape shape) {
+        ShapeProgram& sp = programs[static_cast<std::size_t>(shape)];
+        if (sp.tried) return sp.program ? &sp : nullptr;
+        sp.tried = true;
+        const std::string define = "#define SHAPE " + std::to_string(static_cast<int>(shape)) + "\n";
+        if (!sp.program.build(log, "UI", "quad", {kVertexShader}, {define.c_str(), kFragmentShader}))
+            return nullptr;
+        const GlProgram& p = sp.program;
+        sp.uRect = p.loc("uRect");
+        sp.uViewport = p.loc("uViewport");
+        sp.uColor = p.loc("uColor");
+        sp.uSize = p.loc("uSize");
+        sp.uRadius = p.loc("uRadius");
+        sp.uFill = p.loc("uFill");
+        sp.uKnob = p.loc("uKnob");
+        glUseProgram(p.id());
+        glUniform1i(p.loc("uText"), 0);
+        current = nullptr;
+        return &sp;
+    }
+
+    ShapeProgram* use(Shape shape) {
+        ShapeProgram* sp = built(shape);
+        if (!sp) return nullptr;
+        if (sp != current) {
+            glUseProgram(sp->program.id());
+            current = sp;
+        }
+        if (sp->viewport.x != viewport.x || sp->viewport.y != viewport.y) {
+            glUniform2f(sp->uViewport, viewport.x, viewport.y);
+            sp->viewport = viewport;
+        }
+        return sp;
+    }
+
     void quad(const UiBox& box, Shape shape, Color color, float radiusPx = 0, float fill = 1,
               Vec2 knob = {0, 0}) {
         if (color.a <= 0.001f || box.size().x <= 0 || box.size().y <= 0) return;
-        glUniform4f(uRect, box.min.x, box.min.y, box.max.x, box.max.y);
-        glUniform1i(uShape, static_cast<int>(shape));
-        glUniform4f(uColor, color.r, color.g, color.b, color.a);
-        glUniform2f(uSize, box.size().x, box.size().y);
-        glUniform1f(uRadius, radiusPx);
-        glUniform1f(uFill, fill);
-        glUniform2f(uKnob, knob.x, knob.y);
+        const ShapeProgram* sp = use(shape);
+        if (!sp) return;
+        glUniform4f(sp->uRect, box.min.x, box.min.y, box.max.x, box.max.y);
+        glUniform4f(sp->uColor, color.r, color.g, color.b, color.a);
+        glUniform2f(sp->uSize, box.size().x, box.size().y);
+        glUniform1f(sp->uRadius, radiusPx);
+        glUniform1f(sp->uFill, fill);
+        glUniform2f(sp->uKnob, knob.x, knob.y);
         glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
         ++stats->quads;
     }
@@ -420,16 +467,9 @@ GlUiRenderer::~GlUiRenderer() = default;
 
 bool GlUiRenderer::init(const std::string& fontPath) {
     Impl& m = *impl_;
-    if (!m.program.build(m.log, "UI", "quad", {kVertexShader}, {kFragmentShader})) return false;
-    m.uRect = m.program.loc("uRect");
-    m.uViewport = m.program.loc("uViewport");
-    m.uShape = m.program.loc("uShape");
-    m.uColor = m.program.loc("uColor");
-    m.uSize = m.program.loc("uSize");
-    m.uRadius = m.program.loc("uRadius");
-    m.uFill = m.program.loc("uFill");
-    m.uKnob = m.program.loc("uKnob");
-    m.uText = m.program.loc("uText");
+    // The plain quad's program now, so that a driver that cannot build the shaders says so at once.
+    if (!m.built(Shape::Plain)) return false;
+    glUseProgram(0);
     glGenVertexArrays(1, &m.vao);
 
     m.fontPath = fontPath;
@@ -460,8 +500,10 @@ void GlUiRenderer::draw(Engine& engine, int width, int height, const UiInteracti
     stats_ = Stats{};
     m.stats = &stats_;
     ++m.drawCount;
-    if (!m.program || width <= 0 || height <= 0) return;
+    if (!m.vao || width <= 0 || height <= 0) return;
     Vec2 window{static_cast<float>(width), static_cast<float>(height)};
+    m.viewport = window;
+    m.current = nullptr;
     std::vector<UiNode> nodes = layoutUi(engine, window);
 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -471,11 +513,8 @@ void GlUiRenderer::draw(Engine& engine, int width, int height, const UiInteracti
     glDisable(GL_SCISSOR_TEST);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(m.program.id());
     glBindVertexArray(m.vao);
     glActiveTexture(GL_TEXTURE0);
-    glUniform1i(m.uText, 0);
-    glUniform2f(m.uViewport, window.x, window.y);
 
     SceneObject* hovered = nullptr;
     if (interaction && interaction->hover().present)
