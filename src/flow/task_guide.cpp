@@ -44,6 +44,10 @@ float horizontalDistance(Vec3 a, Vec3 b) {
 
 } // namespace
 
+void TaskGuide::awake() {
+    claimInstance(this);
+}
+
 void TaskGuide::start() {
     showWay(false, nullptr);
     setShown(banner, false);

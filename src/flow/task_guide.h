@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/core/component.h"
+#include "platform/core/single_instance.h"
 #include "platform/core/ui.h"
 
 namespace nn::game {
@@ -12,7 +13,7 @@ namespace nn::game {
 // objective line always shows what to do, a new task is announced on a banner, and while a hint shows
 // the task line the way is shown too (an arrow before the eyes to the next point on the way, a pointer
 // at the edge of the screen and a marker over the place the task names).
-class TaskGuide : public platform::Component {
+class TaskGuide : public platform::Component, public platform::SingleInstance<TaskGuide> {
 public:
     using Object = platform::ObjectRef;
     template <class T>
@@ -90,8 +91,11 @@ public:
     // Prompt labels, left out while the start popup is up: nothing is written over an announcement.
     std::vector<Ref<platform::Label>> prompts;
 
+    void awake() override;
     void start() override;
     void update() override;
+    // What the current task leads to now (its item until carried, then its place), or nothing.
+    const platform::SceneObject* currentGoal() const { return step_ ? goal(*step_) : nullptr; }
 
     // The objective line's words for a task line: its own objective, or the line without its dash.
     std::string objectiveFor(const std::string& task) const;

@@ -1,5 +1,7 @@
 #include "interaction/interactable_base.h"
 
+#include <algorithm>
+
 #include "platform/core/engine.h"
 #include "platform/scene/scene_loader.h"
 #include "platform/services/log.h"
@@ -8,6 +10,29 @@ namespace nn::game {
 
 using platform::MeshRenderer;
 using platform::SceneObject;
+
+namespace {
+std::vector<KelInteractableBaseScript*>& roster() {
+    static std::vector<KelInteractableBaseScript*> list;
+    return list;
+}
+} // namespace
+
+KelInteractableBaseScript::~KelInteractableBaseScript() {
+    std::erase(roster(), this);
+}
+
+void KelInteractableBaseScript::onEnable() {
+    if (std::find(roster().begin(), roster().end(), this) == roster().end()) roster().push_back(this);
+}
+
+void KelInteractableBaseScript::onDisable() {
+    std::erase(roster(), this);
+}
+
+const std::vector<KelInteractableBaseScript*>& KelInteractableBaseScript::takingPart() {
+    return roster();
+}
 
 void KelInteractableBaseScript::awake() {
     std::string name = objectHighlightMaterial.empty() ? "ObjectHighlightMaterial" : objectHighlightMaterial;

@@ -25,9 +25,14 @@ public:
     std::string interactionString = "<DEFAULT INTERACTION STRING>";
 
     // The creation step; subclasses run it first and then set their kind.
+    ~KelInteractableBaseScript() override;
     void awake() override;
+    void onEnable() override;
+    void onDisable() override;
     virtual void interact() {}
     virtual void discoverObject();
+    // The interactables taking part now, of every engine: what the aim may settle on near the dot.
+    static const std::vector<KelInteractableBaseScript*>& takingPart();
 
     void highlightObject();
     void unHighlightObject();

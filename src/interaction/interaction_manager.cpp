@@ -6,6 +6,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "flow/game_manager.h"
+#include "flow/task_guide.h"
 #include "interaction/inventory.h"
 #include "interaction/journal.h"
 #include "interaction/pickup.h"
@@ -290,14 +291,103 @@ void KelInteractionManagerScript::enableMovement() {
     if (auto* c = controller()) c->movementEnabled = true;
 }
 
+namespace {
+
+// Where the aim looks for a thing: the middle of its box, or its origin.
+Vec3 centreOf(const SceneObject& o) {
+    if (auto* box = o.get<platform::BoxCollider>())
+        return o.position() + o.rotation() * (box->center * o.localScale());
+    return o.position();
+}
+
+bool within(const SceneObject* part, const SceneObject& whole) {
+    for (const SceneObject* p = part; p; p = p->parent())
+        if (p == &whole) return true;
+    return false;
+}
+
+bool spent(const KelInteractableBaseScript* i) {
+    auto* item = dynamic_cast<const KelInteractableInventoryItemScript*>(i);
+    return item && item->hasBeenConsumed;
+}
+
+} // namespace
+
+bool KelInteractionManagerScript::inSight(Vec3 eye, Vec3 to, const SceneObject& thing) const {
+    platform::PhysicsWorld* physics = engine().physics();
+    if (!physics) return true;
+    Vec3 d = to - eye;
+    float len = glm::length(d);
+    if (len < 0.05f) return true;
+    std::uint32_t mask = 0;
+    for (const std::string& l : interactionLayerMask) {
+        int i = engine().layerIndex(l);
+        if (i >= 0 && i < 32) mask |= 1u << i;
+    }
+    platform::RaycastHit hit;
+    platform::QueryOptions options;
+    options.ignore = thePlayer ? thePlayer.get() : nullptr;
+    if (!physics->raycast(eye, d / len, len, mask, hit, options)) return true;
+    // What it stands in or on may be met just before its middle (a crib's rails, a fridge shelf).
+    return within(hit.object, thing) || hit.distance >= len - 0.3f;
+}
+
+SceneObject* KelInteractionManagerScript::aimNear(bool putBack, const SceneObject* held,
+                                                  const SceneObject* exact) const {
+    if (aimForgiveness <= 0) return nullptr;
+    platform::Camera* cam = mainCamera();
+    if (!cam) return nullptr;
+    const SceneObject& eyes = cam->object();
+    const Vec3 eye = eyes.position();
+    const Vec3 forward = glm::normalize(eyes.rotation() * Vec3(0, 0, 1));
+    const float cosCone = std::cos(glm::radians(aimForgiveness));
+    const SceneObject* goal = TaskGuide::instance ? TaskGuide::instance->currentGoal() : nullptr;
+
+    SceneObject* best = nullptr;
+    float bestCos = -2;
+    auto consider = [&](SceneObject& o) {
+        if (&o.engine() != &engine() || !o.activeInHierarchy() || &o == held) return;
+        const Vec3 c = centreOf(o);
+        const Vec3 d = c - eye;
+        const float len = glm::length(d);
+        if (len < 0.05f || len > aimReach) return;
+        const float cosAngle = glm::dot(d / len, forward);
+        if (cosAngle < cosCone) return;
+        // The task's own thing wins over the rest, and over what the dot happens to touch.
+        const float score = cosAngle + (&o == goal ? 1.0f : 0.0f);
+        if (score <= bestCos || !inSight(eye, c, o)) return;
+        best = &o;
+        bestCos = score;
+    };
+    if (putBack) {
+        const int heldId = held ? static_cast<int>(held->instanceId()) : -1;
+        for (KelPutBackScript* place : KelPutBackScript::takingPart())
+            if (place->getPickupObjectID() == heldId) consider(place->object());
+    } else {
+        for (KelInteractableBaseScript* i : KelInteractableBaseScript::takingPart()) {
+            if (spent(i) || !i->enabled()) continue;
+            if (held && !i->interactionsAllowedWhenHoldingObject()) continue;
+            consider(i->object());
+        }
+    }
+    // Short of the task's own thing, what the dot touches stands.
+    if (exact && best != goal) return nullptr;
+    return best;
+}
+
 void KelInteractionManagerScript::target() {
     SceneObject* hitObject = nullptr;
     float distance = 0;
     bool hit = castView(interactionLayerMask, hitObject, distance);
     KelInteractableBaseScript* found = hit ? interactableOn(hitObject) : nullptr;
     // A collected item lingers, unseen, while its sound and story play out: it is no longer a target.
-    if (auto* item = dynamic_cast<KelInteractableInventoryItemScript*>(found); item && item->hasBeenConsumed)
-        found = nullptr;
+    if (spent(found)) found = nullptr;
+    if (found && distance >= found->getInteractionDistance()) found = nullptr;
+    if (SceneObject* near = aimNear(false, currentHeldObject.get(), found ? &found->object() : nullptr)) {
+        found = interactableOn(near);
+        hit = true;
+        distance = 0;
+    }
     if (!found || distance >= found->getInteractionDistance()) {
         if (auto* current = interactableOn(currentInteractableObject.get())) current->unHighlightObject();
         currentInteractableObject = {};
@@ -353,6 +443,11 @@ void KelInteractionManagerScript::carry() {
     float distance = 0;
     auto* place =
         castView(putbackLayerMask, hitObject, distance) ? hitObject->get<KelPutBackScript>() : nullptr;
+    if (!place || place->getPickupObjectID() != static_cast<int>(held->instanceId())) {
+        SceneObject* near = aimNear(true, held, nullptr);
+        place = near ? near->get<KelPutBackScript>() : nullptr;
+        hitObject = near;
+    }
     if (place && place->getPickupObjectID() == static_cast<int>(held->instanceId())) {
         currentPutbackObject = Object(hitObject);
         if (auto* pickup = held->get<KelInteractablePickupScript>()) activateReticle(pickup->putBackString);

@@ -34,6 +34,10 @@ public:
     std::vector<std::string> putbackLayerMask{"KelPutBackObjects"};
     std::vector<std::string> interactionLayerMask{"Default", "Interactable", "KelPickupObjects"};
     float interactionRange = 1.5f;
+    // Forgiving aim: with the dot near a thing's centre (within this many degrees) and the centre within
+    // aimReach of the eyes, the thing is targeted as if the dot were on it; the task's own item first.
+    float aimForgiveness = 0;
+    float aimReach = 2.3f;
     Object interactionLabel;
     Vec3 interactionLabelTargetScale{0};
     Vec3 interactionLabelLargestScale{1};
@@ -136,6 +140,11 @@ private:
     bool castView(const std::vector<std::string>& layers, platform::SceneObject*& hitObject,
                   float& distance) const;
     void target();
+    // The thing the aim settles on near the dot: an interactable, or (while holding) a put-back place of
+    // what is held; nothing when none lies within the forgiveness, in reach and in sight.
+    platform::SceneObject* aimNear(bool putBack, const platform::SceneObject* held,
+                                   const platform::SceneObject* exact) const;
+    bool inSight(platform::Vec3 eye, platform::Vec3 to, const platform::SceneObject& thing) const;
     void carry();
     void examineMotion();
     void interactPressed();
@@ -168,6 +177,8 @@ void KelInteractionManagerScript::describe(D& d) {
         .field("putbackLayerMask", &M::putbackLayerMask)
         .field("interactionLayerMask", &M::interactionLayerMask)
         .field("interactionRange", &M::interactionRange)
+        .field("aimForgiveness", &M::aimForgiveness)
+        .field("aimReach", &M::aimReach)
         .field("interactionLabel", &M::interactionLabel)
         .field("interactionLabelTargetScale", &M::interactionLabelTargetScale)
         .field("interactionLabelLargestScale", &M::interactionLabelLargestScale)

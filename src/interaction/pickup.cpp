@@ -181,6 +181,29 @@ void KelInteractablePickupScript::doPickupPutdown(bool putback) {
     }
 }
 
+namespace {
+std::vector<KelPutBackScript*>& places() {
+    static std::vector<KelPutBackScript*> list;
+    return list;
+}
+} // namespace
+
+KelPutBackScript::~KelPutBackScript() {
+    std::erase(places(), this);
+}
+
+void KelPutBackScript::onEnable() {
+    if (std::find(places().begin(), places().end(), this) == places().end()) places().push_back(this);
+}
+
+void KelPutBackScript::onDisable() {
+    std::erase(places(), this);
+}
+
+const std::vector<KelPutBackScript*>& KelPutBackScript::takingPart() {
+    return places();
+}
+
 void KelPutBackScript::awake() {
     if (auto* collider = object().get<platform::Collider>()) collider->isTrigger = true;
     if (int layer = engine().layerIndex("KelPutBackObjects"); layer >= 0) object().setLayer(layer);

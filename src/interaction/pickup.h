@@ -96,8 +96,13 @@ public:
     platform::ObjectRef myPickupObject;
     int pickupObjectID = 0;
 
+    ~KelPutBackScript() override;
     void awake() override;
+    void onEnable() override;
+    void onDisable() override;
     int getPickupObjectID() const { return pickupObjectID; }
+    // The put-back places taking part now, of every engine.
+    static const std::vector<KelPutBackScript*>& takingPart();
     void setPickupObjectID(int id) { pickupObjectID = id; }
 
     template <class D>
