@@ -140,6 +140,7 @@ bool GameApp::start(std::string* error) {
         *error = "--ad-consent takes yes or no, not '" + o.adConsent + "'";
         return false;
     }
+    game::settingsDefaultOn(*m.store);
     m.device = std::make_unique<DesktopDevice>(m.log, m.settings.online);
     m.analytics = std::make_unique<LocalAnalyticsSdk>(m.paths.dataDir / "analytics.jsonl", m.log);
     game::Analytics::attach(m.analytics.get());

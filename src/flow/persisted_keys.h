@@ -26,4 +26,9 @@ inline constexpr const char* ConsentSet = "ConsentSet";
 // The progress mark only ever rises through this: written when the candidate is higher.
 void raiseLevelAt(platform::KeyValueStore& store, std::int32_t candidate);
 
+// Before the menu's first run has set them up, sound, music and vibration are on: a night started
+// straight from the command line on a fresh device is heard. Only absent keys are written, and
+// "FirstTime" is left to the menu, which still shows its first-run panels.
+void settingsDefaultOn(platform::KeyValueStore& store);
+
 } // namespace nn::game

@@ -25,6 +25,8 @@ platform::Sequence L1first::StartText() {
 
 void L1first::onTriggerEnter(SceneObject& other) {
     if (!tagged(other, "Feed")) return;
+    // Fed, the baby has nothing left to cry about.
+    stop(&GameManager::cryloop);
     vibrate(*this);
     clearTask();
     // The feeder that entered goes, held or not; a name lookup might find another one.

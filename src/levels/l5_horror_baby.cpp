@@ -37,6 +37,9 @@ void L5HorrorBaby::onTriggerEnter(SceneObject& other) {
     if (tagged(other, "Feed")) {
         if (!horrorBabyOut()) return;
         beginClosing();
+        // Pacified: the crying ends in a giggle.
+        stop(&GameManager::cryloop);
+        playIfSoundsOn(&GameManager::laughsimple);
         clearTask();
         startSequence(L5End());
         disarm(*this);

@@ -10,6 +10,7 @@ using namespace steps;
 void L6End::onTriggerEnter(SceneObject& other) {
     if (!tagged(other, "Feed")) return;
     beginClosing();
+    stop(&GameManager::cryloop);
     play(&GameManager::laughloop);
     disarm(*this);
     startSequence(Cut6());

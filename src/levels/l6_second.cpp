@@ -15,8 +15,10 @@ void L6Second::onTriggerEnter(SceneObject& other) {
     show(DoorLocked);
     if (L6first::instance) hide(L6first::instance->dummy1);
     show(DummyBaby);
-    if (auto* anim = DoorAnim ? DoorAnim->get<platform::AnimationController>() : nullptr)
-        anim->setTrigger("CloseCabinet");
+    if (!slamShut(DoorAnim.get())) {
+        if (auto* anim = DoorAnim ? DoorAnim->get<platform::AnimationController>() : nullptr)
+            anim->setTrigger("CloseCabinet");
+    }
     hide(DoorUnlocked);
     for (const Object& wall : RealWall)
         hide(wall);

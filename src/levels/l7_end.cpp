@@ -10,6 +10,8 @@ using namespace steps;
 void L7End::onTriggerEnter(SceneObject& other) {
     if (!tagged(other, "Player")) return;
     beginClosing();
+    // Bathed, the baby stops crying.
+    stop(&GameManager::cryloop);
     play(&GameManager::laughsimple);
     clearTask();
     disarm(*this);

@@ -58,12 +58,14 @@ void L9First::onTriggerEnter(SceneObject& other) {
     show(Fire);
     // The slam first: a hidden door cannot swing.
     SceneObject* cabinet = DoorUnlocked ? DoorUnlocked->child("cabinet") : nullptr;
-    if (auto* anim = cabinet ? cabinet->get<platform::AnimationController>() : nullptr)
-        anim->setTrigger("CloseCab");
-    else
-        services().log.error("L9First: the door '" +
-                             (DoorUnlocked ? DoorUnlocked->name() : std::string("(none)")) +
-                             "' has no child named cabinet with an animation controller");
+    if (!slamShut(cabinet)) {
+        if (auto* anim = cabinet ? cabinet->get<platform::AnimationController>() : nullptr)
+            anim->setTrigger("CloseCab");
+        else
+            services().log.error("L9First: the door '" +
+                                 (DoorUnlocked ? DoorUnlocked->name() : std::string("(none)")) +
+                                 "' has no child named cabinet with an animation controller");
+    }
     startSequence(Slam());
     show(Next);
     announce("Find the key to the room, then find the baby.");

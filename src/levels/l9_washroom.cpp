@@ -14,6 +14,8 @@ void L9Washroom::start() {
 
 void L9Washroom::onTriggerEnter(SceneObject& other) {
     if (!babyPutDown(other)) return;
+    // In the warm bath the crying gives way to laughter.
+    stop(&GameManager::cryloop);
     play(&GameManager::laughloop);
     clearTask();
     if (auto* volume = object().get<platform::BoxCollider>()) volume->setEnabled(true);

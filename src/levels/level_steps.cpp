@@ -4,6 +4,7 @@
 
 #include "flow/game_manager.h"
 #include "flow/persisted_keys.h"
+#include "interaction/cabinet.h"
 #include "interaction/interaction_manager.h"
 #include "interaction/pickup.h"
 #include "platform/core/engine.h"
@@ -165,6 +166,13 @@ void playerCamMove(bool on) {
     GameManager* gm = manager();
     if (!gm || !gm->PlayerCam) return;
     if (auto* anim = gm->PlayerCam->get<platform::AnimationController>()) anim->setEnabled(on);
+}
+
+bool slamShut(SceneObject* door) {
+    auto* cabinet = door ? door->get<DemoCabinetScript>() : nullptr;
+    if (!cabinet) return false;
+    cabinet->closeCabinet();
+    return true;
 }
 
 void disarm(Component& script) {

@@ -63,6 +63,10 @@ void popUpOk();
 // The camera's scripted move of the player's camera.
 void playerCamMove(bool on);
 
+// A door of the house swung shut by the story: afterwards it reads "Open the door.", as one the player
+// shut. False when the object is no door (no cabinet script).
+bool slamShut(SceneObject* door);
+
 // The step's own volume: disarmed once it ran, so it runs once.
 void disarm(Component& script);
 

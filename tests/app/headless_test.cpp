@@ -85,6 +85,26 @@ TEST_F(HeadlessRun, IdleNightPastItsTimeFailsOnceAndKeepsTheKeys) {
     EXPECT_EQ(starts, 1);
 }
 
+// A night started straight from the command line on a fresh data folder is heard: sound, music and
+// vibration are on until the player turns them off, and the menu's first run still comes.
+TEST_F(HeadlessRun, ADirectStartOnAFreshFolderHasTheSettingsOnAndLeavesTheFirstRunToTheMenu) {
+    const std::string dump = " --dump-state '" + (dir / "state.json").string() + "'";
+    ASSERT_EQ(runGame(common() + " --scene 3 --level 2 --seconds 4" + dump).exitCode, 0);
+    json state = readState();
+    for (const char* key : {"Sounds", "Music", "VibrateMode"})
+        EXPECT_EQ(state["store"][key], 1) << key;
+    EXPECT_FALSE(state["store"].contains("FirstTime"));
+    const json* cry = object(state, "GameManager/Audio/CryLoop");
+    ASSERT_NE(cry, nullptr);
+    EXPECT_NE(cry->dump().find("\"playing\":true"), std::string::npos) << cry->dump();
+
+    ASSERT_EQ(runGame(common() + " --scene 0 --seconds 1" + dump).exitCode, 0);
+    json menu = readState();
+    const json* policy = object(menu, "Canvas/PolicyPanel");
+    ASSERT_NE(policy, nullptr);
+    EXPECT_TRUE((*policy)["activeInHierarchy"].get<bool>());
+}
+
 TEST_F(HeadlessRun, PressesFollowTheRunClockThroughAPause) {
     // Offline, so that no advert comes up with the pause.
     GameRun r = runGame(common() +

@@ -71,6 +71,11 @@ TEST_F(PlayScriptRun, CarriesTheBabyFromTheKitchenUpToTheCrib) {
     EXPECT_TRUE(placed);
 }
 
+TEST_F(PlayScriptRun, WalksPastTheOpenWashroomDoorFromTheDoorwayToTheTub) {
+    GameRun r = play(dir, std::string(NINENIGHTS_TEST_FIXTURES) + "/play/washroom_door.txt", "--level 2");
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+}
+
 TEST_F(PlayScriptRun, OpensTheKitchenAndTheFridgeAndTakesTheFeeder) {
     GameRun r = play(dir, std::string(NINENIGHTS_TEST_FIXTURES) + "/play/fetch_feeder.txt", "--level 1");
     ASSERT_EQ(r.exitCode, 0) << r.out;

@@ -21,6 +21,16 @@ struct ScareCase {
 };
 
 const std::vector<ScareCase> kScares = {
+    {"CreakNight1", 0, "Levels/Night 1/Stairs creak", {"Levels/Night 1/Stairs creak"}, {}, "", false},
+    {"StingNight2", 1, "Levels/Night 2/Study sting", {"GameManager/Audio/Shock"}, {}, "", false},
+    {"WaterNight3",
+     2,
+     "Levels/Night 3/Tap scare",
+     {"GameManager/Audio/Water"},
+     {},
+     "Levels/Night 3/Dripping",
+     false},
+    {"HallLightNight4", 3, "Levels/Night 4/Hall light scare", {}, {}, "Levels/Night 4/Red light", true},
     {"HallLightNight5", 4, "Levels/Night 5/Hall light scare", {}, {}, "Levels/Night 5/Red light", true},
     {"FootstepsNight5",
      4,

@@ -1,6 +1,11 @@
 // Night 5 through the real gameplay scene: the possessed baby that is not there until the cupboard lets it
 // out, the repeated approach, the walls at the feeder, the lamp and the music at the cupboard.
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "interaction/interaction_manager.h"
 #include "levels/l5_almari.h"
 #include "night_fixture.h"
 
@@ -44,6 +49,38 @@ TEST_F(NightFive, ThePossessedBabyIsNotThereToPacifyUntilTheCupboardLetsItOut) {
     world.tick(6);
     EXPECT_FALSE(active("Canvas/LevelComplete"));
     EXPECT_TRUE(active("Canvas/Controls"));
+}
+
+// Wherever the player stands near enough to open the cupboard, they stand in its volume: the sting and
+// the scare cannot be skipped by opening it from a step away.
+TEST_F(NightFive, TheCupboardIsOnlyWithinReachFromInsideItsVolume) {
+    babyOnTheTable();
+    const float reach = at("KelInteractionManager")->get<KelInteractionManagerScript>()->interactionRange;
+    const float eye = at("Player/PlayerCam")->localPosition().y;
+    SceneObject* panel = at(kCupboardPanel);
+    const Vec3 door = panel->position();
+    const Vec3 half = panel->localScale() * 0.5f; // unscaled parents; the panel faces +x, its width along z
+    SceneObject* volume = at("Levels/Night 5/Cupboard");
+    const Vec3 low = volume->position() - volume->get<platform::BoxCollider>()->size * 0.5f;
+    const Vec3 high = volume->position() + volume->get<platform::BoxCollider>()->size * 0.5f;
+    const float floor = 3.9f;
+    int reachable = 0;
+    std::vector<std::string> outside;
+    for (float x = door.x + 0.3f; x < door.x + 4; x += 0.1f) {
+        for (float z = door.z - 3; z < door.z + 3; z += 0.1f) {
+            Vec3 from(x, floor + eye, z);
+            Vec3 nearest(door.x, std::clamp(from.y, door.y - half.y, door.y + half.y),
+                         std::clamp(from.z, door.z - half.x, door.z + half.x));
+            if (glm::length(from - nearest) > reach) continue;
+            ++reachable;
+            bool inside = x >= low.x && x <= high.x && z >= low.z && z <= high.z && floor + 0.9f >= low.y &&
+                          floor + 0.9f <= high.y;
+            if (!inside) outside.push_back("(" + std::to_string(x) + ", " + std::to_string(z) + ")");
+        }
+    }
+    EXPECT_GT(reachable, 100);
+    EXPECT_TRUE(outside.empty()) << outside.size() << " places reach the door from outside, as "
+                                 << outside.front();
 }
 
 TEST_F(NightFive, EveryWalkUpToThePossessedBabyRepeatsTheStingAndTheAnnouncement) {

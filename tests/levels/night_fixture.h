@@ -34,7 +34,7 @@ protected:
         world.load(3);
         gm = GameManager::instance;
         ASSERT_NE(gm, nullptr);
-        world.tick(3.1);
+        world.tick(level == 0 ? 7.2 : 3.1); // the first night opens on its intro cut
         ASSERT_TRUE(active("Levels/Night " + std::to_string(level + 1)));
     }
 

@@ -63,6 +63,9 @@ TEST_F(NightNine, TheStudyDoorSwingsShutThenItsLockedFormTakesItsPlace) {
     EXPECT_TRUE(active("House/Living room/Study door"));
     EXPECT_FALSE(at("House/Living room/Study door/cabinet")->get<DemoCabinetScript>()->cabinetOpen)
         << "back shut, and the next use opens it";
+    EXPECT_EQ(
+        at("House/Living room/Study door/Hinge/Leaf")->get<KelInteractableBaseScript>()->interactionString,
+        "Open the door.");
     EXPECT_FALSE(active("Levels/Night 9/Washroom locked"));
     EXPECT_EQ(task(), "- Find the baby.");
     world.tick(1.6);

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -98,6 +100,92 @@ TEST(LastNightScript, EndsOnTheGameEndedPanelWithNoCompletionAndTheMarkUnchanged
     EXPECT_EQ(completions, 0);
     EXPECT_EQ(failures, 0);
 }
+
+// What --trace printed: a time and the change, a text running over several lines where it has them.
+struct TraceEntry {
+    double at;
+    std::string what;
+};
+
+std::vector<TraceEntry> traceEntries(const std::string& out) {
+    static const std::regex stamp(R"(^\[([0-9.]+)s\] (.*)$)");
+    std::vector<TraceEntry> entries;
+    std::size_t from = 0;
+    while (from < out.size()) {
+        std::size_t end = out.find('\n', from);
+        if (end == std::string::npos) end = out.size();
+        std::string line = out.substr(from, end - from);
+        std::smatch m;
+        if (std::regex_match(line, m, stamp))
+            entries.push_back({std::stod(m[1]), m[2]});
+        else if (!entries.empty())
+            entries.back().what += "\n" + line;
+        from = end + 1;
+    }
+    return entries;
+}
+
+struct CryCase {
+    const char* name;
+    int night;
+    // The first change on screen once the baby has what it cried for; none: it never cries.
+    const char* soothed;
+};
+
+const CryCase kCries[] = {
+    {"Night1Fed", 1, "Canvas/StartPopup/Text: \"Take the baby to the room for a nap.\""},
+    {"Night2Fed", 2, "Canvas/Captions: \"[The baby laughs]\""},
+    {"Night3Changed", 3, "Canvas/Captions: \"[The baby laughs]\""},
+    {"Night4NeverCries", 4, nullptr},
+    {"Night5Pacified", 5, "[The baby laughs]"},
+    {"Night6Fed", 6, "[The baby is laughing]"},
+    {"Night7Bathed", 7, "[The baby laughs]"},
+    {"Night8Fed", 8, "Canvas/StartPopup/Text: \"Take the baby to the room for a nap.\""},
+    {"Night9Bathed", 9, "[The baby is laughing]"},
+};
+
+class CryingStops : public ::testing::TestWithParam<CryCase> {
+protected:
+    platform::test::TempDir temp;
+};
+
+// The cry and its caption last until what the baby cried for is done, and not a moment after.
+TEST_P(CryingStops, OnceItsCauseIsDealtWith) {
+    const CryCase& c = GetParam();
+    const std::string script =
+        std::string(NINENIGHTS_TEST_FIXTURES) + "/play/night-" + std::to_string(c.night) + ".txt";
+    GameRun r = runGame("--headless --scene 3 --level " + std::to_string(c.night - 1) + " --data-dir '" +
+                        temp.path().string() + "' --play-script '" + script + "' --trace");
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    const std::string crying = "[The baby is crying]";
+    std::vector<TraceEntry> captions;
+    std::optional<double> soothedAt;
+    for (const TraceEntry& e : traceEntries(r.out)) {
+        if (e.what.rfind("Canvas/Captions:", 0) == 0) captions.push_back(e);
+        if (c.soothed && !soothedAt && e.what.find(c.soothed) != std::string::npos) soothedAt = e.at;
+    }
+    ASSERT_FALSE(captions.empty()) << "a fresh data folder plays the night with its sounds\n" << r.out;
+    if (!c.soothed) {
+        for (const TraceEntry& e : captions)
+            EXPECT_EQ(e.what.find(crying), std::string::npos) << e.at << " s: " << e.what;
+        return;
+    }
+    ASSERT_TRUE(soothedAt) << c.soothed << "\n" << r.out;
+    bool criedBefore = false;
+    std::string shownAfter; // the caption line a moment after, then every later change
+    for (const TraceEntry& e : captions) {
+        if (e.at < *soothedAt) criedBefore |= e.what.find(crying) != std::string::npos;
+        if (e.at <= *soothedAt + 0.2)
+            shownAfter = e.what;
+        else
+            EXPECT_EQ(e.what.find(crying), std::string::npos) << e.at << " s: " << e.what;
+    }
+    EXPECT_TRUE(criedBefore);
+    EXPECT_EQ(shownAfter.find(crying), std::string::npos)
+        << "at " << *soothedAt + 0.2 << " s: " << shownAfter;
+}
+
+INSTANTIATE_TEST_SUITE_P(Nights, CryingStops, ::testing::ValuesIn(kCries), nn::testing::caseName);
 
 } // namespace
 } // namespace nn::game

@@ -1,6 +1,7 @@
 // Night 6 through the real gameplay scene: the feeding that waits for the key, the kitchen that slams
 // once, the crying that comes back, the key's popup that closes again.
 
+#include "interaction/cabinet.h"
 #include "interaction/inventory.h"
 #include "night_fixture.h"
 
@@ -50,12 +51,18 @@ TEST_F(NightSix, TheFeederDoesNothingAtTheBabyUntilTheKeyIsFound) {
 }
 
 TEST_F(NightSix, TheKitchenSlamsOnceAndStaysLockedUntilTheKey) {
+    at("House/Kitchen/Kitchen door")->get<DemoCabinetScript>()->openCabinet();
     babyOnTheSofa();
     intoTheKitchen();
     EXPECT_TRUE(playing("GameManager/Audio/ShockCartoon"));
     EXPECT_TRUE(active("Levels/Night 6/Kitchen locked"));
     EXPECT_EQ(at("House/Kitchen/Kitchen door")->get<platform::AnimationController>()->firedTriggers.back(),
-              "CloseCabinet");
+              "CloseCab");
+    EXPECT_FALSE(at("House/Kitchen/Kitchen door")->get<DemoCabinetScript>()->cabinetOpen);
+    EXPECT_EQ(
+        at("House/Kitchen/Kitchen door/Hinge/Leaf")->get<KelInteractableBaseScript>()->interactionString,
+        "Open the door.")
+        << "slammed shut, it reads as a shut door";
     EXPECT_TRUE(active("Levels/Night 6/Key light"));
     EXPECT_TRUE(active("Levels/Night 6/Scary wall 3"));
     EXPECT_FALSE(active("Levels/Night 6/Wallpaper 3"));
