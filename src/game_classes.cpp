@@ -42,6 +42,7 @@ void registerGameClasses(platform::Registry& r) {
     r.add<MainMenuCanvas>("MainMenuCanvas");
     r.add<PanelSwitch>("PanelSwitch");
     r.add<NightCaption>("NightCaption");
+    r.add<EndingMark>("EndingMark");
     r.add<RateUsScript>("RateUsScript");
     r.add<OptionsMenu>("OptionsMenu");
     r.add<BrightnessCalibration>("BrightnessCalibration");

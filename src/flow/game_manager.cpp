@@ -462,6 +462,15 @@ void GameManager::RateButton() {
     services().device.openPage(services().settings.otherGameUrl);
 }
 
+void GameManager::RateTheGame() {
+    if (soundsOn() && Clicksss) Clicksss->play();
+    services().store.setInt(keys::IsWeRated, 1);
+    if (TarnAdsNetwork::instance)
+        TarnAdsNetwork::instance->RateUs();
+    else
+        services().device.openPage(services().settings.storePageUrl);
+}
+
 void GameManager::ResetCarPosition() {
     if (Clicksss) {
         Clicksss->ignoreListenerVolume = true;

@@ -134,6 +134,8 @@ public:
     void Yes_Button();
     void levelcompleteAd();
     void RateButton();
+    // The game-ended panel's "Rate us": the game's own store page, and the rate-us prompt stops.
+    void RateTheGame();
     void ResetCarPosition();
     void PointerDown();
     void PointerUp();
@@ -252,6 +254,7 @@ void GameManager::describe(D& d) {
         .op("Yes_Button", &G::Yes_Button)
         .op("levelcompleteAd", &G::levelcompleteAd)
         .op("RateButton", &G::RateButton)
+        .op("RateTheGame", &G::RateTheGame)
         .op("ResetCarPosition", &G::ResetCarPosition)
         .op("PointerDown", &G::PointerDown)
         .op("PointerUp", &G::PointerUp)

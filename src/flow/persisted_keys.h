@@ -21,6 +21,8 @@ inline constexpr const char* PehliBaar = "PehliBaar";
 inline constexpr const char* IsWeRated = "IsWeRated";
 inline constexpr const char* Cash = "Cash";
 inline constexpr const char* ConsentSet = "ConsentSet";
+// 1 once the game-ended panel has shown: every night is open from then on, until a new game.
+inline constexpr const char* EndingSeen = "EndingSeen";
 } // namespace keys
 
 // The progress mark only ever rises through this: written when the candidate is higher.

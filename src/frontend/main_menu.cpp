@@ -1,5 +1,7 @@
 #include "frontend/main_menu.h"
 
+#include <algorithm>
+
 #include "ads/tarn_ads_network.h"
 #include "analytics/analytics.h"
 #include "audio/audio_manager.h"
@@ -41,6 +43,21 @@ bool MainMenu::soundsOn() const {
     return services().store.getInt(keys::Sounds) == 1;
 }
 
+bool MainMenu::endingSeen() const {
+    return services().store.getInt(keys::EndingSeen) == 1;
+}
+
+// The night the mark starts is the one play goes on from: marked, and the play buttons start it. Once
+// the ending is seen every night is open and none is marked until one is chosen.
+void MainMenu::markNextNight() {
+    if (endingSeen()) return;
+    const int next = std::clamp(services().store.getInt(keys::levelAt), 0, 8);
+    const auto at = static_cast<std::size_t>(next);
+    if (at < greenbuttons.size()) show(greenbuttons[at], true);
+    setUsable(Selectbutton, true);
+    setUsable(Select2, true);
+}
+
 void MainMenu::click() {
     if (AudioManager::instance)
         AudioManager::instance->Play("ClickSound");
@@ -72,6 +89,7 @@ void MainMenu::start() {
     SoundBehaviour();
     MusicBehaviour();
     VibrateBehaviour();
+    markNextNight();
     if (services().device.isOnline()) {
         if (TarnAdsNetwork::instance && !TarnAdsNetwork::instance->initialized)
             TarnAdsNetwork::instance->InitializeAds();
@@ -222,8 +240,9 @@ platform::Sequence MainMenu::PlayKro() {
     setUsable(Back1, false);
     setUsable(Back2, false);
     setUsable(Arrow12, false);
-    // Play always starts at the progress mark, whichever level button was chosen.
-    GameManager::currentLevel = services().store.getInt(keys::levelAt);
+    // Play starts at the progress mark, whichever level button was chosen; once the ending is seen,
+    // at the night chosen.
+    if (!endingSeen()) GameManager::currentLevel = services().store.getInt(keys::levelAt);
     co_await wait(0.5);
     engine().loadScene(engine().activeSceneIndex() + 2);
 }
@@ -322,8 +341,21 @@ platform::Sequence MainMenu::BGDELAY() {
     if (BGM2) BGM2->play();
 }
 
+void MainMenu::ResetLevels() {
+    if (soundsOn()) click();
+    GameManager::currentLevel = 0;
+    auto& store = services().store;
+    store.setInt(keys::levelAt, 0);
+    store.setInt(keys::EndingSeen, 0);
+    engine().setTimeScale(1);
+    engine().loadScene(engine().activeSceneIndex());
+}
+
 void MainMenuCanvas::start() {
-    int unlocked = services().store.getInt(keys::levelAt, GameManager::currentLevel);
+    auto& store = services().store;
+    // The night the mark holds is open too: it is the one play goes on from.
+    long unlocked = static_cast<long>(store.getInt(keys::levelAt, GameManager::currentLevel)) + 1;
+    if (store.getInt(keys::EndingSeen) == 1) unlocked = static_cast<long>(lvlButtons.size());
     for (std::size_t i = 0; i < lvlButtons.size(); ++i) {
         if (static_cast<long>(i) >= unlocked) continue;
         if (lvlButtons[i]) lvlButtons[i]->usable = true;

@@ -61,6 +61,9 @@ public:
     void SoundBehaviour();
     void MusicBehaviour();
     void VibrateBehaviour();
+    // A new game from Settings (after its confirmation): progress back to the first night, the ending
+    // forgotten, and the menu opened again on it.
+    void ResetLevels();
     platform::Sequence PlayKro();
     platform::Sequence BGMDELAY();
     platform::Sequence BGDELAY();
@@ -71,6 +74,8 @@ public:
 private:
     void click();
     bool soundsOn() const;
+    bool endingSeen() const;
+    void markNextNight();
     platform::Sequence bannerAfter(double seconds);
 };
 
@@ -140,7 +145,8 @@ void MainMenu::describe(D& d) {
         .op("CustomDisplayBanners", &M::CustomDisplayBanners)
         .op("SoundBehaviour", &M::SoundBehaviour)
         .op("MusicBehaviour", &M::MusicBehaviour)
-        .op("VibrateBehaviour", &M::VibrateBehaviour);
+        .op("VibrateBehaviour", &M::VibrateBehaviour)
+        .op("ResetLevels", &M::ResetLevels);
 }
 
 } // namespace nn::game

@@ -23,11 +23,13 @@ public:
 };
 
 // Writes the night that play will start (the stored progress mark, 1-based) into labels, in place of
-// "{night}" in text, so the level pages say which night the play button starts.
+// "{night}" in text, so the level pages say which night the play button starts. Once the ending is seen
+// play starts the night chosen: endingText (when given) stands in for text, "{night}" for the choice.
 class NightCaption : public platform::Component {
 public:
     std::vector<platform::CompRef<platform::Label>> labels;
     std::string text = "Night {night}";
+    std::string endingText;
 
     void start() override;
     void Refresh();
@@ -36,8 +38,18 @@ public:
     static void describe(D& d) {
         d.field("labels", &NightCaption::labels)
             .field("text", &NightCaption::text)
+            .field("endingText", &NightCaption::endingText)
             .op("Refresh", &NightCaption::Refresh);
     }
+};
+
+// Remembers that the player has seen the ending, when the panel it sits on first shows.
+class EndingMark : public platform::Component {
+public:
+    void start() override;
+
+    template <class D>
+    static void describe(D&) {}
 };
 
 } // namespace nn::game

@@ -8,6 +8,7 @@
 
 #include "flow/game_manager.h"
 #include "flow/persisted_keys.h"
+#include "frontend/rate_us_script.h"
 #include "platform/core/ui.h"
 #include "support/named_case.h"
 #include "support/test_world.h"
@@ -404,6 +405,24 @@ TEST_F(OutcomeTest, TheFailureSequenceShowsThePanelTwoSecondsAfterItsAdvert) {
     EXPECT_TRUE(shown("Canvas/LevelFailed"));
     EXPECT_TRUE(world.engine().audio().listenerPaused());
     EXPECT_EQ(world.device.vibrations, 1);
+}
+
+} // namespace
+} // namespace nn::game
+
+namespace nn::game {
+namespace {
+
+TEST_F(OutcomeTest, TheGameEndedPanelsRateUsOpensTheStorePageAndStopsThePrompt) {
+    withAdManager();
+    reach(8, From::GameEnded);
+    ASSERT_TRUE(platform::pressButton(world.engine(), "Canvas/GameEnded/Rate"));
+    ASSERT_EQ(world.device.openedPages.size(), 1u);
+    EXPECT_EQ(world.device.openedPages[0], "market://details?id=" + world.settings.packageName);
+    EXPECT_EQ(world.store.getInt(keys::IsWeRated), 1);
+    ASSERT_NE(RateUsScript::instance, nullptr);
+    RateUsScript::instance->ShowRateUsPopUp();
+    EXPECT_FALSE(shown("Canvas/RateUsPopup")) << "the prompt does not come back once rated";
 }
 
 } // namespace

@@ -108,14 +108,16 @@ struct UnlockCase {
     int levelAt; // kAbsent: not stored
     int currentLevel;
     int open; // buttons 0..open-1 lose their locks
+    bool endingSeen = false;
 };
 
 class MenuUnlock : public MenuTest, public ::testing::WithParamInterface<UnlockCase> {};
 
-TEST_P(MenuUnlock, TheFirstLevelAtButtonsOpen) {
+TEST_P(MenuUnlock, TheNightsUpToTheMarkOpenAndAllOnceTheEndingIsSeen) {
     const UnlockCase& c = GetParam();
     returning();
     if (c.levelAt != kAbsent) world.store.setInt(keys::levelAt, c.levelAt);
+    if (c.endingSeen) world.store.setInt(keys::EndingSeen, 1);
     GameManager::currentLevel = c.currentLevel;
     open();
     auto* canvas = world.at("Canvas")->get<MainMenuCanvas>();
@@ -130,23 +132,30 @@ TEST_P(MenuUnlock, TheFirstLevelAtButtonsOpen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Progress, MenuUnlock,
-                         ::testing::Values(UnlockCase{"FreshInstall", kAbsent, 0, 0},
-                                           UnlockCase{"MissingMarkUsesTheCurrentLevel", kAbsent, 4, 4},
-                                           UnlockCase{"MarkZero", 0, 0, 0}, UnlockCase{"MarkThree", 3, 0, 3},
-                                           UnlockCase{"MarkEight", 8, 0, 8},
+                         ::testing::Values(UnlockCase{"FreshInstall", kAbsent, 0, 1},
+                                           UnlockCase{"MissingMarkUsesTheCurrentLevel", kAbsent, 4, 5},
+                                           UnlockCase{"MarkZero", 0, 0, 1}, UnlockCase{"MarkThree", 3, 0, 4},
+                                           UnlockCase{"MarkEight", 8, 0, 9},
                                            UnlockCase{"MarkBeyondTheButtons", 12, 0, 9},
-                                           UnlockCase{"NegativeMark", -5, 0, 0}),
+                                           UnlockCase{"NegativeMark", -5, 0, 0},
+                                           UnlockCase{"EndingSeen", 2, 0, 9, true}),
                          nn::testing::caseName);
 
 TEST_F(MenuTest, ALevelButtonMarksItsNightButPlayStartsAtTheMark) {
     returning();
     world.store.setInt(keys::levelAt, 5);
     open();
-    EXPECT_FALSE(usable("Canvas/Page1/Selectbutton"));
+    // The night the mark starts is open, marked as the next, and the play buttons start it.
+    EXPECT_TRUE(usable("Canvas/Page2/Night 6"));
+    EXPECT_FALSE(shown("Canvas/Page2/Night 6/Lock"));
+    EXPECT_TRUE(shown("Canvas/Page2/Night 6/Marker"));
+    EXPECT_TRUE(usable("Canvas/Page1/Selectbutton"));
     EXPECT_EQ(world.at("Canvas/Page1/Selectbutton/Label")->get<platform::Label>()->text, "Play Night 6");
+    EXPECT_FALSE(usable("Canvas/Page3/Night 7"));
     press("Canvas/Start/Play");
     ASSERT_TRUE(press("Canvas/Page1/Night 2"));
     EXPECT_TRUE(shown("Canvas/Page1/Night 2/Marker"));
+    EXPECT_FALSE(shown("Canvas/Page2/Night 6/Marker"));
     EXPECT_FALSE(shown("Canvas/Page1/Night 1/Marker"));
     EXPECT_TRUE(usable("Canvas/Page1/Selectbutton"));
     EXPECT_TRUE(usable("Canvas/Page2/Select2"));
@@ -158,6 +167,42 @@ TEST_F(MenuTest, ALevelButtonMarksItsNightButPlayStartsAtTheMark) {
     world.tick(0.1);
     EXPECT_EQ(world.engine().activeSceneIndex(), kLoading);
     EXPECT_EQ(GameManager::currentLevel, 5);
+}
+
+TEST_F(MenuTest, OnceTheEndingIsSeenEachNightPlaysTheNightPressedUntilANewGame) {
+    returning();
+    world.store.setInt(keys::levelAt, 8);
+    world.store.setInt(keys::EndingSeen, 1);
+    open();
+    press("Canvas/Start/Play");
+    press("Canvas/Page1/Arrow12");
+    EXPECT_EQ(world.at("Canvas/Page2/Caption")->get<platform::Label>()->text,
+              "Every night is open: play the one you choose.");
+    ASSERT_TRUE(press("Canvas/Page2/Night 5"));
+    EXPECT_EQ(world.at("Canvas/Page2/Select2/Label")->get<platform::Label>()->text, "Play Night 5");
+    world.tick(0.6);
+    EXPECT_EQ(world.engine().activeSceneIndex(), kLoading);
+    EXPECT_EQ(GameManager::currentLevel, 4);
+
+    // A new game, from Settings, asks first; Keep my nights leaves everything as it was.
+    open();
+    press("Canvas/Start/Settings");
+    ASSERT_TRUE(press("Canvas/Settings/NewGame"));
+    EXPECT_TRUE(shown("Canvas/NewGameConfirm"));
+    ASSERT_TRUE(press("Canvas/NewGameConfirm/No"));
+    EXPECT_FALSE(shown("Canvas/NewGameConfirm"));
+    EXPECT_EQ(world.store.getInt(keys::EndingSeen), 1);
+    press("Canvas/Settings/NewGame");
+    const int loads = world.engine().sceneLoads();
+    ASSERT_TRUE(press("Canvas/NewGameConfirm/Yes"));
+    world.frames(2);
+    EXPECT_EQ(world.engine().sceneLoads(), loads + 1);
+    EXPECT_EQ(world.engine().activeSceneIndex(), kMenu);
+    EXPECT_EQ(world.store.getInt(keys::levelAt), 0);
+    EXPECT_EQ(world.store.getInt(keys::EndingSeen), 0);
+    EXPECT_EQ(GameManager::currentLevel, 0);
+    EXPECT_TRUE(usable("Canvas/Page1/Night 1"));
+    EXPECT_FALSE(usable("Canvas/Page1/Night 2"));
 }
 
 TEST_F(MenuTest, OnlyTheFirstChoiceAfterOpeningClicks) {

@@ -130,6 +130,7 @@ TEST_F(NightNine, TheEndLeavesTheMarkAloneReportsNoCompletionAndStaysArmed) {
     EXPECT_TRUE(active("Levels/Night 9/Final cut"));
     world.tick(12);
     EXPECT_TRUE(active("Canvas/GameEnded"));
+    EXPECT_EQ(world.store.getInt(keys::EndingSeen), 1) << "from now on every night is open";
     EXPECT_FALSE(active("Canvas/LevelComplete"));
     EXPECT_EQ(GameManager::currentLevel, 8);
     EXPECT_EQ(world.store.getInt(keys::levelAt), 8);

@@ -59,7 +59,7 @@ std::string args(const fs::path& dir, const fs::path& script) {
            "' --dump-state '" + (dir / "state.json").string() + "'";
 }
 
-TEST(Playthrough, FromTheMenuThroughTheNineNightsToTheGameEndedPanelAndBack) {
+TEST(Playthrough, FromTheMenuThroughTheNineNightsToTheGameEndedPanelAndBackIntoANightChosen) {
     platform::test::TempDir temp;
     GameRun r = runGame(args(temp.path(), kPlay / "playthrough.txt"));
     ASSERT_EQ(r.exitCode, 0) << r.out;
@@ -67,12 +67,14 @@ TEST(Playthrough, FromTheMenuThroughTheNineNightsToTheGameEndedPanelAndBack) {
 
     std::ifstream in(temp / "state.json");
     json state = json::parse(in);
-    EXPECT_EQ(state["scene"]["name"], "Main Menu");
-    EXPECT_EQ(state["store"]["levelAt"], 8);
-    EXPECT_EQ(state["GameManager"]["currentLevel"], 0) << "the menu from the game-ended panel starts over";
+    // Back in the menu after the ending, the fifth night's button started the fifth night.
+    EXPECT_EQ(state["scene"]["name"], "Zazoru Rozad Urar demo_scene");
+    EXPECT_EQ(state["store"]["EndingSeen"], 1);
+    EXPECT_EQ(state["store"]["levelAt"], 4);
+    EXPECT_EQ(state["GameManager"]["currentLevel"], 4);
 
     Events e = levelEvents(temp / "analytics.jsonl");
-    EXPECT_EQ(e.starts, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
+    EXPECT_EQ(e.starts, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 4}));
     EXPECT_EQ(e.completions, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
     EXPECT_EQ(e.failures, 0);
 }
