@@ -306,6 +306,17 @@ bool within(const SceneObject* part, const SceneObject& whole) {
     return false;
 }
 
+// Whether a piece of furniture's box has the point inside it.
+bool holds(const SceneObject& furniture, Vec3 point) {
+    auto* box = furniture.get<platform::BoxCollider>();
+    if (!box) return false;
+    const Vec3 scale = glm::max(glm::abs(furniture.localScale()), Vec3(1e-4f));
+    const Vec3 local =
+        glm::inverse(furniture.rotation()) * (point - furniture.position()) / scale - box->center;
+    const Vec3 half = box->size * 0.5f + Vec3(0.05f) / scale;
+    return std::abs(local.x) <= half.x && std::abs(local.y) <= half.y && std::abs(local.z) <= half.z;
+}
+
 bool spent(const KelInteractableBaseScript* i) {
     auto* item = dynamic_cast<const KelInteractableInventoryItemScript*>(i);
     return item && item->hasBeenConsumed;
@@ -328,8 +339,9 @@ bool KelInteractionManagerScript::inSight(Vec3 eye, Vec3 to, const SceneObject& 
     platform::QueryOptions options;
     options.ignore = thePlayer ? thePlayer.get() : nullptr;
     if (!physics->raycast(eye, d / len, len, mask, hit, options)) return true;
-    // What it stands in or on may be met just before its middle (a crib's rails, a fridge shelf).
-    return within(hit.object, thing) || hit.distance >= len - 0.3f;
+    // What it stands in or on may be met just before its middle (a crib's rails, a fridge shelf), and a
+    // place to put the baby down lies inside its tub or sofa.
+    return within(hit.object, thing) || hit.distance >= len - 0.3f || (hit.object && holds(*hit.object, to));
 }
 
 SceneObject* KelInteractionManagerScript::aimNear(bool putBack, const SceneObject* held,
