@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "frontend/menu_helpers.h"
+
 #include "ads/tarn_ads_network.h"
 #include "analytics/analytics.h"
 #include "audio/audio_manager.h"
@@ -86,6 +88,8 @@ void MainMenu::start() {
     } else {
         show(PolicyPanel, false);
     }
+    // A switch and its slider tell the same: a sound stored off has no volume.
+    alignSoundSwitches(services());
     SoundBehaviour();
     MusicBehaviour();
     VibrateBehaviour();
@@ -247,33 +251,57 @@ platform::Sequence MainMenu::PlayKro() {
     engine().loadScene(engine().activeSceneIndex() + 2);
 }
 
+void MainMenu::stopMusic() {
+    // Every track, and the start of the next one still waiting.
+    engine().scheduler().cancel(music_);
+    music_ = {};
+    if (BGMSound) BGMSound->stop();
+    if (BGM2) BGM2->stop();
+}
+
 void MainMenu::MusicSettings(bool musicActive) {
     click();
+    setMusicSwitch(services(), musicActive);
     if (musicActive) {
         show(MusicOn, true);
         show(MusicOff, false);
-        startSequence(BGDELAY());
-        services().store.setInt(keys::Music, 1);
+        stopMusic();
+        music_ = startSequence(BGDELAY());
     } else {
         show(MusicOff, true);
         show(MusicOn, false);
-        if (BGMSound) BGMSound->stop();
-        services().store.setInt(keys::Music, 0);
+        stopMusic();
+    }
+}
+
+void MainMenu::SyncSwitches() {
+    const bool music = services().store.getInt(keys::Music) == 1;
+    show(MusicOn, music);
+    show(MusicOff, !music);
+    const bool sounds = soundsOn();
+    show(SoundsOn, sounds);
+    show(SoundsOff, !sounds);
+    if (AudioManager::instance) AudioManager::instance->isSoundMute = !sounds;
+    const bool playing = (BGMSound && BGMSound->isPlaying()) || (BGM2 && BGM2->isPlaying()) ||
+                         engine().scheduler().running(music_);
+    if (!music) {
+        stopMusic();
+    } else if (!playing) {
+        music_ = startSequence(BGDELAY());
     }
 }
 
 void MainMenu::SoundSet(bool activateSound) {
     if (AudioManager::instance) AudioManager::instance->isSoundMute = !activateSound;
+    setSoundSwitch(services(), activateSound);
     click();
     if (activateSound) {
         show(SoundsOn, true);
         show(SoundsOff, false);
-        services().store.setInt(keys::Sounds, 1);
         engine().audio().setListenerVolume(1);
     } else {
         show(SoundsOff, true);
         show(SoundsOn, false);
-        services().store.setInt(keys::Sounds, 0);
         engine().audio().setListenerVolume(0);
     }
 }
@@ -312,12 +340,12 @@ void MainMenu::MusicBehaviour() {
     if (services().store.getInt(keys::Music) == 1) {
         show(MusicOn, true);
         show(MusicOff, false);
-        startSequence(BGMDELAY());
+        music_ = startSequence(BGMDELAY());
         services().store.setInt(keys::Music, 1);
     } else {
         show(MusicOff, true);
         show(MusicOn, false);
-        if (BGMSound) BGMSound->stop();
+        stopMusic();
         services().store.setInt(keys::Music, 0);
     }
 }

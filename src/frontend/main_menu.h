@@ -61,6 +61,9 @@ public:
     void SoundBehaviour();
     void MusicBehaviour();
     void VibrateBehaviour();
+    // The switches follow the options' sliders (after the options closed): the indicators, and the
+    // music started or stopped to match.
+    void SyncSwitches();
     // A new game from Settings (after its confirmation): progress back to the first night, the ending
     // forgotten, and the menu opened again on it.
     void ResetLevels();
@@ -76,6 +79,9 @@ private:
     bool soundsOn() const;
     bool endingSeen() const;
     void markNextNight();
+    void stopMusic();
+
+    platform::SequenceId music_; // the music sequence waiting to start the next track
     platform::Sequence bannerAfter(double seconds);
 };
 
@@ -146,7 +152,8 @@ void MainMenu::describe(D& d) {
         .op("SoundBehaviour", &M::SoundBehaviour)
         .op("MusicBehaviour", &M::MusicBehaviour)
         .op("VibrateBehaviour", &M::VibrateBehaviour)
-        .op("ResetLevels", &M::ResetLevels);
+        .op("ResetLevels", &M::ResetLevels)
+        .op("SyncSwitches", &M::SyncSwitches);
 }
 
 } // namespace nn::game

@@ -1,11 +1,13 @@
 #include "frontend/menu_helpers.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "flow/game_manager.h"
 #include "flow/persisted_keys.h"
 #include "platform/core/services.h"
 #include "platform/services/key_value_store.h"
+#include "platform/services/settings.h"
 
 namespace nn::game {
 
@@ -37,6 +39,63 @@ void NightCaption::Refresh() {
 
 void EndingMark::start() {
     services().store.setInt(keys::EndingSeen, 1);
+}
+
+} // namespace nn::game
+
+namespace nn::game {
+
+namespace {
+
+// The volumes before a switch turned them off, for the switch turned on again in this run.
+float musicBeforeOff = 1;
+float effectsBeforeOff = 1;
+
+void turn(platform::Services& s, const char* key, float& volume, float& before, bool on) {
+    if (on) {
+        if (volume <= 0) volume = before > 0 ? before : 1;
+    } else if (volume > 0) {
+        before = volume;
+        volume = 0;
+    }
+    s.store.setInt(key, on ? 1 : 0);
+    s.settingsKeeper.save(s.settings);
+}
+
+} // namespace
+
+void setMusicSwitch(platform::Services& s, bool on) {
+    turn(s, keys::Music, s.settings.musicVolume, musicBeforeOff, on);
+}
+
+void setSoundSwitch(platform::Services& s, bool on) {
+    turn(s, keys::Sounds, s.settings.effectsVolume, effectsBeforeOff, on);
+}
+
+void setMusicVolume(platform::Services& s, float volume) {
+    s.settings.musicVolume = std::clamp(volume, 0.0f, 1.0f);
+    s.store.setInt(keys::Music, s.settings.musicVolume > 0 ? 1 : 0);
+}
+
+void setEffectsVolume(platform::Services& s, float volume) {
+    s.settings.effectsVolume = std::clamp(volume, 0.0f, 1.0f);
+    s.store.setInt(keys::Sounds, s.settings.effectsVolume > 0 ? 1 : 0);
+}
+
+void alignSoundSwitches(platform::Services& s) {
+    bool changed = false;
+    for (auto [key, volume, before] :
+         {std::tuple{keys::Music, &s.settings.musicVolume, &musicBeforeOff},
+          std::tuple{keys::Sounds, &s.settings.effectsVolume, &effectsBeforeOff}}) {
+        if (s.store.getInt(key) != 1 && *volume > 0) {
+            *before = *volume;
+            *volume = 0;
+            changed = true;
+        } else if (s.store.getInt(key) == 1 && *volume <= 0) {
+            s.store.setInt(key, 0);
+        }
+    }
+    if (changed) s.settingsKeeper.save(s.settings);
 }
 
 } // namespace nn::game

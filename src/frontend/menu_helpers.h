@@ -53,3 +53,18 @@ public:
 };
 
 } // namespace nn::game
+
+namespace nn::game {
+
+// The sound and music switches of Settings and the effects and music sliders of Options are one state:
+// the volume in the settings file. The store's "Sounds" and "Music" say whether it is above 0, and a
+// switch turned off puts its volume to 0, turned on brings back the volume it had.
+void setMusicSwitch(platform::Services& services, bool on);
+void setSoundSwitch(platform::Services& services, bool on);
+// A slider moved: the volume, and the switch that follows it.
+void setMusicVolume(platform::Services& services, float volume);
+void setEffectsVolume(platform::Services& services, float volume);
+// At start-up: a switch stored off with a volume above 0 (an older install) holds the volume at 0.
+void alignSoundSwitches(platform::Services& services);
+
+} // namespace nn::game

@@ -6,6 +6,7 @@
 
 #include "audio/audio_manager.h"
 #include "flow/persisted_keys.h"
+#include "frontend/menu_helpers.h"
 #include "platform/core/engine.h"
 #include "platform/core/input.h"
 #include "platform/render/ui_layout.h"
@@ -91,13 +92,14 @@ void OptionsMenu::SetMasterVolume(float v) {
 
 void OptionsMenu::SetMusicVolume(float v) {
     if (refreshing_) return;
-    services().settings.musicVolume = std::clamp(v, 0.0f, 1.0f);
+    setMusicVolume(services(), v);
     changed();
 }
 
 void OptionsMenu::SetEffectsVolume(float v) {
     if (refreshing_) return;
-    services().settings.effectsVolume = std::clamp(v, 0.0f, 1.0f);
+    setEffectsVolume(services(), v);
+    if (AudioManager::instance) AudioManager::instance->isSoundMute = services().settings.effectsVolume <= 0;
     changed();
 }
 

@@ -321,11 +321,70 @@ TEST_F(MenuTest, TheSecondTrackLeadsAndTheFirstFollowsFiveSecondsLater) {
     EXPECT_TRUE(menu->BGM2->isPlaying());
     EXPECT_FALSE(menu->BGMSound->isPlaying());
     EXPECT_TRUE(menu->BGMSound->ignoreListenerVolume);
-    // Turning music off while the lead plays stops only the first track, and not its start.
-    menu->MusicSettings(false);
     world.tick(5.1);
-    EXPECT_TRUE(menu->BGM2->isPlaying());
     EXPECT_TRUE(menu->BGMSound->isPlaying());
+}
+
+// Music off, whenever it is pressed, silences every track at once and keeps them silent; the music
+// slider of the options says the same, and music on brings back the volume it had.
+TEST_F(MenuTest, MusicOffSilencesEveryTrackAndTheSliderAgrees) {
+    for (double offAt : {2.0, 7.0}) {
+        SCOPED_TRACE(offAt);
+        returning();
+        world.settings.musicVolume = 0.7f;
+        open();
+        world.tick(offAt);
+        press("Canvas/Start/Settings");
+        ASSERT_TRUE(press("Canvas/Settings/MusicOn"));
+        EXPECT_FALSE(menu->BGM2->isPlaying());
+        EXPECT_FALSE(menu->BGMSound->isPlaying());
+        world.tick(10);
+        EXPECT_FALSE(menu->BGM2->isPlaying()) << "a track started after music went off";
+        EXPECT_FALSE(menu->BGMSound->isPlaying()) << "a track started after music went off";
+        EXPECT_EQ(world.settings.musicVolume, 0) << "every music source is silent";
+        EXPECT_EQ(world.store.getInt(keys::Music), 0);
+        press("Canvas/Settings/Options");
+        EXPECT_EQ(world.at("Canvas/Options/MusicVolume/Slider")->get<platform::Slider>()->value, 0);
+        EXPECT_EQ(world.at("Canvas/Options/MusicVolume/Value")->get<platform::Label>()->text, "0%");
+        press("Canvas/Options/Back");
+
+        ASSERT_TRUE(press("Canvas/Settings/MusicOff"));
+        EXPECT_FLOAT_EQ(world.settings.musicVolume, 0.7f);
+        EXPECT_TRUE(menu->BGMSound->isPlaying());
+    }
+}
+
+TEST_F(MenuTest, ASliderAtZeroTurnsItsSwitchOffAndUpAgainOn) {
+    returning();
+    open();
+    press("Canvas/Start/Settings");
+    press("Canvas/Settings/Options");
+    auto* music = world.at("Canvas/Options/MusicVolume/Slider")->get<platform::Slider>();
+    auto* effects = world.at("Canvas/Options/EffectsVolume/Slider")->get<platform::Slider>();
+    music->setValue(0);
+    effects->setValue(0);
+    press("Canvas/Options/Back");
+    EXPECT_TRUE(shown("Canvas/Settings/MusicOff"));
+    EXPECT_FALSE(shown("Canvas/Settings/MusicOn"));
+    EXPECT_TRUE(shown("Canvas/Settings/SoundsOff"));
+    EXPECT_EQ(world.store.getInt(keys::Music), 0);
+    EXPECT_EQ(world.store.getInt(keys::Sounds), 0);
+    EXPECT_FALSE(menu->BGM2->isPlaying());
+    EXPECT_FALSE(menu->BGMSound->isPlaying());
+
+    press("Canvas/Settings/Options");
+    music->setValue(0.5f);
+    press("Canvas/Options/Back");
+    EXPECT_TRUE(shown("Canvas/Settings/MusicOn"));
+    EXPECT_EQ(world.store.getInt(keys::Music), 1);
+    EXPECT_TRUE(menu->BGMSound->isPlaying());
+
+    // A switch stored off with a volume left above 0 (an older install) reads as off in both places.
+    world.store.setInt(keys::Sounds, 0);
+    world.settings.effectsVolume = 0.8f;
+    open();
+    EXPECT_EQ(world.settings.effectsVolume, 0);
+    EXPECT_TRUE(shown("Canvas/Settings/SoundsOff"));
 }
 
 TEST_F(MenuTest, MusicOffAtStartPlaysNeitherTrack) {
