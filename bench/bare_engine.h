@@ -31,7 +31,14 @@ struct BareEngine {
     BareEngine() {
         registerEngineClasses(registry);
         engine = std::make_unique<Engine>(services, registry);
+        ads.watchCover([e = engine.get()](bool covers) { e->setSuspended(covers); });
     }
+    ~BareEngine() {
+        ads.watchCover(nullptr);
+        engine.reset();
+    }
+    BareEngine(const BareEngine&) = delete;
+    BareEngine& operator=(const BareEngine&) = delete;
 };
 
 } // namespace nn::platform::bench

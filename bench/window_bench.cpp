@@ -37,7 +37,6 @@
 #include "app/game_app.h"
 #include "app/windowed.h"
 #include "platform/render/gl_scene_renderer.h"
-#include "platform/render/gl_screenshot.h"
 #include "platform/render/sdl_window.h"
 #include "platform/services/settings.h"
 
@@ -69,16 +68,13 @@ struct Variant {
     unsigned skip = 0; // scene passes left out
 };
 
-[[gnu::noinline]] void oneFrame(WindowedFrame& frame) {
-    frame.pollEvents();
-    frame.run(1.0 / 60.0);
-    frame.draw();
-    frame.present();
+[[gnu::noinline]] void oneFrame(GameApp& app, WindowedFrame& frame) {
+    app.frame(1.0 / 60.0, &frame);
 }
 
 // Apart, so that callgrind can count the timed frames alone: --toggle-collect='*timedFrame*'.
-[[gnu::noinline]] void timedFrame(WindowedFrame& frame) {
-    oneFrame(frame);
+[[gnu::noinline]] void timedFrame(GameApp& app, WindowedFrame& frame) {
+    oneFrame(app, frame);
 }
 
 void BM_WindowedFrame(benchmark::State& state, Variant variant) {
@@ -123,24 +119,22 @@ void BM_WindowedFrame(benchmark::State& state, Variant variant) {
                 frame.passes.sceneSkip = variant.skip;
                 frame.prepareModels();
                 for (int i = 0; i < kWarmUpFrames; ++i)
-                    oneFrame(frame);
+                    oneFrame(app, frame);
                 // The frames run at a fixed step, so this picture comes out the same run after run:
                 // what a change to the renderer does to it shows pixel for pixel.
                 if (const char* picture = std::getenv("NINENIGHTS_BENCH_PICTURE"); picture && *picture) {
-                    frame.pollEvents();
-                    frame.run(1.0 / 60.0);
-                    frame.draw();
-                    std::string why;
-                    if (!platform::writeFramebufferPng(picture, 1280, 720, &why))
-                        state.SkipWithError(why.c_str());
-                    frame.present();
+                    frame.screenshot = {picture, 0, {}};
+                    app.frame(1.0 / 60.0, &frame);
+                    if (!frame.screenshotError().empty())
+                        state.SkipWithError(frame.screenshotError().c_str());
+                    frame.screenshot = {};
                 }
                 std::vector<double> ms;
                 ms.reserve(kTimedFrames);
                 const double cpuStart = processCpuMs();
                 for (auto _ : state) {
                     auto start = std::chrono::steady_clock::now();
-                    timedFrame(frame);
+                    timedFrame(app, frame);
                     ms.push_back(
                         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                             .count());

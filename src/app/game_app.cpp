@@ -92,6 +92,7 @@ struct GameApp::Impl {
     std::ostream* trace = nullptr;
 
     double runTime() const { return engine ? engine->time().realTime : 0; }
+    void advanceAdverts();
     void runPresses();
     void traceChanges();
 };
@@ -103,6 +104,7 @@ GameApp::GameApp(AppOptions options) : impl_(std::make_unique<Impl>()) {
 GameApp::~GameApp() {
     Impl& m = *impl_;
     // The engine goes first: components may still report while they are destroyed.
+    if (m.ads) m.ads->watchCover(nullptr);
     m.engine.reset();
     game::Analytics::attach(nullptr);
     if (m.analytics) m.analytics->flush();
@@ -162,15 +164,8 @@ bool GameApp::start(std::string* error) {
     m.models = openModelLibrary(m.log);
     m.engine->setPhysics(createPhysicsWorld(*m.engine, m.models.get()));
     game::registerGameContent(*m.engine);
-    m.engine->addFrameHook(FramePhase::Input, [&m](Engine& e) {
-        m.ads->advance(e.time().unscaledDeltaTime);
-        m.ads->pump();
-        m.runPresses();
-    });
-    m.engine->addFrameHook(FramePhase::Render, [&m](Engine&) {
-        m.analytics->flush();
-        if (m.trace) m.traceChanges();
-    });
+    // While an advert covers the screen the game stands still.
+    m.ads->watchCover([e = m.engine.get()](bool covers) { e->setSuspended(covers); });
 
     int index = -1;
     try {
@@ -213,7 +208,6 @@ bool GameApp::start(std::string* error) {
         }
         m.script = std::make_unique<PlayScriptRunner>(*m.engine, std::move(*parsed));
         if (o.seconds && !o.frames) m.script->setRunLimit(*o.seconds);
-        m.script->attach();
     }
     if (o.level) game::GameManager::currentLevel = *o.level;
     m.pending = o.presses;
@@ -226,6 +220,12 @@ bool GameApp::start(std::string* error) {
         return false;
     }
     return true;
+}
+
+void GameApp::Impl::advanceAdverts() {
+    // The stand-in network runs on real time, so adverts play out while the game is paused.
+    ads->advance(engine->time().unscaledDeltaTime);
+    ads->pump();
 }
 
 void GameApp::Impl::runPresses() {
@@ -298,8 +298,29 @@ void GameApp::Impl::traceChanges() {
     });
 }
 
+bool GameApp::frame(double dt, FrameView* view) {
+    Impl& m = *impl_;
+    Engine& engine = *m.engine;
+    if (view && !view->poll()) return false;
+    engine.beginFrame(static_cast<float>(dt));
+    m.advanceAdverts();
+    m.runPresses();
+    if (m.script) m.script->step();
+    engine.updateWorld();
+    if (m.trace) m.traceChanges();
+    engine.endFrame();
+    if (view) {
+        view->prepareModels();
+        view->draw();
+    }
+    if (m.sound) m.sound->frame(engine.audio());
+    m.analytics->flush();
+    if (view) view->present();
+    return true;
+}
+
 void GameApp::frame() {
-    impl_->engine->runFrame(static_cast<float>(impl_->options.dt));
+    frame(impl_->options.dt);
 }
 
 void GameApp::enableSound() {
@@ -313,7 +334,6 @@ void GameApp::enableSound() {
     m.sound = MixerAudioOutput::open(m.log, m.settings, m.library->clips(), m.recipes, cache);
     if (!m.sound) return;
     m.engine->audio().setOutput(m.sound.get());
-    m.engine->addFrameHook(FramePhase::Render, [&m](Engine& e) { m.sound->frame(e.audio()); });
 }
 
 long long GameApp::runHeadless(std::ostream* trace) {

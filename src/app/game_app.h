@@ -41,6 +41,19 @@ struct AppOptions {
     bool verbose = false;             // info lines on stderr too
 };
 
+// The window's part of a frame; a headless frame has none.
+class FrameView {
+public:
+    virtual ~FrameView() = default;
+    // The window's events; false once the window was asked to close.
+    virtual bool poll() = 0;
+    // The models of a newly loaded scene, before its first frame is drawn.
+    virtual void prepareModels() = 0;
+    virtual void draw() = 0;
+    // The frame shown (or, for a screenshot, read back instead).
+    virtual void present() = 0;
+};
+
 // The game put together: paths, log, store, settings, services, the class list, the scenes and the engine.
 class GameApp {
 public:
@@ -53,6 +66,13 @@ public:
     bool start(std::string* error);
     // Runs fixed frames until the options' limit or a quit; returns the frames run.
     long long runHeadless(std::ostream* trace = nullptr);
+    // The whole frame, each part by name, in this order: the window's events; the engine's frame (the
+    // clock; the adverts' time and notices; the --press presses and the play script; the world; the
+    // trace; the frees and a scene load); the new scene's models; drawing; sound; the analytics flush;
+    // presenting. One call a frame, returning, so a browser's main loop can call it too. False when
+    // the window was asked to close (nothing else ran then).
+    bool frame(double dt, FrameView* view = nullptr);
+    // A headless frame of the options' fixed delta.
     void frame();
     // Plays the game's sounds on the sound device, after start(); without a device the game stays
     // silent and the log says so once. Headless runs never call it.

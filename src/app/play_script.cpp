@@ -534,11 +534,8 @@ PlayScriptRunner::PlayScriptRunner(Engine& engine, PlayScript script)
 
 PlayScriptRunner::~PlayScriptRunner() = default;
 
-void PlayScriptRunner::attach() {
-    State* s = state_.get();
-    s->engine.addFrameHook(platform::FramePhase::Input, [s](Engine&) {
-        if (!s->failed) s->step();
-    });
+void PlayScriptRunner::step() {
+    if (!state_->failed) state_->step();
 }
 
 void PlayScriptRunner::setRunLimit(double seconds) {

@@ -78,13 +78,13 @@ std::optional<PlayScript> parsePlayScript(const std::string& text, std::string* 
                                           const PlayScriptIncluder& includer = {},
                                           const std::string& name = {});
 
-// Runs a script one frame at a time from the engine's input step.
+// Runs a script one frame at a time: the game's frame steps it after the clock, before the world.
 class PlayScriptRunner {
 public:
     PlayScriptRunner(platform::Engine& engine, PlayScript script);
     ~PlayScriptRunner();
-    // Hooks itself into the engine's input phase.
-    void attach();
+    // This frame's part of the script; nothing once it failed.
+    void step();
     // The run stops at this run time: a wait or hold that would end later fails at once, by its line.
     void setRunLimit(double seconds);
     bool finished() const;

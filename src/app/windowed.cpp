@@ -75,6 +75,9 @@ struct WindowedFrame::Impl {
     WindowSize size;
     RenderScaleGovernor governor;
     std::optional<std::chrono::steady_clock::time_point> lastPresent;
+    std::optional<double> shownAt; // when the screenshot's cue first showed
+    bool shot = false;
+    std::string shotError;
 };
 
 WindowedFrame::WindowedFrame(GameApp& app, SdlWindow& window) : impl_(std::make_unique<Impl>(app, window)) {
@@ -96,17 +99,12 @@ WindowedFrame::~WindowedFrame() {
     impl_->window.setUi(nullptr);
 }
 
-bool WindowedFrame::pollEvents() {
+bool WindowedFrame::poll() {
     return impl_->window.pollEvents(impl_->app.engine());
 }
 
 void WindowedFrame::prepareModels() {
     impl_->models.prepare(impl_->app.engine());
-}
-
-void WindowedFrame::run(double dt) {
-    impl_->app.engine().runFrame(static_cast<float>(std::clamp(dt, 0.0, kMaxFrameSeconds)));
-    prepareModels();
 }
 
 void WindowedFrame::draw() {
@@ -128,11 +126,35 @@ void WindowedFrame::draw() {
 
 void WindowedFrame::present() {
     Impl& m = *impl_;
+    if (!screenshot.file.empty()) {
+        GameApp& app = m.app;
+        if (!screenshot.when.empty() && !m.shownAt) {
+            SceneObject* cue = app.engine().findByPath(screenshot.when);
+            if (cue && cue->activeInHierarchy()) m.shownAt = app.runTime();
+        }
+        const double due = screenshot.at + (screenshot.when.empty() ? 0 : m.shownAt.value_or(1e300));
+        if (app.runTime() >= due - 1e-9) {
+            m.shot = true;
+            WindowSize size = m.window.size();
+            if (!writeFramebufferPng(screenshot.file, size.width, size.height, &m.shotError) &&
+                m.shotError.empty())
+                m.shotError = "the screenshot could not be written to " + screenshot.file.string();
+            return;
+        }
+    }
     m.window.swap();
     auto now = std::chrono::steady_clock::now();
     if (m.lastPresent)
         m.governor.frame(std::chrono::duration<double, std::milli>(now - *m.lastPresent).count());
     m.lastPresent = now;
+}
+
+bool WindowedFrame::shot() const {
+    return impl_->shot;
+}
+
+const std::string& WindowedFrame::screenshotError() const {
+    return impl_->shotError;
 }
 
 float WindowedFrame::renderScale() const {
@@ -182,6 +204,7 @@ int runWindowed(const AppOptions& options, const WindowedOptions& windowOptions,
 
     frame.passes.ui = !windowOptions.noInterface;
     frame.passes.adaptiveScale = windowOptions.screenshot.empty();
+    frame.screenshot = {windowOptions.screenshot, windowOptions.screenshotAt, windowOptions.screenshotWhen};
     frame.prepareModels();
     const double modelsAt = since(wallStart);
 
@@ -190,42 +213,29 @@ int runWindowed(const AppOptions& options, const WindowedOptions& windowOptions,
     FrameStats frameTimes;
     double firstFrameAt = 0;
     int exitCode = 0;
-    bool shot = false;
-    std::optional<double> shownAt;
     long long frames = 0;
     auto last = Clock::now();
     for (;;) {
         if (options.frames && frames >= *options.frames) break;
         if (!options.frames && options.seconds && app.runTime() >= *options.seconds - 1e-9) break;
         if (app.engine().services().device.quitRequested()) break;
-        if (!frame.pollEvents()) break;
 
         auto now = Clock::now();
         double dt = frames == 0 ? 1.0 / 60.0 : std::chrono::duration<double>(now - last).count();
         last = now;
+        if (!app.frame(std::clamp(dt, 0.0, kMaxFrameSeconds), &frame)) break;
         if (frames > kWarmUpFrames) frameTimes.add(dt * 1000.0);
-        frame.run(dt);
         ++frames;
-
-        frame.draw();
-        if (!windowOptions.screenshotWhen.empty() && !shownAt) {
-            SceneObject* cue = app.engine().findByPath(windowOptions.screenshotWhen);
-            if (cue && cue->activeInHierarchy()) shownAt = app.runTime();
-        }
-        double shotTime =
-            windowOptions.screenshotAt + (windowOptions.screenshotWhen.empty() ? 0 : shownAt.value_or(1e300));
-        if (!windowOptions.screenshot.empty() && app.runTime() >= shotTime - 1e-9) {
-            shot = true;
-            WindowSize size = window.size();
-            if (!writeFramebufferPng(windowOptions.screenshot, size.width, size.height, &error)) {
-                std::cerr << "ninenights: " << printableLines(error) << "\n";
+        if (frame.shot()) {
+            if (!frame.screenshotError().empty()) {
+                std::cerr << "ninenights: " << printableLines(frame.screenshotError()) << "\n";
                 exitCode = 1;
             }
             break;
         }
-        frame.present();
         if (frames == 1) firstFrameAt = since(wallStart);
     }
+    const bool shot = frame.shot();
     if (!windowOptions.screenshot.empty() && !shot) {
         std::cerr << "ninenights: the run ended at " << app.runTime() << " s, before the screenshot at "
                   << windowOptions.screenshotAt << " s\n";

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/game_app.h"
@@ -37,25 +38,38 @@ struct WindowedOptions {
     bool stats = false;               // print the start-up and frame-time report at the end
 };
 
-// One frame of the game in its window, as the window loop runs it (the window frame benchmark runs the
-// same): the controls read, the engine's frame, the scene and the interface drawn, the frame shown.
-class WindowedFrame {
+// The window's part of the game's frame (GameApp::frame), as the window loop runs it (the window frame
+// benchmark runs the same): the controls read, the scene and the interface drawn, the frame shown, or
+// at the screenshot's moment the picture written instead.
+class WindowedFrame final : public FrameView {
 public:
     // The game must be started and the window open, its context current, for as long as this lives.
     WindowedFrame(GameApp& app, platform::SdlWindow& window);
-    ~WindowedFrame();
+    ~WindowedFrame() override;
     WindowedFrame(const WindowedFrame&) = delete;
     WindowedFrame& operator=(const WindowedFrame&) = delete;
 
-    // The models of a newly loaded scene (with a progress bar while they are imported); run() calls it
-    // after each frame, and the start before the first.
-    void prepareModels();
+    // The models of a newly loaded scene (with a progress bar while they are imported); each frame
+    // runs it after the engine's, and the start before the first.
+    void prepareModels() override;
     // False once the window was asked to close.
-    bool pollEvents();
-    void run(double dt);
+    bool poll() override;
     // Into the window's back buffer, where a screenshot reads it.
-    void draw();
-    void present();
+    void draw() override;
+    // Swaps the buffers; or, once the screenshot is due, writes it instead (see shot()).
+    void present() override;
+
+    // The picture to take: the back buffer written to file once run time reaches at seconds, counted
+    // from when the object at when first shows if one is named. Empty: none.
+    struct Screenshot {
+        std::filesystem::path file;
+        double at = 1.0;
+        std::string when;
+    };
+    Screenshot screenshot;
+    // Whether the screenshot was taken (the run ends then), and the fault if it could not be written.
+    bool shot() const;
+    const std::string& screenshotError() const;
 
     // What draw() does; all on in the game. The benchmark leaves passes out to see what each costs
     // (without the scene nothing clears the back buffer).

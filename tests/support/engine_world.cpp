@@ -22,7 +22,7 @@ EngineWorld::EngineWorld() {
 }
 
 EngineWorld::~EngineWorld() {
-    engine_.reset();
+    destroyEngine();
     std::error_code ec;
     fs::remove_all(dir_, ec);
 }
@@ -34,6 +34,9 @@ platform::Engine& EngineWorld::engine() {
         if (!library.layers().empty()) engine_->setLayers(library.layers());
         engine_->setPhysics(platform::createPhysicsWorld(*engine_));
         prepare(*engine_);
+        // The ad layer's part, as the game has it: an advert that covers the screen suspends the engine,
+        // and the notices come at the start of every frame.
+        ads.watchCover([e = engine_.get()](bool covers) { e->setSuspended(covers); });
         engine_->addFrameHook(platform::FramePhase::Input, [this](platform::Engine&) { ads.pump(); });
     }
     return *engine_;

@@ -63,7 +63,10 @@ public:
 protected:
     // What a world adds to its engine as it is made.
     virtual void prepare(platform::Engine&) {}
-    void destroyEngine() { engine_.reset(); }
+    void destroyEngine() {
+        ads.watchCover(nullptr);
+        engine_.reset();
+    }
 
 private:
     std::unique_ptr<platform::Engine> engine_;

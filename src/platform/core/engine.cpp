@@ -4,7 +4,6 @@
 
 #include "platform/core/world_components.h"
 #include "platform/scene/scene_loader.h"
-#include "platform/services/ads_sdk.h"
 #include "platform/services/log.h"
 
 namespace nn::platform {
@@ -417,17 +416,26 @@ void Engine::runHooks(FramePhase phase) {
 }
 
 void Engine::runFrame(float realDelta) {
+    beginFrame(realDelta);
+    runHooks(FramePhase::Input);
+    updateWorld();
+    runHooks(FramePhase::Render);
+    endFrame();
+}
+
+void Engine::beginFrame(float realDelta) {
     if (realDelta < 0) realDelta = 0;
     ++time_.frame;
     time_.unscaledDeltaTime = realDelta;
-    const bool advertCovers = services_.ads.onScreen().covers();
-    time_.deltaTime = advertCovers ? 0 : realDelta * time_.timeScale;
+    frameSuspended_ = suspended_;
+    time_.deltaTime = frameSuspended_ ? 0 : realDelta * time_.timeScale;
     time_.time += time_.deltaTime;
     time_.realTime += realDelta;
     scheduler_.setClock(time_.time, time_.realTime, time_.frame);
+}
 
-    runHooks(FramePhase::Input);
-    if (advertCovers) {
+void Engine::updateWorld() {
+    if (frameSuspended_) {
         const bool captured = input_.lookCaptured;
         input_.clear();
         input_.lookCaptured = captured;
@@ -456,9 +464,11 @@ void Engine::runFrame(float realDelta) {
     scheduler_.resumeDue();
     tweens_.advance(time_.deltaTime);
     scheduler_.resumeEndOfFrame();
-    audio_.setSuspended(advertCovers);
-    audio_.advance(realDelta);
-    runHooks(FramePhase::Render);
+    audio_.setSuspended(frameSuspended_);
+    audio_.advance(time_.unscaledDeltaTime);
+}
+
+void Engine::endFrame() {
     flushDestroyed();
     performPendingLoad();
 }

@@ -2,21 +2,28 @@
 
 // The engine: owns the scene objects, runs the frame loop, loads scenes in their build order.
 //
-// Frame order (runFrame):
-//   1. clock: real and game time advance (game time under the time scale, and not at all while an
-//      advert covers the screen);
-//   2. input hooks (window events, scripted presses, advert notices), then the controls' edges for this
-//      frame (none reach the game while an advert covers the screen);
+// Frame order (runFrame; the game's own frame calls the three stages by name, with its adverts,
+// presses and play script where the input hooks stand):
+//   beginFrame
+//   1. clock: real and game time advance (game time under the time scale, and not at all while the
+//      engine is suspended);
+//   2. input hooks (tests' doubles), then, in updateWorld, the controls' edges for this frame (none
+//      reach the game while the engine is suspended);
+//   updateWorld
 //   3. start(): components that became active since the last frame;
 //   4. update(): every active, enabled, started component, in the order they were made;
 //   5. physics: the world's step (physics()->advance), then its trigger and collision notices;
 //   6. timed sequences that fell due (zero waits from an earlier frame, then game time, then real time);
 //   7. tweens, in game time;
 //   8. sequences waiting for the end of the frame;
-//   9. audio: playing sources advance in real time (all hold still under an advert);
-//  10. render hooks;
+//   9. audio: playing sources advance in real time (all hold still while suspended);
+//  10. render hooks (tests' observers);
+//   endFrame
 //  11. objects destroyed during the frame are freed;
 //  12. a requested scene load replaces the scene.
+// Suspended is whatever covers the game and stands it still: the ad layer sets it while an advert
+// covers the screen (on a phone the game would be in the background). Steps 1, 2 and 9 read it as it
+// stood when the frame began.
 // Anything created during a frame first takes part in the next one.
 
 #include <filesystem>
@@ -113,7 +120,17 @@ public:
     const FrameTime& time() const { return time_; }
     float timeScale() const { return time_.timeScale; }
     void setTimeScale(float scale);
+    // The whole frame: beginFrame, input hooks, updateWorld, render hooks, endFrame.
     void runFrame(float realDelta);
+    // The frame's stages, for a frame that puts its own work between them.
+    void beginFrame(float realDelta);
+    void updateWorld();
+    void endFrame();
+
+    // While suspended no game time passes, the controls are cleared and no sound plays; presses reach
+    // only the advert screen.
+    void setSuspended(bool suspended) { suspended_ = suspended; }
+    bool suspended() const { return suspended_; }
 
     Scheduler& scheduler() { return scheduler_; }
     Tweens& tweens() { return tweens_; }
@@ -178,6 +195,8 @@ private:
     int sceneLoads_ = 0;
     std::int64_t nextInstanceId_ = 1;
     FrameTime time_;
+    bool suspended_ = false;
+    bool frameSuspended_ = false; // as the frame began
     Scheduler scheduler_;
     Tweens tweens_;
     AudioModel audio_;

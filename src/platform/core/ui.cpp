@@ -5,7 +5,6 @@
 
 #include "platform/core/advert_screen.h"
 #include "platform/core/engine.h"
-#include "platform/services/ads_sdk.h"
 #include "platform/services/log.h"
 
 namespace nn::platform {
@@ -91,7 +90,7 @@ bool pressButton(Engine& engine, std::string_view path) {
         engine.log().warning("press: no object at '" + std::string(path) + "'");
         return false;
     }
-    if (engine.services().ads.onScreen().covers() && !AdvertScreen::holds(*o)) {
+    if (engine.suspended() && !AdvertScreen::holds(*o)) {
         engine.log().warning("press: an advert covers '" + std::string(path) + "'");
         return false;
     }

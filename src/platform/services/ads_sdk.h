@@ -78,6 +78,9 @@ public:
     // phone): no game time passes, the game hears no input and no sound plays.
     virtual AdsOnScreen onScreen() const { return {}; }
     virtual void closeCover() {}
+    // Told at once, and then whenever an ad starts or stops covering the screen (the ad layer stands the
+    // engine still by it); one watcher, replaced by the next.
+    virtual void watchCover(std::function<void(bool covers)> /*changed*/) {}
 };
 
 // Notices waiting for the main loop. post() may be called from any thread (real SDKs answer on

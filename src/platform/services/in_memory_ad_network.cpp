@@ -107,8 +107,8 @@ void InMemoryAdNetwork::show(AdId ad) {
     }
     a->state = AdState::Showing;
     a->earned = false;
-    cover_ = ad;
     coverFor_ = 0;
+    setCover(ad);
     post(ad, [](const AdHandlers& h) {
         if (h.opening) {
             h.opening();
@@ -124,7 +124,7 @@ void InMemoryAdNetwork::hide(AdId ad) {
 
 void InMemoryAdNetwork::destroy(AdId ad) {
     if (cover_ == ad) {
-        cover_ = 0;
+        setCover(0);
     }
     ads_.erase(ad);
 }
@@ -183,7 +183,7 @@ void InMemoryAdNetwork::failShow(const std::string& reason) {
             h.failedToShow(reason);
         }
     });
-    cover_ = 0;
+    setCover(0);
 }
 
 void InMemoryAdNetwork::closeCover() {
@@ -197,7 +197,22 @@ void InMemoryAdNetwork::closeCover() {
             h.closed();
         }
     });
-    cover_ = 0;
+    setCover(0);
+}
+
+void InMemoryAdNetwork::watchCover(std::function<void(bool covers)> changed) {
+    coverWatcher_ = std::move(changed);
+    if (coverWatcher_) {
+        coverWatcher_(cover_ != 0);
+    }
+}
+
+void InMemoryAdNetwork::setCover(AdId ad) {
+    const bool before = cover_ != 0;
+    cover_ = ad;
+    if (coverWatcher_ && before != (cover_ != 0)) {
+        coverWatcher_(cover_ != 0);
+    }
 }
 
 void InMemoryAdNetwork::advanceCover(double seconds) {

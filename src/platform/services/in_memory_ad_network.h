@@ -40,6 +40,7 @@ public:
     AdsOnScreen onScreen() const override;
     // Ignored until the covering ad is closable.
     void closeCover() override;
+    void watchCover(std::function<void(bool covers)> changed) override;
 
 protected:
     // Commands.
@@ -92,6 +93,8 @@ protected:
     virtual void loadStarted(AdId /*ad*/) {}
 
 private:
+    void setCover(AdId ad);
+
     AdsNoticeQueue queue_;
     std::map<AdId, Ad> ads_;
     AdId nextId_ = 1;
@@ -103,6 +106,7 @@ private:
     double coverFor_ = 0;
     double closeDelay_[3] = {0, 0, 0};
     double videoSeconds_ = 8;
+    std::function<void(bool)> coverWatcher_;
 };
 
 } // namespace nn::platform

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/engine.h"
+#include "platform/core/ui.h"
 #include "platform/core/world_components.h"
 #include "support/engine_world.h"
 #include "support/named_case.h"
@@ -192,6 +193,28 @@ TEST_F(EngineTest, AFrameRunsItsPhasesInTheDocumentedOrder) {
     EXPECT_THAT(order, ElementsAre("input", "update", "physics", "render, doomed gone, scene 0", //
                                    "input", "update", "physics", "due step, x=1", "end-of-frame step, x=2",
                                    "render, doomed gone, scene 0"));
+}
+
+// Suspended as the frame begins, the whole frame stands still; released, the next frame goes on.
+TEST_F(EngineTest, ASuspendedFrameKeepsGameTimeControlsSoundAndPressesStill) {
+    loadText(R"({"objects": [{"name": "Go", "components": [{"class": "Button"}]}]})");
+    world.frames(1);
+    const double gameAt = engine().time().time;
+    const double realAt = engine().time().realTime;
+    engine().setSuspended(true);
+    engine().input().setHeld(Action::Interact, true);
+    world.frames(3);
+    EXPECT_EQ(engine().time().time, gameAt);
+    EXPECT_NEAR(engine().time().realTime, realAt + 3.0 / 60.0, 1e-6) << "run time goes on";
+    EXPECT_FALSE(engine().input().held(Action::Interact));
+    EXPECT_TRUE(engine().audio().suspended());
+    EXPECT_FALSE(pressButton(engine(), "Go"));
+
+    engine().setSuspended(false);
+    world.frames(1);
+    EXPECT_GT(engine().time().time, gameAt);
+    EXPECT_FALSE(engine().audio().suspended());
+    EXPECT_TRUE(pressButton(engine(), "Go"));
 }
 
 TEST_F(EngineTest, StartRunsOnceBeforeTheFirstUpdateOfTheFrameAfterTakingPart) {
