@@ -324,9 +324,13 @@ struct PlayScriptRunner::State {
         float dYaw = wrapDegrees(wantYaw - yaw);
         float dPitch = pitchToo ? wantPitch - pitch : 0;
         Vec2 sens = fpc ? Vec2(fpc->lookSensitivityX, fpc->lookSensitivityY) : Vec2(1, 1);
-        // Half the error a frame: quick, and it settles without overshooting.
-        float lx = std::clamp(dYaw * 0.5f, -20.0f, 20.0f) / std::max(sens.x, 1e-3f);
-        float ly = std::clamp(dPitch * 0.5f, -20.0f, 20.0f) / std::max(sens.y, 1e-3f);
+        // Half the error every 60th of a second, at most 1200 degrees a second: quick, it settles without
+        // overshooting, and it turns alike at any frame rate.
+        const float dt = engine.time().unscaledDeltaTime;
+        const float share = 1.0f - std::exp(-dt * 60.0f * std::log(2.0f));
+        const float most = 1200.0f * dt;
+        float lx = std::clamp(dYaw * share, -most, most) / std::max(sens.x, 1e-3f);
+        float ly = std::clamp(dPitch * share, -most, most) / std::max(sens.y, 1e-3f);
         engine.input().addLook(Vec2(lx, ly));
         return std::abs(dYaw) < 1.0f && std::abs(dPitch) < 1.0f;
     }

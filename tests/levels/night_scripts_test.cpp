@@ -5,6 +5,7 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -31,19 +32,29 @@ std::vector<json> analyticsLines(const fs::path& file) {
     return out;
 }
 
-class NightScript : public ::testing::TestWithParam<int> {
+// The same outcome at any frame rate a screen runs at: 30, 60, 144 and 240 frames a second.
+struct FrameRate {
+    const char* name;
+    const char* dt;
+};
+constexpr FrameRate kFrameRates[] = {{"Fps30", "0.0333333333"},
+                                     {"Fps60", "0.0166666667"},
+                                     {"Fps144", "0.0069444444"},
+                                     {"Fps240", "0.0041666667"}};
+
+class NightScript : public ::testing::TestWithParam<std::tuple<int, FrameRate>> {
 protected:
     platform::test::TempDir temp;
     fs::path dir = temp.path();
 };
 
 TEST_P(NightScript, CompletesTheNightWithinItsCountdown) {
-    const int night = GetParam();
+    const auto [night, rate] = GetParam();
     const std::string script =
         std::string(NINENIGHTS_TEST_FIXTURES) + "/play/night-" + std::to_string(night) + ".txt";
-    GameRun r =
-        runGame("--headless --scene 3 --level " + std::to_string(night - 1) + " --data-dir '" + dir.string() +
-                "' --play-script '" + script + "' --dump-state '" + (dir / "state.json").string() + "'");
+    GameRun r = runGame("--headless --dt " + std::string(rate.dt) + " --scene 3 --level " +
+                        std::to_string(night - 1) + " --data-dir '" + dir.string() + "' --play-script '" +
+                        script + "' --dump-state '" + (dir / "state.json").string() + "'");
     ASSERT_EQ(r.exitCode, 0) << r.out;
     EXPECT_EQ(r.out.find("play script"), std::string::npos) << r.out;
 
@@ -66,16 +77,23 @@ TEST_P(NightScript, CompletesTheNightWithinItsCountdown) {
     EXPECT_EQ(failures, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Nights, NightScript, ::testing::Values(1, 2, 3, 4, 5, 6, 7, 8),
-                         nn::testing::caseName.by([](int night) { return "Night" + std::to_string(night); }));
+INSTANTIATE_TEST_SUITE_P(Nights, NightScript,
+                         ::testing::Combine(::testing::Values(1, 2, 3, 4, 5, 6, 7, 8),
+                                            ::testing::ValuesIn(kFrameRates)),
+                         nn::testing::caseName.by([](const std::tuple<int, FrameRate>& c) {
+                             return "Night" + std::to_string(std::get<0>(c)) + "_" + std::get<1>(c).name;
+                         }));
 
 // The last night ends the game instead: the game-ended panel, no completion, the progress mark as it was.
-TEST(LastNightScript, EndsOnTheGameEndedPanelWithNoCompletionAndTheMarkUnchanged) {
+class LastNightScript : public ::testing::TestWithParam<FrameRate> {};
+
+TEST_P(LastNightScript, EndsOnTheGameEndedPanelWithNoCompletionAndTheMarkUnchanged) {
     platform::test::TempDir temp;
     fs::path dir = temp.path();
     const std::string script = std::string(NINENIGHTS_TEST_FIXTURES) + "/play/night-9.txt";
-    GameRun r = runGame("--headless --scene 3 --level 8 --data-dir '" + dir.string() + "' --play-script '" +
-                        script + "' --dump-state '" + (dir / "state.json").string() + "'");
+    GameRun r = runGame("--headless --dt " + std::string(GetParam().dt) +
+                        " --scene 3 --level 8 --data-dir '" + dir.string() + "' --play-script '" + script +
+                        "' --dump-state '" + (dir / "state.json").string() + "'");
     ASSERT_EQ(r.exitCode, 0) << r.out;
 
     std::ifstream in(dir / "state.json");
@@ -100,6 +118,8 @@ TEST(LastNightScript, EndsOnTheGameEndedPanelWithNoCompletionAndTheMarkUnchanged
     EXPECT_EQ(completions, 0);
     EXPECT_EQ(failures, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Night9, LastNightScript, ::testing::ValuesIn(kFrameRates), nn::testing::caseName);
 
 // What --trace printed: a time and the change, a text running over several lines where it has them.
 struct TraceEntry {

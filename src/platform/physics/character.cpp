@@ -13,8 +13,8 @@ namespace {
 
 const Vec3 kUp(0, 1, 0);
 constexpr float kMaxFallSpeed = 50;
-// Longer frames are walked in pieces, so a hitch cannot carry the capsule far in one sweep of gravity.
-constexpr float kMaxMoveStep = 1.0f / 20.0f;
+// A hitch is walked as this much at most, so that it cannot carry the capsule through a floor.
+constexpr float kLongestFrame = 1.0f;
 
 float wrapDegrees(float d) {
     d = std::fmod(d, 360.0f);
@@ -64,7 +64,13 @@ void FirstPersonController::teleport(Vec3 position, Quat rotation) {
     velocity_ = Vec3(0);
     // Look for the ground within a step below; a start point in the air still falls.
     grounded_ = true;
+    settle(position);
     noteWritten();
+}
+
+void FirstPersonController::settle(Vec3 feet) {
+    stepFeet_ = previousFeet_ = feet;
+    pending_ = 0;
 }
 
 void FirstPersonController::update() {
@@ -72,17 +78,25 @@ void FirstPersonController::update() {
         // Placed or moved by code since the last frame: a teleport.
         velocity_ = Vec3(0);
         grounded_ = true;
+        settle(object().position());
     }
     const InputState& in = engine().input();
     look(lookEnabled ? in.axis(InputAxis::LookX) : 0, lookEnabled ? in.axis(InputAxis::LookY) : 0);
-    float dt = engine().time().deltaTime;
+    float dt = std::min(engine().time().deltaTime, kLongestFrame);
     if (dt > 0) {
         if (movementEnabled) {
-            int pieces = static_cast<int>(std::ceil(dt / kMaxMoveStep));
-            for (int i = 0; i < pieces; ++i)
-                move(dt / static_cast<float>(pieces));
+            // Fixed steps, whatever the frame rate: the same controls walk the same path at 20 frames a
+            // second and at 240. The object is drawn between the last two steps, so the view glides.
+            pending_ += dt;
+            while (pending_ >= kMoveStep) {
+                pending_ -= kMoveStep;
+                previousFeet_ = stepFeet_;
+                stepFeet_ = move(stepFeet_, kMoveStep);
+            }
+            object().setPosition(glm::mix(previousFeet_, stepFeet_, pending_ / kMoveStep));
         } else {
             velocity_ = Vec3(0);
+            settle(object().position());
         }
     }
     noteWritten();
@@ -105,7 +119,7 @@ void FirstPersonController::look(float lookX, float lookY) {
     }
 }
 
-void FirstPersonController::move(float dt) {
+Vec3 FirstPersonController::move(Vec3 feet, float dt) {
     const InputState& in = engine().input();
     Vec2 stick(in.axis(InputAxis::MoveX), in.axis(InputAxis::MoveY));
     if (glm::length(stick) > 1) stick = glm::normalize(stick);
@@ -120,12 +134,10 @@ void FirstPersonController::move(float dt) {
     if (glm::length(change) > most) change *= most / glm::length(change);
     flat += change;
 
-    Vec3 feet = object().position();
     PhysicsWorld* world = engine().physics();
     if (!world) {
-        object().setPosition(feet + flat * dt);
         velocity_ = flat;
-        return;
+        return feet + flat * dt;
     }
     world->syncScene();
     float vy = grounded_ ? 0 : std::max(velocity_.y - gravity * dt, -kMaxFallSpeed);
@@ -135,7 +147,7 @@ void FirstPersonController::move(float dt) {
     // Sliding along a wall slows the walk; being pushed out of something does not speed it up.
     if (glm::length(actualFlat) > glm::length(flat)) actualFlat = flat;
     velocity_ = Vec3(actualFlat.x, grounded_ ? 0 : vy, actualFlat.z);
-    object().setPosition(moved);
+    return moved;
 }
 
 bool FirstPersonController::walkable(PhysicsWorld& world, const Vec3& point, const Vec3& normal,
@@ -186,6 +198,14 @@ Vec3 FirstPersonController::moveCapsule(PhysicsWorld& world, Vec3 feet, Vec3 dis
             }
             Vec3 rest = dir * (len - travel);
             rest -= n * glm::dot(rest, n);
+            // Backing off along the motion leaves less than the skin across a surface met at a slant:
+            // without a step out, the slide along it would start touching and go nowhere.
+            float gap = (hit.fraction * len - travel) * std::max(0.0f, -glm::dot(dir, n));
+            if (gap < kSkin && glm::length(rest) > 1e-5f) {
+                Vec3 out = n * (kSkin - gap);
+                SweepHit behind;
+                if (!sweep(c, c + out, behind)) c += out;
+            }
             // Turning back would make it shake in corners.
             if (glm::dot(rest, first) <= 0) break;
             motion = rest;
@@ -196,37 +216,49 @@ Vec3 FirstPersonController::moveCapsule(PhysicsWorld& world, Vec3 feet, Vec3 dis
     Vec3 c = feet + centreOffset();
     c += world.depenetrateCapsule(radius, height, c, mask, self);
     const bool wasGrounded = grounded_;
-    SweepHit hit;
 
-    // Up by the step offset (as far as the ceiling allows) while on the ground; it has no jump.
-    const float step = wasGrounded ? std::max(stepOffset, 0.0f) : 0;
-    float lift = 0;
-    if (step > 0) {
-        lift = sweep(c, c + kUp * step, hit) ? std::max(0.0f, hit.fraction * step - kSkin) : step;
-        c += kUp * lift;
-    }
-
-    c = slide(c, Vec3(displacement.x, 0, displacement.z));
-
-    // Down again by what went up and the fall, and on the ground a step more to follow stairs down.
-    float fall = std::max(-displacement.y, 0.0f) + lift;
-    float snap = step;
-    float reach = fall + snap;
-    grounded_ = false;
-    if (reach > 0 && sweep(c, c - kUp * reach, hit)) {
-        float travel = std::max(0.0f, hit.fraction * reach - kSkin);
-        c -= kUp * travel;
-        if (walkable(world, hit.point, hit.normal, c)) {
-            grounded_ = true;
-        } else if (fall > travel) {
-            // Too steep to stand on: what is left of the fall slides down along it.
-            Vec3 rest = -kUp * (fall - travel);
-            rest -= hit.normal * glm::dot(rest, hit.normal);
-            c = slide(c, rest);
+    // Up by the step offset (as far as the ceiling allows) while on the ground, across, and down again by
+    // what went up and the fall, and on the ground a step more to follow stairs down. It has no jump.
+    auto walk = [&](Vec3 from, bool lifting, bool& grounded) {
+        SweepHit hit;
+        const float step = wasGrounded ? std::max(stepOffset, 0.0f) : 0;
+        float lift = 0;
+        if (lifting && step > 0) {
+            lift = sweep(from, from + kUp * step, hit) ? std::max(0.0f, hit.fraction * step - kSkin) : step;
+            from += kUp * lift;
         }
-    } else {
-        c -= kUp * fall;
-    }
+
+        from = slide(from, Vec3(displacement.x, 0, displacement.z));
+
+        float fall = std::max(-displacement.y, 0.0f) + lift;
+        float snap = step;
+        float reach = fall + snap;
+        grounded = false;
+        if (reach > 0 && sweep(from, from - kUp * reach, hit)) {
+            float travel = std::max(0.0f, hit.fraction * reach - kSkin);
+            from -= kUp * travel;
+            if (walkable(world, hit.point, hit.normal, from)) {
+                grounded = true;
+            } else if (fall > travel) {
+                // Too steep to stand on: what is left of the fall slides down along it.
+                Vec3 rest = -kUp * (fall - travel);
+                rest -= hit.normal * glm::dot(rest, hit.normal);
+                from = slide(from, rest);
+            }
+        } else {
+            from -= kUp * fall;
+        }
+        return from;
+    };
+    bool grounded = false;
+    Vec3 lifted = walk(c, true, grounded);
+    // A lift that ends on nothing to stand on (the edge of something too high) is no step: the walk
+    // goes on at its own height instead.
+    if (wasGrounded && !grounded)
+        c = walk(c, false, grounded);
+    else
+        c = lifted;
+    grounded_ = grounded;
     return c - centreOffset();
 }
 

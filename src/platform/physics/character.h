@@ -8,9 +8,10 @@ namespace nn::platform {
 
 class PhysicsWorld;
 
-// Walks in update() with the frame's game time: the same frame times give the same path. The object's
-// position is the feet (the bottom of the capsule); the object turns about Y (yaw) and the camera child
-// about its X (pitch).
+// Walks in update() by fixed steps of game time (kMoveStep), so the same controls give the same path at any
+// frame rate; between steps the object stands where the last two steps put it, in proportion to the time
+// left over. The object's position is the feet (the bottom of the capsule); the object turns about Y (yaw)
+// and the camera child about its X (pitch).
 //
 // Each move is a sweep and slide: up by the step offset, across, then down again (further by the step
 // offset while on the ground, which keeps it on stairs going down), so it climbs any ledge up to the step
@@ -35,6 +36,8 @@ public:
 
     // A gap kept between the capsule and everything, so each sweep starts clear of what it touches.
     static constexpr float kSkin = 0.01f;
+    // Seconds of game time walked at once.
+    static constexpr float kMoveStep = 1.0f / 120.0f;
 
     void teleport(Vec3 position, Quat rotation);
     void setMovementEnabled(bool on) { movementEnabled = on; }
@@ -74,7 +77,10 @@ public:
 
 private:
     void look(float lookX, float lookY);
-    void move(float dt);
+    // One step from feet; where it ends.
+    Vec3 move(Vec3 feet, float dt);
+    // Steps start again from feet.
+    void settle(Vec3 feet);
     Vec3 moveCapsule(PhysicsWorld& world, Vec3 feet, Vec3 displacement);
     bool walkable(PhysicsWorld& world, const Vec3& point, const Vec3& normal, const Vec3& centre) const;
     void noteWritten();
@@ -84,6 +90,9 @@ private:
     float yaw_ = 0;
     float pitch_ = 0;
     Vec3 lastFeet_{0};
+    Vec3 stepFeet_{0};     // where the last step ended
+    Vec3 previousFeet_{0}; // and where it began
+    float pending_ = 0;    // game time not walked yet
     std::uint64_t lastVersion_ = 0;
     bool placed_ = false;
 };

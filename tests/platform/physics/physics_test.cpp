@@ -776,6 +776,52 @@ TEST_F(ControllerTest, TakesUpFromWhereCodePutsIt) {
     EXPECT_NEAR(feet().z, 0, 1e-3f);
 }
 
+// The same controls at any frame rate: the body walks fixed steps of game time.
+struct FrameRate {
+    const char* name;
+    float dt;
+};
+
+class ControllerAtFrameRate : public ControllerTest, public ::testing::WithParamInterface<FrameRate> {};
+
+TEST_P(ControllerAtFrameRate, WalksTheSamePathAsAtSixtyFramesASecond) {
+    // Up the flight of stairs, turning a little on the way: the walk at 1/60 s is the reference.
+    auto course = [](EngineWorld& w, float dt) {
+        json objects = json::array({floorObject()});
+        for (int k = 0; k < 15; ++k) {
+            float top = 0.26f * static_cast<float>(k + 1);
+            objects.push_back(object("Step" + std::to_string(k), {0, top / 2, 1 + 0.28f * (k + 0.5f)},
+                                     json::array({boxCollider({3, top, 0.28f})})));
+        }
+        objects.push_back(
+            object("Landing", {0, 1.95f, 1 + 15 * 0.28f + 3}, json::array({boxCollider({3, 3.9f, 6})})));
+        objects.push_back(player({0, 0, 0}));
+        json scene = {{"name", "stairs"}, {"objects", objects}};
+        w.load(w.addScene("stairs", scene.dump()));
+        w.engine().input().setMove({0.1f, 1});
+        w.tick(3, dt);
+        w.engine().input().setMove({0, 0});
+        w.tick(0.5, dt);
+        return w.engine().findByPath("Player")->position();
+    };
+    EngineWorld reference;
+    reference.engine().setLayers(kLayers);
+    const Vec3 expected = course(reference, 1.0f / 60.0f);
+    ASSERT_NEAR(expected.y, 3.9f, 2e-3f) << "it reaches the landing";
+    const Vec3 end = course(world, GetParam().dt);
+    // Within one step of walking (1/120 s at 3 m/s): where the stick is let go falls on a frame.
+    EXPECT_NEAR(end.x, expected.x, 0.03f);
+    EXPECT_NEAR(end.y, expected.y, 2e-3f);
+    EXPECT_NEAR(end.z, expected.z, 0.03f);
+    EXPECT_TRUE(controller().isGrounded());
+}
+
+INSTANTIATE_TEST_SUITE_P(Deltas, ControllerAtFrameRate,
+                         ::testing::Values(FrameRate{"Fps20", 1.0f / 20}, FrameRate{"Fps30", 1.0f / 30},
+                                           FrameRate{"Fps60", 1.0f / 60}, FrameRate{"Fps144", 1.0f / 144},
+                                           FrameRate{"Fps240", 1.0f / 240}),
+                         nn::testing::caseName);
+
 // Scene loads
 
 TEST_F(PhysicsTest, ASceneLoadReplacesEveryBody) {
