@@ -135,7 +135,8 @@ platform::Sequence GamePlayManager::RewardedSuccessfulcontinue() {
         GameManager::instance->continuegame();
     else
         services().log.error("GamePlayManager: no game manager to put time on the clock");
-    engine().setTimeScale(1);
+    // The two minutes start when the player closes the popup.
+    holdForPopup();
     show(LevelFailedPopUp, false);
     show(ConfirmationPopUpcontinue, false);
     decided();
@@ -147,14 +148,31 @@ platform::Sequence GamePlayManager::RewardedSuccessfulHints() {
     co_await endOfFrame();
     watchad = false;
     show(youarerewardedpopup, true);
-    startSequence(delayathints());
-    engine().setTimeScale(1);
+    // The task shows for its 5 s once the player has closed the popup that covers it.
+    hintAfterPopup_ = true;
+    holdForPopup();
     show(LevelFailedPopUp, false);
     show(ConfirmationPopUpHints, false);
     decided();
     GameManager::hintcounter = 0;
     Analytics::LogEvent("Hint Reward Given To User", "hint reward given to user", 1);
     Analytics::rewardGivenToUser(scenes::kGameplay, kPlacement);
+}
+
+void GamePlayManager::holdForPopup() {
+    if (youarerewardedpopup && youarerewardedpopup->activeInHierarchy())
+        engine().setTimeScale(0);
+    else
+        engine().setTimeScale(1);
+}
+
+void GamePlayManager::RewardClosed() {
+    show(youarerewardedpopup, false);
+    engine().setTimeScale(1);
+    if (hintAfterPopup_) {
+        hintAfterPopup_ = false;
+        startSequence(delayathints());
+    }
 }
 
 platform::Sequence GamePlayManager::delayathints() {

@@ -33,6 +33,8 @@ public:
     void OnClickPlusHints();
     void OnClickNo();
     void ok();
+    // The reward popup's button: play goes on from here, the clock with it, and a hint's task shows.
+    void RewardClosed();
     void OnClickYes();
     void OnClickYescontinue();
     void OnClickYesHints();
@@ -65,6 +67,7 @@ public:
             .op("OnClickPlusHints", &G::OnClickPlusHints)
             .op("OnClickNo", &G::OnClickNo)
             .op("ok", &G::ok)
+            .op("RewardClosed", &G::RewardClosed)
             .op("OnClickYes", &G::OnClickYes)
             .op("OnClickYescontinue", &G::OnClickYescontinue)
             .op("OnClickYesHints", &G::OnClickYesHints)
@@ -75,6 +78,9 @@ public:
     }
 
 private:
+    // The popup over a granted reward holds the game until the player closes it.
+    void holdForPopup();
+    bool hintAfterPopup_ = false;
     void accept(void (GamePlayManager::*success)());
     void decided();
 };

@@ -127,11 +127,16 @@ TEST_F(OffersTest, MoreTimeAfterTheClockRanOutRestartsItFromTwoMinutes) {
     EXPECT_TRUE(logged("Timer Reward Given To User:time reward given to user:1"));
     EXPECT_THAT(adEvents(), ElementsAre(kRewardGiven));
 
+    // The game holds behind the popup: the two minutes start when the player closes it.
+    EXPECT_EQ(world.engine().timeScale(), 0);
+    world.tick(10);
+    EXPECT_NEAR(gm->timestart, 120, 0.1);
+    ASSERT_TRUE(press("Canvas/AdOffers/Rewarded/Okay"));
+    EXPECT_FALSE(shown("Canvas/AdOffers/Rewarded"));
+    EXPECT_EQ(world.engine().timeScale(), 1);
     world.tick(10);
     EXPECT_NEAR(gm->timestart, 110, 0.1);
     EXPECT_EQ(text("Canvas/HUD/Timer"), "01:49");
-    ASSERT_TRUE(press("Canvas/AdOffers/Rewarded/Okay"));
-    EXPECT_FALSE(shown("Canvas/AdOffers/Rewarded"));
 }
 
 TEST_F(OffersTest, DecliningAnOfferResumesPlay) {
@@ -300,14 +305,23 @@ TEST_F(HintsTest, ARewardedHintShowsTheTaskAndEveryLaterPressOpensTheOffer) {
     ASSERT_TRUE(press(kHint));
     ASSERT_TRUE(press("Canvas/AdOffers/ConfirmHint/Watch"));
     watchToTheEnd();
-    EXPECT_TRUE(shown(kTask));
     EXPECT_TRUE(shown("Canvas/AdOffers/Rewarded"));
     EXPECT_FALSE(shown("Canvas/AdOffers/ConfirmHint"));
-    EXPECT_EQ(world.engine().timeScale(), 1);
     EXPECT_FALSE(offers->watchad);
     EXPECT_TRUE(logged("Hint Reward Given To User:hint reward given to user:1"));
     EXPECT_THAT(adEvents(), ElementsAre(kRewardGiven));
-    world.tick(5.1);
+    // The popup would cover the task: the game and the hint's 5 s wait for the player to close it.
+    EXPECT_EQ(world.engine().timeScale(), 0);
+    const float clock = gm->timestart;
+    world.tick(8);
+    EXPECT_FALSE(shown(kTask));
+    EXPECT_FLOAT_EQ(gm->timestart, clock);
+    ASSERT_TRUE(press("Canvas/AdOffers/Rewarded/Okay"));
+    EXPECT_EQ(world.engine().timeScale(), 1);
+    EXPECT_TRUE(shown(kTask));
+    world.tick(4.9);
+    EXPECT_TRUE(shown(kTask));
+    world.tick(0.2);
     EXPECT_FALSE(shown(kTask));
 
     // Even with free hints on the counter again, the offer comes first now.

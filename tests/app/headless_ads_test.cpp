@@ -1,5 +1,5 @@
 // The stand-in ad network in the real binary: a night runs out, the player takes the more-time offer,
-// watches the video to its end, closes it and plays on.
+// watches the video to its end, closes it and the reward popup, and plays on.
 
 #include <filesystem>
 #include <fstream>
@@ -30,7 +30,7 @@ TEST(HeadlessAdverts, MoreTimeThroughTheStandInNetworkPlaysOnWithTheRewardReport
         "--headless --online yes --ad-consent yes --scene 3 --level 7 --seconds 240 --trace --data-dir '" +
         dir.string() + "' --dump-state '" + (dir / "state.json").string() +
         "' --press Canvas/LevelFailed/MoreTime@205 --press Canvas/AdOffers/ConfirmMoreTime/Watch@206"
-        " --press AdsManager/Advert/Ad/Rewarded/Close@215");
+        " --press AdsManager/Advert/Ad/Rewarded/Close@215 --press Canvas/AdOffers/Rewarded/Okay@220");
     ASSERT_EQ(r.exitCode, 0) << r.out;
     EXPECT_THAT(r.out, HasSubstr("[206.00s] advert: rewarded video test-rewarded covers the screen"));
     EXPECT_THAT(r.out, HasSubstr("[214.00s] advert: the video played to the end"));
@@ -40,9 +40,9 @@ TEST(HeadlessAdverts, MoreTimeThroughTheStandInNetworkPlaysOnWithTheRewardReport
     std::ifstream in(dir / "state.json");
     json state = json::parse(in);
     // The game stood still from the offer (205 s) until the advert closed; the clock was refilled 1 s
-    // after that.
-    EXPECT_NEAR(state["time"]["game"].get<double>(), 230, 0.05);
-    EXPECT_NEAR(state["GameManager"]["countdown"].get<double>(), 120 - (240 - 216), 0.1);
+    // after that, under the reward popup, and ran from its closing (220 s).
+    EXPECT_NEAR(state["time"]["game"].get<double>(), 226, 0.05);
+    EXPECT_NEAR(state["GameManager"]["countdown"].get<double>(), 120 - (240 - 220), 0.1);
 
     std::vector<json> rewards;
     std::ifstream events(dir / "analytics.jsonl");
