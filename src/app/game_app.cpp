@@ -223,8 +223,9 @@ bool GameApp::start(std::string* error) {
 }
 
 void GameApp::Impl::advanceAdverts() {
-    // The stand-in network runs on real time, so adverts play out while the game is paused.
-    ads->advance(engine->time().unscaledDeltaTime);
+    // The stand-in network runs on real time, so adverts play out while the game is paused; in the
+    // background an advert on screen holds still with the game.
+    if (!engine->inBackground()) ads->advance(engine->time().unscaledDeltaTime);
     ads->pump();
 }
 

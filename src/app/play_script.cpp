@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "flow/game_manager.h"
+#include "flow/level_attempt.h"
 #include "platform/core/engine.h"
 #include "platform/core/render_components.h"
 #include "platform/core/ui.h"
@@ -23,6 +24,9 @@ using platform::Vec2;
 using platform::Vec3;
 
 namespace {
+
+// Run time a wait-until-timeout allows the failure panel once the clock has jumped.
+constexpr double kTimeoutWait = 5;
 
 std::optional<Action> actionNamed(const std::string& s) {
     if (s == "interact") return Action::Interact;
@@ -47,6 +51,24 @@ std::string trim(const std::string& s) {
 std::string unquote(const std::string& s) {
     if (s.size() >= 2 && s.front() == '"' && s.back() == '"') return s.substr(1, s.size() - 2);
     return s;
+}
+
+using AttemptState = game::LevelAttempt::State;
+constexpr AttemptState kAttemptStates[] = {
+    AttemptState::Starting,  AttemptState::Playing, AttemptState::InCut,  AttemptState::Paused,
+    AttemptState::Suspended, AttemptState::Closing, AttemptState::Failed, AttemptState::Won};
+
+std::optional<AttemptState> attemptState(const std::string& name) {
+    for (AttemptState s : kAttemptStates)
+        if (name == game::LevelAttempt::name(s)) return s;
+    return std::nullopt;
+}
+
+std::string attemptStates() {
+    std::string all;
+    for (AttemptState s : kAttemptStates)
+        all += (all.empty() ? "" : ", ") + std::string(game::LevelAttempt::name(s));
+    return all;
 }
 
 float wrapDegrees(float d) {
@@ -202,6 +224,19 @@ std::optional<PlayScript> parseLines(const std::string& text, std::string* error
             c.path = trim(c.path);
             if (c.path.empty()) return fail("dismiss takes PATH");
             c.kind = PlayCommand::Kind::Dismiss;
+        } else if (word == "focus") {
+            std::string what;
+            in >> what;
+            if (what != "lost" && what != "back") return fail("focus takes lost or back");
+            c.kind = PlayCommand::Kind::Focus;
+            c.number = what == "back";
+        } else if (word == "clock") {
+            double s;
+            if (!number(in, s) || s < 0) return fail("clock takes SECONDS");
+            c.kind = PlayCommand::Kind::Clock;
+            c.seconds = s;
+        } else if (word == "wait-until-timeout") {
+            c.kind = PlayCommand::Kind::WaitUntilTimeout;
         } else if (word == "wait-until") {
             const char* usage = "wait-until takes PATH active|inactive SECONDS";
             std::string rest;
@@ -223,11 +258,15 @@ std::optional<PlayScript> parseLines(const std::string& text, std::string* error
             c.seconds = s;
         } else if (word == "expect") {
             const char* usage =
-                "expect takes PATH active|inactive|text \"...\", task \"...\" or stored KEY N";
+                "expect takes PATH active|inactive|text \"...\", task \"...\", stored KEY N or attempt STATE";
             std::string rest;
             std::getline(in, rest);
             rest = trim(rest);
-            if (rest.rfind("task ", 0) == 0) {
+            if (rest.rfind("attempt ", 0) == 0) {
+                c.kind = PlayCommand::Kind::ExpectAttempt;
+                c.text = trim(rest.substr(8));
+                if (!attemptState(c.text)) return fail("expect attempt takes " + attemptStates());
+            } else if (rest.rfind("task ", 0) == 0) {
                 c.kind = PlayCommand::Kind::ExpectTask;
                 c.text = unquote(trim(rest.substr(5)));
             } else if (rest.rfind("stored ", 0) == 0) {
@@ -250,7 +289,9 @@ std::optional<PlayScript> parseLines(const std::string& text, std::string* error
                     return fail(usage);
                 c.path = trim(rest.substr(0, blank));
             }
-            if (c.path.empty() && c.kind != PlayCommand::Kind::ExpectTask) return fail(usage);
+            if (c.path.empty() && c.kind != PlayCommand::Kind::ExpectTask &&
+                c.kind != PlayCommand::Kind::ExpectAttempt)
+                return fail(usage);
         } else {
             return fail("unknown command '" + word + "'");
         }
@@ -491,6 +532,45 @@ void PlayScriptRunner::State::step() {
                 return;
             }
             return;
+        }
+        case PlayCommand::Kind::Focus:
+            game::setApplicationFocus(engine, c.number != 0);
+            done = true;
+            break;
+        case PlayCommand::Kind::Clock:
+        case PlayCommand::Kind::WaitUntilTimeout: {
+            game::GameManager* gm = game::GameManager::instance;
+            if (!gm) {
+                fail(c, "there is no night's countdown here");
+                return;
+            }
+            if (c.kind == PlayCommand::Kind::Clock) {
+                gm->timestart = static_cast<float>(c.seconds);
+                done = true;
+                break;
+            }
+            if (gm->FailLevel && gm->FailLevel->activeInHierarchy()) {
+                done = true;
+                break;
+            }
+            // The jump once, at the start of the wait: the frames after it play out the last moment.
+            if (elapsed == 0) gm->timestart = std::min(gm->timestart, 0.01f);
+            if (elapsed > kTimeoutWait) {
+                fail(c, "the countdown did not run out (the night is " +
+                            std::string(game::LevelAttempt::name(gm->attempt().state())) + ")");
+                return;
+            }
+            return;
+        }
+        case PlayCommand::Kind::ExpectAttempt: {
+            game::GameManager* gm = game::GameManager::instance;
+            std::string state = gm ? game::LevelAttempt::name(gm->attempt().state()) : "(no night)";
+            if (state != c.text) {
+                fail(c, "expected the night to be " + c.text + ", it is " + state);
+                return;
+            }
+            done = true;
+            break;
         }
         case PlayCommand::Kind::ExpectTask: {
             game::GameManager* gm = game::GameManager::instance;

@@ -16,6 +16,11 @@
 //   include FILE             the commands of another script, FILE beside this one (a night's script)
 //   dismiss PATH             from here on, whenever the button at PATH shows (an advert's close button),
 //                            press it once it can be pressed; the script and its clocks wait meanwhile
+//   focus lost|back          the window (the phone's screen) loses or regains the focus
+//   clock SECONDS            a jump in time: the night's countdown holds SECONDS from here on
+//   wait-until-timeout       the countdown jumped to its last moment, then wait for the failure panel
+//   expect attempt STATE     the night's attempt: starting, playing, in-cut, paused, suspended, closing,
+//                            failed or won
 //
 // Blank lines and lines starting with # are skipped.
 
@@ -49,7 +54,11 @@ struct PlayCommand {
         ExpectStored,
         WaitUntilActive,
         WaitUntilInactive,
-        Dismiss
+        Dismiss,
+        Focus,
+        Clock,
+        WaitUntilTimeout,
+        ExpectAttempt
     };
     Kind kind = Kind::Wait;
     int line = 0;

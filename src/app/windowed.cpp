@@ -11,6 +11,7 @@
 
 #include "app/frame_stats.h"
 #include "app/scene_models.h"
+#include "flow/level_attempt.h"
 #include "platform/core/engine.h"
 #include "platform/core/services.h"
 #include "platform/core/ui.h"
@@ -52,12 +53,6 @@ long residentMegabytes() {
 
 } // namespace
 
-bool pauseForFocusLoss(Engine& engine) {
-    SceneObject* o = engine.findByPath(kPauseButtonPath);
-    auto* button = o ? o->get<Button>() : nullptr;
-    return button && button->canPress() && button->press();
-}
-
 struct WindowedFrame::Impl {
     Impl(GameApp& a, SdlWindow& w)
         : app(a), window(w), scene(a.log()), ui(a.log()), models(a.models(), a.log(), [this](float fraction) {
@@ -89,13 +84,17 @@ WindowedFrame::WindowedFrame(GameApp& app, SdlWindow& window) : impl_(std::make_
     Engine& engine = app.engine();
     if (auto* desktop = dynamic_cast<DesktopDevice*>(&engine.services().device))
         window.attachRumble(*desktop);
-    window.onFocusLost = [&engine] { pauseForFocusLoss(engine); };
+    // Another window taking the focus is the phone's background: the game holds still, and pauses where
+    // it may.
+    window.onFocusLost = [&engine] { game::setApplicationFocus(engine, false); };
+    window.onFocusGained = [&engine] { game::setApplicationFocus(engine, true); };
 }
 
 WindowedFrame::~WindowedFrame() {
     // The device goes with the game, before the window.
     impl_->window.detachRumble();
     impl_->window.onFocusLost = nullptr;
+    impl_->window.onFocusGained = nullptr;
     impl_->window.setUi(nullptr);
 }
 

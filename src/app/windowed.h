@@ -20,13 +20,6 @@ class SdlWindow;
 
 namespace nn::app {
 
-// The game's own pause: what losing the window's focus presses, when it can be pressed.
-inline constexpr std::string_view kPauseButtonPath = "Canvas/PauseButton";
-
-// Losing the window's focus pauses the game the way its pause button does, when that button can be
-// pressed now; nothing resumes by itself. True when it pressed it.
-bool pauseForFocusLoss(platform::Engine& engine);
-
 struct WindowedOptions {
     int width = 1280;
     int height = 720;

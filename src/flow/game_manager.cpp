@@ -104,7 +104,8 @@ void GameManager::start() {
     TimeCheck();
     store.setInt(keys::Ekbaar, 0);
     store.setInt(keys::levelAt, currentLevel);
-    show(CarControls, false);
+    // Until the hand-over the HUD and the movement controls stay hidden.
+    attempt_.begin();
     if (const Object* start = entryFor(PlayerPos, "PlayerPos", services().log); start && *start && Player) {
         Player->setPosition((*start)->position());
         Player->setRotation((*start)->rotation());
@@ -112,9 +113,13 @@ void GameManager::start() {
     for (const Object* b : {&REplay1, &Nextt1, &Menu1, &Menu2, &Restart2})
         setButtonUsable(*b, true);
     audio.setListenerVolume(0);
-    show(GameUI, false);
     if (CoinsCollected) CoinsCollected->text = std::to_string(store.getInt(keys::Cash));
     engine().setTimeScale(1);
+    // Every click of the gameplay scene ignores the listener: its panels pause or silence it.
+    if (Clicksss) {
+        Clicksss->ignoreListenerVolume = true;
+        Clicksss->ignoreListenerPause = true;
+    }
     if (BGMSound) {
         BGMSound->ignoreListenerVolume = true;
         BGMSound->ignoreListenerPause = true;
@@ -180,6 +185,9 @@ platform::Sequence GameManager::PlayCut() {
 }
 
 void GameManager::PopUpOkBtn() {
+    // Refused while paused, closing, after the time-out or the win: a late call from a script must not
+    // give play back behind a panel or in the middle of a closing scene.
+    if (!attempt_.handOver()) return;
     setButtonUsable(OptionsButton, true);
     if (SceneObject* door = engine().find("Up door Unused")) {
         if (auto* anim = door->get<platform::AnimationController>()) anim->setEnabled(false);
@@ -187,14 +195,8 @@ void GameManager::PopUpOkBtn() {
     } else {
         services().log.error("GameManager: no active object named Up door Unused");
     }
-    if (Clicksss) {
-        Clicksss->ignoreListenerVolume = true;
-        Clicksss->ignoreListenerPause = true;
-    }
     show(startPopup, false);
     if (BGImage) show(BGImage, false);
-    show(GameUI, true);
-    show(OptionsButton, true);
     auto& audio = engine().audio();
     int sounds = services().store.getInt(keys::Sounds);
     if (sounds == 1)
@@ -209,24 +211,26 @@ void GameManager::PlayAgain() {
     engine().setTimeScale(1);
     if (currentLevel == kLastLevel) show(pausepanelend, false);
     if (SceneObject* group = levelGroup()) group->setActive(true);
-    show(CarControls, true);
     show(GameEndedPanel, false);
     show(FailLevel, false);
     show(PLAYNEXTLEVEL, false);
     engine().audio().setListenerPaused(false);
-    show(OptionsButton, true);
     show(OptionsInGame, false);
+    attempt_.apply();
     raiseLevelAt(services().store, currentLevel);
 }
 
 void GameManager::update() {
     // A level's closing step stops the clock: a time-out must not land on a won level.
-    if (IsTimerActive && timestart > 0) {
+    const bool counting = attempt_.clockRuns();
+    if (counting && timestart > 0) {
         timestart -= engine().time().deltaTime;
         // A delta that divides the level time lands exactly on 0: that is the expiry too, or the night
         // would stand at 00:00 for ever without failing.
         timezero(timestart > 0 ? timestart : std::min(timestart, -std::numeric_limits<float>::denorm_min()));
-    } else if (IsTimerActive) {
+        // Run out, the count stands at 0 until more time refills it.
+        if (timestart < 0) timestart = 0;
+    } else if (counting) {
         timestart = 0;
         timezero(0);
     }
@@ -245,6 +249,7 @@ void GameManager::timezero(float timedisplay) {
     if (timedisplay < 0) {
         show(FailLevel, true);
         Analytics::LogLevelFail(currentLevel);
+        attempt_.timeOut();
         timedisplay = 0;
     }
     if (time) time->text = formatClock(timedisplay);
@@ -252,6 +257,7 @@ void GameManager::timezero(float timedisplay) {
 
 void GameManager::continuegame() {
     timestart = 120;
+    attempt_.moreTime();
     if (hinttext2) {
         if (auto* label = hinttext2->get<Label>()) label->text = std::to_string(hintcounter);
     }
@@ -285,8 +291,8 @@ platform::Sequence GameManager::delayathints() {
 }
 
 void GameManager::CompleteLevel() {
-    show(CarControls, false);
-    show(GameUI, false);
+    // Once per attempt, and never over a time-out that came first; the win hides the HUD and controls.
+    if (!attempt_.win()) return;
     currentLevel += 1;
     raiseLevelAt(services().store, currentLevel);
     show(PLAYNEXTLEVEL, true);
@@ -294,12 +300,9 @@ void GameManager::CompleteLevel() {
 }
 
 void GameManager::Play_Next_Level() {
+    attempt_.leave();
     setButtonUsable(Menu1, false);
     setButtonUsable(REplay1, false);
-    if (Clicksss) {
-        Clicksss->ignoreListenerVolume = true;
-        Clicksss->ignoreListenerPause = true;
-    }
     panelClick();
     engine().audio().setListenerVolume(1);
     engine().audio().setListenerPaused(false);
@@ -308,12 +311,9 @@ void GameManager::Play_Next_Level() {
 }
 
 void GameManager::RestartGame() {
+    attempt_.leave();
     if (currentLevel == kLastLevel) show(pausepanelend, false);
     setButtonUsable(Menu2, false);
-    if (Clicksss) {
-        Clicksss->ignoreListenerVolume = true;
-        Clicksss->ignoreListenerPause = true;
-    }
     panelClick();
     if (LevelCom) LevelCom->stop();
     engine().setTimeScale(1);
@@ -322,12 +322,9 @@ void GameManager::RestartGame() {
 }
 
 void GameManager::RestartLevel() {
+    attempt_.leave();
     setButtonUsable(Menu1, false);
     setButtonUsable(Nextt1, false);
-    if (Clicksss) {
-        Clicksss->ignoreListenerVolume = true;
-        Clicksss->ignoreListenerPause = true;
-    }
     panelClick();
     engine().audio().setListenerVolume(0);
     if (LevelCom) LevelCom->stop();
@@ -337,13 +334,10 @@ void GameManager::RestartLevel() {
 }
 
 void GameManager::ResetLevels() {
+    attempt_.leave();
     currentLevel = 0;
     services().store.setInt(keys::levelAt, 0);
     setButtonUsable(Menu2, false);
-    if (Clicksss) {
-        Clicksss->ignoreListenerVolume = true;
-        Clicksss->ignoreListenerPause = true;
-    }
     panelClick();
     if (LevelCom) LevelCom->stop();
     engine().setTimeScale(1);
@@ -358,10 +352,12 @@ void GameManager::skiplevel() {
         return;
     }
     currentLevel += 1;
+    attempt_.leave();
     engine().loadScene("Zazoru Rozad Urar demo_scene");
 }
 
 void GameManager::Menu() {
+    attempt_.leave();
     engine().setTimeScale(1);
     if (currentLevel == kLastLevel) {
         currentLevel = 0;
@@ -370,51 +366,59 @@ void GameManager::Menu() {
     if (GamePlayManager::Instance) GamePlayManager::Instance->watchad = false;
     for (const Object* b : {&REplay1, &Nextt1, &Restart2})
         setButtonUsable(*b, false);
-    if (Clicksss) {
-        Clicksss->ignoreListenerPause = true;
-        Clicksss->ignoreListenerVolume = true;
-    }
     panelClick();
     if (LevelCom) LevelCom->stop();
     engine().audio().setListenerVolume(0);
     engine().audio().setListenerPaused(true);
-    show(GameUI, false);
     if (BGImage) show(BGImage, false);
     show(GameEndedPanel, false);
     show(LoadingCanvas, true);
 }
 
 void GameManager::GameOptions() {
+    pauseGame(true);
+}
+
+void GameManager::pauseGame(bool askForAdverts) {
     if (currentLevel == kLastLevel) {
         show(pausepanelend, true);
         return;
     }
+    if (!attempt_.pause()) return;
+    SceneObject* group = levelGroup();
+    attempt_.beforePause_ = {engine().timeScale(), engine().audio().listenerPaused(),
+                             group && group->activeSelf()};
     engine().setTimeScale(0);
     // The level's sequences wait out the pause instead of ending with the hidden group.
-    if (SceneObject* group = levelGroup()) group->hideKeepingSequences();
-    show(CarControls, false);
-    if (Clicksss) Clicksss->ignoreListenerPause = true;
+    if (group) group->hideKeepingSequences();
+    attempt_.apply();
     panelClick();
     show(OptionsInGame, true);
     engine().audio().setListenerPaused(true);
     if (BGImage) show(BGImage, true);
-    show(GameUI, false);
+    if (!askForAdverts) return;
     if (TarnAdsNetwork::instance) TarnAdsNetwork::instance->ShowBanner();
     if (TarnAdsNetwork* ads = TarnAdsNetwork::instance; ads && ads->InterstitialDue())
         ads->ShowInterstitialInGame();
 }
 
 void GameManager::CloseButton() {
-    if (currentLevel == kLastLevel) show(pausepanelend, false);
-    engine().setTimeScale(1);
-    if (Clicksss) Clicksss->ignoreListenerPause = true;
-    if (SceneObject* group = levelGroup()) group->setActive(true);
-    show(CarControls, true);
+    if (currentLevel == kLastLevel) {
+        // The last night's pause stopped nothing, so there is nothing to give back.
+        show(pausepanelend, false);
+        panelClick();
+        return;
+    }
+    if (!attempt_.resume()) return;
+    // Exactly what the pause found: a decision popup under it keeps its stopped clock, a cut stays a cut.
+    const LevelAttempt::BeforePause& was = attempt_.beforePause_;
+    engine().setTimeScale(was.timeScale);
+    if (SceneObject* group = levelGroup(); group && was.groupShown) group->setActive(true);
     panelClick();
     show(OptionsInGame, false);
     if (BGImage) show(BGImage, false);
-    engine().audio().setListenerPaused(false);
-    show(GameUI, true);
+    engine().audio().setListenerPaused(was.listenerPaused);
+    attempt_.apply();
 }
 
 void GameManager::InGameQuit() {
@@ -472,10 +476,6 @@ void GameManager::RateTheGame() {
 }
 
 void GameManager::ResetCarPosition() {
-    if (Clicksss) {
-        Clicksss->ignoreListenerVolume = true;
-        Clicksss->ignoreListenerPause = true;
-    }
     panelClick();
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "flow/level_attempt.h"
 #include "platform/core/audio.h"
 #include "platform/core/component.h"
 #include "platform/core/single_instance.h"
@@ -145,6 +146,12 @@ public:
     // The level-complete rule every level's closing step follows.
     void CompleteLevel();
 
+    // The night's attempt: what may happen now.
+    LevelAttempt& attempt() { return attempt_; }
+    const LevelAttempt& attempt() const { return attempt_; }
+    // The pause of the pause button, and of a focus loss, which asks for no advert.
+    void pauseGame(bool askForAdverts);
+
     template <class D>
     static void describe(D& d);
 
@@ -154,6 +161,8 @@ private:
     void setButtonUsable(const Object& holder, bool usable);
     platform::SceneObject* levelGroup() const;
     bool soundsOn() const;
+
+    LevelAttempt attempt_{*this};
 };
 
 template <class D>

@@ -275,12 +275,27 @@ void KelInteractionManagerScript::enableMouseLook() {
     mouseLookEnabled = true;
 }
 
-void KelInteractionManagerScript::holdStillWithoutControls() {
-    // Hidden movement controls stop the player on every device, not only on the touch screen, so a
-    // scripted moment or a closing step keeps the player where it found them.
+bool KelInteractionManagerScript::playerInPlay() const {
     GameManager* gm = GameManager::instance;
-    bool controls = !gm || !gm->CarControls || gm->CarControls->activeSelf();
-    if (auto* c = controller()) c->movementEnabled = controls && !examiningObject && !currentJournal;
+    return !gm || gm->attempt().playerActs();
+}
+
+void KelInteractionManagerScript::holdStillWithoutControls() {
+    // The night's attempt stops the player on every device, not only on the touch screen, so a scripted
+    // moment or a closing step keeps the player where it found them.
+    if (auto* c = controller()) c->movementEnabled = playerInPlay() && !examiningObject && !currentJournal;
+}
+
+void KelInteractionManagerScript::hideAim() {
+    // The intro's own steps show the aiming dot before the hand-over.
+    GameManager* gm = GameManager::instance;
+    if (!gm || gm->attempt().state() != LevelAttempt::State::Starting) showImage(reticle, false);
+    setLabelText("");
+    setMouseHints("", "");
+    pickButtonPulse(false);
+    currentPutbackObject = {};
+    if (auto* current = interactableOn(currentInteractableObject.get())) current->unHighlightObject();
+    currentInteractableObject = {};
 }
 
 void KelInteractionManagerScript::disableMovement() {
@@ -649,12 +664,22 @@ void KelInteractionManagerScript::endExamine() {
 void KelInteractionManagerScript::update() {
     const platform::InputState& in = engine().input();
     float dt = engine().time().deltaTime;
+    const bool inPlay = playerInPlay();
     holdStillWithoutControls();
-    target();
+    if (inPlay) {
+        if (!aimShown_ && reticleEnabled) showImage(reticle, true);
+        aimShown_ = true;
+        target();
+    }
     if (currentHeldObject && !examiningObject) carry();
+    if (!inPlay) {
+        // Every frame, after the carry that aims at put-back places.
+        hideAim();
+        aimShown_ = false;
+    }
     if (currentHeldObject && examiningObject) examineMotion();
-    if (in.pressed(Action::Interact) && !examiningObject && !currentJournal) interactPressed();
-    if (currentHeldObject && in.pressed(Action::Examine) && !examiningObject)
+    if (inPlay && in.pressed(Action::Interact) && !examiningObject && !currentJournal) interactPressed();
+    if (inPlay && currentHeldObject && in.pressed(Action::Examine) && !examiningObject)
         beginExamine();
     else if (currentHeldObject && in.released(Action::Examine) && examiningObject)
         endExamine();
@@ -664,11 +689,11 @@ void KelInteractionManagerScript::update() {
         fadingDiaryAudio = true;
     }
     if (!currentHeldObject && !currentJournal) {
-        if (in.pressed(Action::Examine))
+        if (inPlay && in.pressed(Action::Examine))
             setMouseSensitivity(zoomedMouseSensitivity);
-        else if (in.released(Action::Examine))
+        else if (in.released(Action::Examine) || (!inPlay && cameraZoomedIn))
             restorePreviousMouseSensitivity(true);
-        cameraZoomedIn = in.held(Action::Examine);
+        cameraZoomedIn = inPlay && in.held(Action::Examine);
     }
     if (platform::Camera* cam = mainCamera()) {
         float goal = cameraZoomedIn ? zoomedFOV : unZoomedFOV;

@@ -150,6 +150,9 @@ private:
     void interactPressed();
     void collect(KelInteractableBaseScript& item);
     void holdStillWithoutControls();
+    // In a cut, a pause, a closing scene or the intro the player does not act: no aim, no labels.
+    bool playerInPlay() const;
+    void hideAim();
     void pickUp(KelInteractablePickupScript& pickup);
     void putBack();
     void beginExamine();
@@ -163,6 +166,7 @@ private:
     platform::SceneObject* findPart(const char* name, bool report);
 
     mutable platform::CompRef<platform::Camera> camera_;
+    bool aimShown_ = true;
 };
 
 template <class D>

@@ -1,7 +1,5 @@
 #include "levels/level_steps.h"
 
-#include <cstdint>
-
 #include "flow/game_manager.h"
 #include "flow/persisted_keys.h"
 #include "interaction/cabinet.h"
@@ -19,21 +17,14 @@ namespace nn::game::steps {
 
 namespace {
 
-// Which game manager (by serial: unique for the run) is closing its level, and which has completed it.
-std::uint64_t closingFor = 0;
-std::uint64_t completedFor = 0;
-
-bool shown(const ObjectRef& o) {
-    return o && o->activeSelf();
-}
-
 platform::Label* labelOf(SceneObject* o) {
     return o ? o->get<platform::Label>() : nullptr;
 }
 
-void setMovement(GameManager& gm, bool on) {
-    if (!gm.Player) return;
-    if (auto* body = gm.Player->get<platform::FirstPersonController>()) body->movementEnabled = on;
+// Paused, closing, after the time-out or the win no step of the night fires, and its volume stays armed.
+bool stepsCount() {
+    GameManager* gm = GameManager::instance;
+    return !gm || gm->attempt().stepCounts();
 }
 
 } // namespace
@@ -43,11 +34,11 @@ GameManager* manager() {
 }
 
 bool tagged(const SceneObject& body, std::string_view tag) {
-    return body.compareTag(tag);
+    return body.compareTag(tag) && stepsCount();
 }
 
 bool babyPutDown(const SceneObject& body) {
-    if (!body.compareTag("Baby")) return false;
+    if (!body.compareTag("Baby") || !stepsCount()) return false;
     auto* pickup = body.get<KelInteractablePickupScript>();
     return pickup && pickup->PlacedBack;
 }
@@ -140,26 +131,15 @@ void closeAnnouncementDirectly(const std::string& task) {
 }
 
 void hideHud() {
-    GameManager* gm = manager();
-    if (!gm) return;
-    hide(gm->CarControls);
-    hide(gm->GameUI);
-    // At once, not on the next frame: a body walking on could re-enter a closing volume.
-    setMovement(*gm, false);
+    if (GameManager* gm = manager()) gm->attempt().cutBegins();
 }
 
 void showHud() {
-    GameManager* gm = manager();
-    if (!gm || closing()) return;
-    show(gm->GameUI);
-    show(gm->CarControls);
+    if (GameManager* gm = manager()) gm->attempt().cutEnds();
 }
 
 void popUpOk() {
-    GameManager* gm = manager();
-    if (!gm) return;
-    if (closing() || shown(gm->PLAYNEXTLEVEL) || shown(gm->FailLevel) || shown(gm->GameEndedPanel)) return;
-    gm->PopUpOkBtn();
+    if (GameManager* gm = manager()) gm->PopUpOkBtn();
 }
 
 void playerCamMove(bool on) {
@@ -208,34 +188,23 @@ void stop(ManagerSource s) {
     if (GameManager* gm = manager()) stop(gm->*s);
 }
 
-void beginClosing() {
+bool beginClosing() {
     GameManager* gm = manager();
-    if (!gm) return;
-    closingFor = gm->serial();
-    gm->IsTimerActive = false;
+    return gm && gm->attempt().beginClosing();
 }
 
 bool closing() {
     GameManager* gm = manager();
-    return gm && closingFor == gm->serial();
+    return gm && gm->attempt().closing();
 }
 
 void completeLevel() {
-    GameManager* gm = manager();
-    // A time-out that came first stands.
-    if (!gm || completedFor == gm->serial() || shown(gm->FailLevel)) return;
-    completedFor = gm->serial();
-    beginClosing();
-    hideHud();
-    gm->CompleteLevel();
+    if (GameManager* gm = manager()) gm->CompleteLevel();
 }
 
 void endGame() {
     GameManager* gm = manager();
-    if (!gm || completedFor == gm->serial() || shown(gm->FailLevel)) return;
-    completedFor = gm->serial();
-    beginClosing();
-    hideHud();
+    if (!gm || !gm->attempt().win()) return;
     show(gm->GameEndedPanel);
 }
 

@@ -21,7 +21,8 @@ using Source = platform::CompRef<platform::SoundSource>;
 
 GameManager* manager();
 
-// Contact filter
+// Contact filter. A contact counts only while the night's attempt lets its steps fire: not paused,
+// closing, after the time-out or once won; a refused contact leaves the volume armed.
 bool tagged(const SceneObject& body, std::string_view tag);
 // A "Baby" contact counts once the baby has been set down: the flag of the pickup on the body that
 // entered, not of whichever pickup was made last.
@@ -53,11 +54,13 @@ void closeAnnouncementByManager(const std::string& task);
 // Closed directly: the popup goes and the task is written; the HUD is left as it is.
 void closeAnnouncementDirectly(const std::string& task);
 
-// Scripted moments: the HUD and the movement controls go, and with them movement from every device.
+// Scripted moments (a cut): the HUD, the movement controls and the aiming dot go, and with them movement
+// from every device. A closing scene never gives them back.
 void hideHud();
 void showHud();
-// The game manager's resume, unless an outcome panel is up or the level is closing: a late call from a
-// script must not hide a failure panel or give the controls back during a closing scene.
+// The game manager's resume, unless paused, closing, lost or won: a late call from a script must not
+// hide a failure panel or give the controls back during a closing scene. After the time-out it only
+// closes the popup, and more time then gives play back.
 void popUpOk();
 
 // The camera's scripted move of the player's camera.
@@ -82,7 +85,8 @@ void play(ManagerSource s);
 void stop(ManagerSource s);
 
 // A closing step has fired: the countdown stops, so a time-out can no longer land on a won level.
-void beginClosing();
+// Refused (false) unless the night is being played: after the time-out the night is not closed.
+bool beginClosing();
 bool closing();
 // The level-complete step: HUD and controls hidden, the level index raised, "levelAt" raised, the panel
 // shown, the completion reported. Runs once per level attempt.

@@ -198,12 +198,16 @@ TEST(PlayScriptParse, RefusesBadLinesWithTheirNumber) {
         {"walk-to 1 2 until A/B shown\n", "line 1: walk-to takes X Z [until PATH active|inactive]"},
         {"press jump\n", "line 1: press takes interact, examine, close or back"},
         {"fly 1 2\n", "line 1: unknown command 'fly'"},
-        {"expect Canvas/HUD visible\n",
-         "line 1: expect takes PATH active|inactive|text \"...\", task \"...\" or stored KEY N"},
+        {"expect Canvas/HUD visible\n", "line 1: expect takes PATH active|inactive|text \"...\", task "
+                                        "\"...\", stored KEY N or attempt STATE"},
         {"expect stored levelAt one\n", "line 1: expect stored takes KEY N"},
         {"wait-until Canvas/HUD active\n", "line 1: wait-until takes PATH active|inactive SECONDS"},
         {"wait-until Canvas/HUD shown 3\n", "line 1: wait-until takes PATH active|inactive SECONDS"},
         {"dismiss\n", "line 1: dismiss takes PATH"},
+        {"focus gone\n", "line 1: focus takes lost or back"},
+        {"clock -3\n", "line 1: clock takes SECONDS"},
+        {"expect attempt dancing\n",
+         "line 1: expect attempt takes starting, playing, in-cut, paused, suspended, closing, failed, won"},
         {"wait 1\ninclude night-1.txt\n", "line 2: include needs a script read from a file"},
     };
     for (const Case& c : cases) {

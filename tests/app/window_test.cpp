@@ -930,22 +930,5 @@ TEST_F(OpenWindow, TextsNoLongerShownAreFreed) {
     EXPECT_EQ(renderer.stats().cachedTexts, 1) << "one text shown, one kept";
 }
 
-// Focus loss in the game
-
-TEST(WindowedGame, FocusLossPausesOnlyOnceThePauseButtonCanBePressed) {
-    nn::testing::TestWorld world;
-    world.useGameScenes();
-    world.load(3);
-    world.tick(2);
-    EXPECT_FALSE(pauseForFocusLoss(world.engine())) << "no pause during the opening cut";
-    EXPECT_FALSE(world.at("Canvas/Pause")->activeSelf());
-    world.tick(7);
-    EXPECT_TRUE(pauseForFocusLoss(world.engine()));
-    world.frames(1);
-    EXPECT_TRUE(world.at("Canvas/Pause")->activeSelf());
-    world.tick(5);
-    EXPECT_TRUE(world.at("Canvas/Pause")->activeSelf()) << "nothing resumes by itself";
-}
-
 } // namespace
 } // namespace nn::app

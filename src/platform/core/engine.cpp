@@ -427,7 +427,7 @@ void Engine::beginFrame(float realDelta) {
     if (realDelta < 0) realDelta = 0;
     ++time_.frame;
     time_.unscaledDeltaTime = realDelta;
-    frameSuspended_ = suspended_;
+    frameSuspended_ = suspended_ || background_;
     time_.deltaTime = frameSuspended_ ? 0 : realDelta * time_.timeScale;
     time_.time += time_.deltaTime;
     time_.realTime += realDelta;

@@ -22,8 +22,8 @@
 //  11. objects destroyed during the frame are freed;
 //  12. a requested scene load replaces the scene.
 // Suspended is whatever covers the game and stands it still: the ad layer sets it while an advert
-// covers the screen (on a phone the game would be in the background). Steps 1, 2 and 9 read it as it
-// stood when the frame began.
+// covers the screen, and the game is in the background while its window (the phone's screen) is given
+// to something else. Steps 1, 2 and 9 read it as it stood when the frame began.
 // Anything created during a frame first takes part in the next one.
 
 #include <filesystem>
@@ -131,6 +131,10 @@ public:
     // only the advert screen.
     void setSuspended(bool suspended) { suspended_ = suspended; }
     bool suspended() const { return suspended_; }
+    // In the background the engine holds still as while suspended, whatever the ad layer says. The time
+    // scale is left alone.
+    void setInBackground(bool background) { background_ = background; }
+    bool inBackground() const { return background_; }
 
     Scheduler& scheduler() { return scheduler_; }
     Tweens& tweens() { return tweens_; }
@@ -196,6 +200,7 @@ private:
     std::int64_t nextInstanceId_ = 1;
     FrameTime time_;
     bool suspended_ = false;
+    bool background_ = false;
     bool frameSuspended_ = false; // as the frame began
     Scheduler scheduler_;
     Tweens tweens_;

@@ -435,6 +435,7 @@ bool SdlWindow::pollEvents(Engine& engine) {
                 break;
             case SDL_WINDOWEVENT_FOCUS_GAINED:
                 m.focused = true;
+                if (onFocusGained) onFocusGained();
                 break;
             case SDL_WINDOWEVENT_FOCUS_LOST:
                 m.focused = false;

@@ -74,8 +74,9 @@ public:
     void detachRumble();
     void rumble();
 
-    // Called when the window loses focus, after the held controls are let go.
+    // Called when the window loses focus, after the held controls are let go, and when it regains it.
     std::function<void()> onFocusLost;
+    std::function<void()> onFocusGained;
 
     // Whether the mouse drives the look now (relative mode, or plain deltas where that is missing).
     bool mouseLook() const;
