@@ -17,6 +17,7 @@
 #include "platform/physics/character.h"
 #include "platform/physics/physics.h"
 #include "platform/services/log.h"
+#include "platform/services/settings.h"
 
 namespace nn::game {
 
@@ -174,16 +175,27 @@ void KelInteractionManagerScript::start() {
     setMouseHints("", "");
 }
 
+std::string KelInteractionManagerScript::boundKey(platform::BoundAction action) const {
+    const platform::KeyBindings& b = services().settings.bindings;
+    for (std::size_t slot = 0; slot < platform::kKeysPerAction; ++slot)
+        if (!b.key(action, slot).empty()) return b.key(action, slot);
+    return {};
+}
+
 void KelInteractionManagerScript::setLabelText(const std::string& text) {
     if (!interactionLabel) return;
+    // A prompt names the key that does it, as the player has bound it.
+    const std::string badge = text.empty() ? std::string() : boundKey(platform::BoundAction::Interact);
     // The label's text sits on the label itself or on its child.
     if (auto* label = interactionLabel->get<platform::Label>()) {
         label->text = text;
+        label->badge = badge;
         return;
     }
     for (SceneObject* c : interactionLabel->children()) {
         if (auto* label = c->get<platform::Label>()) {
             label->text = text;
+            label->badge = badge;
             return;
         }
     }
@@ -227,16 +239,18 @@ void KelInteractionManagerScript::showReticleAndInteractionLabel() {
 
 void KelInteractionManagerScript::setMouseHints(const std::string& LMBHintText,
                                                 const std::string& RMBHintText) {
-    auto pair = [](const Object& icon, const Object& caption, const std::string& text) {
+    auto pair = [](const Object& icon, const Object& caption, const std::string& text,
+                   const std::string& key) {
         bool on = !text.empty();
         if (icon) icon->setActive(on);
         if (caption) {
             caption->setActive(on);
             setText(caption, text);
+            if (auto* label = caption->get<platform::Label>()) label->badge = on ? key : std::string();
         }
     };
-    pair(mouseLMBHelperIcon, mouseLMBHelperText, LMBHintText);
-    pair(mouseRMBHelperIcon, mouseRMBHelperText, RMBHintText);
+    pair(mouseLMBHelperIcon, mouseLMBHelperText, LMBHintText, boundKey(platform::BoundAction::Interact));
+    pair(mouseRMBHelperIcon, mouseRMBHelperText, RMBHintText, boundKey(platform::BoundAction::Examine));
 }
 
 void KelInteractionManagerScript::setCursorVisibility(bool visible) {

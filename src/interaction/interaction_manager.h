@@ -6,6 +6,7 @@
 #include "platform/core/audio.h"
 #include "platform/core/component.h"
 #include "platform/core/render_components.h"
+#include "platform/services/key_bindings.h"
 
 namespace nn::platform {
 class Camera;
@@ -159,6 +160,8 @@ private:
     void endExamine();
     void diaryStep(float dt);
     void setLabelText(const std::string& text);
+    // The key the player has bound to an action, as the keys panel names it.
+    std::string boundKey(platform::BoundAction action) const;
     void setReticleSprite(const std::string& sprite);
     void playJournalSound(const platform::ClipRef& clip);
     void showJournalImages(bool on);

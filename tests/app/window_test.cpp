@@ -898,7 +898,7 @@ TEST_F(OpenWindow, ALabelStaysReadableOverABrightHighlight) {
         int darkAtLeast, darkAtMost;
     };
     for (Case c : {Case{"bare", 0, {0, 0, 0, 0}, 0, 500}, Case{"outline", 3, {0, 0, 0, 0}, 2000, 60000},
-                   Case{"backing", 0, {0, 0, 0, 0.75f}, 20000, 200000}}) {
+                   Case{"backing", 0, {0, 0, 0, 0.75f}, 8000, 200000}}) {
         label->outline = c.outline;
         label->backing = c.backing;
         glClearColor(0, 0, 0, 1);

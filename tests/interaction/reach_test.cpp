@@ -152,6 +152,25 @@ TEST_P(Reach, EveryItemAndPutDownPlacePromptsFromTwoMetresAFewDegreesOff) {
     RecordProperty("targets", static_cast<int>(items.size() + places.size()));
 }
 
+// The prompt and its caption name the key the player bound, in the controls table's words.
+TEST_F(Reach, APromptNamesTheBoundKeyInTheControlsWords) {
+    startNight(2);
+    world.tick(0.5);
+    auto& keys = world.engine().services().settings.bindings;
+    SceneObject* feeder = at("House/Kitchen/Fridge/Feeder");
+    openWhatHolds(*feeder);
+    auto* aim = at("KelInteractionManager/UI/InteractionTextLabel/Text")->get<platform::Label>();
+    auto* caption = at("KelInteractionManager/UI/MouseLMBHelperText")->get<platform::Label>();
+    for (const char* key : {"E", "F"}) {
+        keys.assign(platform::BoundAction::Interact, 0, key);
+        ASSERT_TRUE(promptsFromTwoMetres(*feeder, "Take the feeder"));
+        EXPECT_EQ(aim->badge, key);
+        EXPECT_EQ(caption->text, "Interact");
+        EXPECT_EQ(caption->badge, key);
+    }
+    EXPECT_EQ(at("KelInteractionManager/UI/MouseRMBHelperText")->get<platform::Label>()->badge, "Left Shift");
+}
+
 INSTANTIATE_TEST_SUITE_P(Nights, Reach, ::testing::Range(1, 10),
                          nn::testing::caseName.by([](int night) { return "Night" + std::to_string(night); }));
 

@@ -59,6 +59,8 @@ public:
     float outline = 0;
     Color outlineColor{0, 0, 0, 0.9f};
     Color backing{0, 0, 0, 0};
+    // A key drawn as a key cap before the text ("E", "Left Shift"): which key does what the text says.
+    std::string badge;
 
     template <class D>
     static void describe(D& d) {
@@ -68,7 +70,8 @@ public:
             .enumField("alignment", &Label::alignment, {"left", "center", "right"})
             .field("outline", &Label::outline)
             .field("outlineColor", &Label::outlineColor)
-            .field("backing", &Label::backing);
+            .field("backing", &Label::backing)
+            .field("badge", &Label::badge);
     }
 };
 

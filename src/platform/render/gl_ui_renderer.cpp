@@ -238,6 +238,8 @@ struct GlUiRenderer::Impl {
     struct TextTexture {
         GLuint texture = 0;
         int width = 0, height = 0;
+        // Where the glyphs lie across it: a wrapped text is as wide as its box, its one line aligned in it.
+        int inkLeft = 0, inkWidth = 0;
         std::uint64_t lastUsed = 0;
     };
     std::map<TextKey, TextTexture> texts;
@@ -307,6 +309,14 @@ struct GlUiRenderer::Impl {
         TextTexture t;
         t.width = s->w;
         t.height = s->h;
+        t.inkWidth = s->w;
+        if (int w = 0, h = 0; key.text.find('\n') == std::string::npos &&
+                              TTF_SizeUTF8(f, key.text.c_str(), &w, &h) == 0 && w < s->w) {
+            t.inkWidth = w;
+            t.inkLeft = key.align == TTF_WRAPPED_ALIGN_LEFT    ? 0
+                        : key.align == TTF_WRAPPED_ALIGN_RIGHT ? s->w - w
+                                                               : (s->w - w) / 2;
+        }
         t.lastUsed = drawCount;
         SDL_FreeSurface(s);
         glGenTextures(1, &t.texture);
@@ -430,17 +440,49 @@ struct GlUiRenderer::Impl {
                   : l.alignment == TextAlign::Right ? n.box.max.x - static_cast<float>(t->width)
                                                     : n.box.center().x - static_cast<float>(t->width) * 0.5f;
         float y = n.box.center().y - static_cast<float>(t->height) * 0.5f;
+        // A key cap before the text: the pair sits where the text alone would.
+        const TextTexture* cap = nullptr;
+        float capW = 0, gap = 0;
+        if (!l.badge.empty()) {
+            const int capPx = std::max(4, static_cast<int>(std::lround(static_cast<float>(px) * 0.8f)));
+            cap = text({l.badge, capPx, std::max(64, capPx * 16), TTF_WRAPPED_ALIGN_CENTER});
+            if (cap) {
+                capW = std::max(static_cast<float>(cap->inkWidth) + static_cast<float>(px) * 0.5f,
+                                static_cast<float>(px) * 1.1f);
+                gap = static_cast<float>(px) * 0.35f;
+                if (l.alignment == TextAlign::Center)
+                    x += (capW + gap) * 0.5f;
+                else if (l.alignment == TextAlign::Left)
+                    x += capW + gap;
+            }
+        }
         // Whole pixels keep the glyphs sharp.
         x = std::floor(x);
         y = std::floor(y);
         const float w = static_cast<float>(t->width), h = static_cast<float>(t->height);
+        const float inkFrom = x + static_cast<float>(t->inkLeft);
+        const float inkTo = inkFrom + static_cast<float>(t->inkWidth);
+        const float capFrom = inkFrom - gap - capW;
         if (l.backing.a > 0) {
-            // Snug round the text: a panel behind a short prompt is not as wide as its box.
+            // Snug round the words (and their key): a panel behind a short prompt is not as wide as its box.
             Vec2 pad{static_cast<float>(px) * 0.45f, static_cast<float>(px) * 0.12f};
             Color b = l.backing;
             b.a *= alphaScale;
-            quad({{x - pad.x, y - pad.y}, {x + w + pad.x, y + h + pad.y}}, Shape::RoundedRect, b,
-                 static_cast<float>(px) * 0.35f);
+            quad({{(cap ? capFrom : inkFrom) - pad.x, y - pad.y}, {inkTo + pad.x, y + h + pad.y}},
+                 Shape::RoundedRect, b, static_cast<float>(px) * 0.35f);
+        }
+        if (cap) {
+            const float capH = static_cast<float>(px) * 1.15f;
+            const float cy = y + h * 0.5f;
+            UiBox box{{std::floor(capFrom), std::floor(cy - capH * 0.5f)},
+                      {std::floor(capFrom + capW), std::floor(cy + capH * 0.5f)}};
+            Color fill{0.08f, 0.07f, 0.08f, 0.85f * alphaScale}, rim{0.95f, 0.9f, 0.8f, alphaScale};
+            quad(box, Shape::RoundedRect, fill, static_cast<float>(px) * 0.2f);
+            quad(box, Shape::Outline, rim, static_cast<float>(px) * 0.2f);
+            glBindTexture(GL_TEXTURE_2D, cap->texture);
+            const float cw = static_cast<float>(cap->width), ch = static_cast<float>(cap->height);
+            const Vec2 at{std::floor(box.center().x - cw * 0.5f), std::floor(box.center().y - ch * 0.5f)};
+            quad({at, {at.x + cw, at.y + ch}}, Shape::Text, {1, 1, 1, alphaScale});
         }
         glBindTexture(GL_TEXTURE_2D, t->texture);
         if (l.outline > 0) {
