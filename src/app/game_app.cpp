@@ -32,6 +32,7 @@
 #include "platform/services/settings.h"
 #include "platform/sound/clip_synth.h"
 #include "platform/sound/mixer_audio.h"
+#include "platform/sound/sound_capture.h"
 
 #ifndef NINENIGHTS_SCENES_DIR
 #define NINENIGHTS_SCENES_DIR "scenes"
@@ -82,6 +83,7 @@ struct GameApp::Impl {
     std::unique_ptr<ModelLibrary> models;    // before the engine: its physics world reads model hulls
     std::unique_ptr<MixerAudioOutput> sound; // before the engine: its sources report to it as they go
     bool soundTried = false;
+    std::unique_ptr<SoundCapture> capture;
     std::unique_ptr<Engine> engine;
     std::vector<ScheduledPress> pending;
     std::unique_ptr<PlayScriptRunner> script;
@@ -166,6 +168,12 @@ bool GameApp::start(std::string* error) {
     game::registerGameContent(*m.engine);
     // While an advert covers the screen the game stands still.
     m.ads->watchCover([e = m.engine.get()](bool covers) { e->setSuspended(covers); });
+    if (!o.soundCapture.empty()) {
+        game::registerSoundRecipes(m.recipes);
+        fs::path cache = o.dataDir.empty() ? resolveCacheDir() : m.paths.dataDir / "cache";
+        if (!cache.empty()) cache /= "sounds";
+        m.capture = std::make_unique<SoundCapture>(m.settings, m.recipes, 22050, SoundCache(cache));
+    }
 
     int index = -1;
     try {
@@ -315,6 +323,7 @@ bool GameApp::frame(double dt, FrameView* view) {
         view->draw();
     }
     if (m.sound) m.sound->frame(engine.audio());
+    if (m.capture) m.capture->mixUntil(engine.audio(), m.runTime());
     m.analytics->flush();
     if (view) view->present();
     return true;
@@ -335,6 +344,10 @@ void GameApp::enableSound() {
     m.sound = MixerAudioOutput::open(m.log, m.settings, m.library->clips(), m.recipes, cache);
     if (!m.sound) return;
     m.engine->audio().setOutput(m.sound.get());
+}
+
+bool GameApp::writeSoundCapture(std::string* error) const {
+    return !impl_->capture || impl_->capture->writeWav(impl_->options.soundCapture, error);
 }
 
 long long GameApp::runHeadless(std::ostream* trace) {

@@ -36,9 +36,10 @@ struct AppOptions {
     std::string adConsent;           // "", "yes" or "no": the advert question answered before play
     std::vector<ScheduledPress> presses;
     std::filesystem::path dumpState;
-    std::filesystem::path playScript; // drive the player with a play script
-    bool trace = false;               // print what changes on screen as it happens
-    bool verbose = false;             // info lines on stderr too
+    std::filesystem::path playScript;   // drive the player with a play script
+    bool trace = false;                 // print what changes on screen as it happens
+    bool verbose = false;               // info lines on stderr too
+    std::filesystem::path soundCapture; // headless: keep what the run would have played as a WAV file
 };
 
 // The window's part of a frame; a headless frame has none.
@@ -77,6 +78,8 @@ public:
     // Plays the game's sounds on the sound device, after start(); without a device the game stays
     // silent and the log says so once. Headless runs never call it.
     void enableSound();
+    // With a sound capture asked for: writes it (after the run); false with a message when it cannot.
+    bool writeSoundCapture(std::string* error) const;
     // Run time: the simulated clock, which keeps going while the game is paused.
     double runTime() const;
     long long framesRun() const;

@@ -89,6 +89,10 @@ int runHeadless(const nn::app::AppOptions& o) {
         std::cerr << "ninenights: " << escapeControls(error) << "\n";
         return 1;
     }
+    if (!app.writeSoundCapture(&error)) {
+        std::cerr << "ninenights: " << escapeControls(error) << "\n";
+        return 1;
+    }
     std::cout << app.summary(wall) << "\n";
     if (std::string failed = app.playScriptFailure(); !failed.empty()) {
         std::cerr << "ninenights: play script " << escapeControls(o.playScript.string() + ", " + failed)
@@ -154,6 +158,10 @@ int run(int argc, char** argv) {
         ->type_name("PATH@SECONDS");
     cli.add_option("--dump-state", dump,
                    "At exit, write the scene, the store and the clocks as JSON to FILE");
+    std::string capture;
+    cli.add_option("--capture-sound", capture,
+                   "With --headless, write what the run would have played to FILE at exit (WAV, mono, "
+                   "22,050 Hz), mixed as the sound device mixes it");
     std::string playScript;
     cli.add_option(
         "--play-script", playScript,
@@ -223,6 +231,7 @@ int run(int argc, char** argv) {
     o.dataDir = dataDir;
     o.scenesDir = scenesDir;
     o.dumpState = dump;
+    o.soundCapture = capture;
     o.playScript = playScript;
 
     if (headless) {

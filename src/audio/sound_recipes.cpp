@@ -185,23 +185,40 @@ void shockStab(Track& t) {
         HighPass hp(2500, rate);
         event(t, 0, 0.9, [&](float s) { return 0.25f * hp(noise.white()) * hit(s, 0.002f, 0.18f); });
     }
+    // Driven hard, the stab holds its loudness instead of one spike.
+    saturate(t, 3.5f);
     reverb(t, 0.35f, 0.8f);
 }
 
-void shockBoing(Track& t) {
+void shockScreech(Track& t) {
     float rate = t.rate();
     float len = t.seconds();
-    // A cartoon spring: a twangy tone gliding up while its pitch wobbles and the wobble dies away.
-    Phasor phase;
-    event(t, 0, len, [&](float s) {
-        float wobble = 0.28f * sine(11 * s) * std::exp(-s / 0.3f);
-        float hz = (170 + 90 * smooth(s / 0.6f)) * (1 + wobble);
-        double p = phase.next(hz, rate);
-        float tone =
-            sine(p) + 0.5f * sine(2 * p) * std::exp(-s / 0.25f) + 0.3f * sine(3 * p) * std::exp(-s / 0.15f);
-        return tone * hit(s, 0.004f, 0.32f);
-    });
-    tap(t, 0xB01, 0, 3200, 2, 0.008f, 0.6f);
+    // A slam: a low thud with a crack on top.
+    {
+        Phasor phase;
+        event(t, 0, 0.6, [&](float s) {
+            float hz = 55 + 70 * std::exp(-s / 0.05f);
+            return 0.8f * sine(phase.next(hz, rate)) * hit(s, 0.002f, 0.22f);
+        });
+        Noise noise(0x5C2);
+        HighPass hp(1800, rate);
+        event(t, 0, 0.3, [&](float s) { return 0.4f * hp(noise.white()) * hit(s, 0.001f, 0.06f); });
+    }
+    // Violins screeching a semitone apart, bowed hard, sliding down as they tremble.
+    constexpr std::array<float, 4> kScreech{1245, 1319, 1397, 1865};
+    for (std::size_t n = 0; n < kScreech.size(); ++n) {
+        Saw saw;
+        Resonator body(kScreech[n] * 1.3f, 2, rate);
+        float hz0 = kScreech[n];
+        event(t, 0.004 * static_cast<double>(n), len, [&](float s) {
+            float hz = hz0 * (1 - 0.12f * smooth(s / len)) * (1 + 0.012f * sine(7.5f * s));
+            float tremolo = 0.7f + 0.3f * sine(17 * s);
+            return 0.3f * (body.band(saw.next(hz, rate)) + 0.35f * saw.next(hz, rate)) * tremolo *
+                   swell(s, 0.01f, 0.35f, len);
+        });
+    }
+    saturate(t, 2.5f);
+    reverb(t, 0.3f, 0.6f);
 }
 
 void thunder(Track& t) {
@@ -684,8 +701,8 @@ void registerSoundRecipes(platform::SynthRecipes& recipes) {
     recipes.add("music:menu2", {menuMusic2, 0.55f, true});
     recipes.add("sting:complete", {levelComplete, 0.8f, false});
     recipes.add("sting:failed", {levelFailed, 0.8f, false});
-    recipes.add("sting:shock1", {shockStab, 0.9f, false});
-    recipes.add("sting:shock2", {shockBoing, 0.8f, false});
+    recipes.add("sting:shock1", {shockStab, 0.95f, false});
+    recipes.add("sting:shock2", {shockScreech, 0.95f, false});
     recipes.add("tick", {timeOutTick, 0.6f, false});
     recipes.add("click", {uiClick, 0.6f, false});
     recipes.add("breathing", {breathing, 0.6f, true});

@@ -1,5 +1,9 @@
 // Each night played through by its play script, headless, as a player would, from a fresh data folder.
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -13,6 +17,7 @@
 
 #include "app/run_game.h"
 #include "support/named_case.h"
+#include "support/samples.h"
 #include "support/temp_dir.h"
 
 namespace nn::game {
@@ -206,6 +211,82 @@ TEST_P(CryingStops, OnceItsCauseIsDealtWith) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Nights, CryingStops, ::testing::ValuesIn(kCries), nn::testing::caseName);
+
+// The level in dBFS of a stretch of 16-bit samples.
+double dbfs(const std::vector<std::int16_t>& s, double from, double to, int rate) {
+    auto a = static_cast<std::size_t>(std::max(0.0, from * rate));
+    auto b = std::min(s.size(), static_cast<std::size_t>(std::max(0.0, to * rate)));
+    if (b <= a) return -120;
+    return 20 * std::log10(nn::testing::rms(s.data() + a, b - a) / 32768 + 1e-9);
+}
+
+std::vector<std::int16_t> readWav(const fs::path& file, int* rate) {
+    std::ifstream in(file, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() < 44) return {};
+    std::uint32_t r = 0;
+    std::memcpy(&r, bytes.data() + 24, 4);
+    *rate = static_cast<int>(r);
+    std::vector<std::int16_t> s((bytes.size() - 44) / 2);
+    std::memcpy(s.data(), bytes.data() + 44, s.size() * 2);
+    return s;
+}
+
+struct StingCase {
+    const char* name;
+    int night;
+    const char* caption; // the sting's caption, the first time it shows
+};
+
+const StingCase kStings[] = {
+    {"Night1FloatingBaby", 1, "[A sudden sting]"}, {"Night2HighChair", 2, "[A sudden sting]"},
+    {"Night3FlyingDiaper", 3, "[A shrill sting]"}, {"Night4LivingHorse", 4, "[A sudden sting]"},
+    {"Night5Cupboard", 5, "[A sudden sting]"},     {"Night6LockedKitchen", 6, "[A shrill sting]"},
+    {"Night7BloodyBath", 7, "[A sudden sting]"},   {"Night8Snake", 8, "[A shrill sting]"},
+    {"Night9Fire", 9, "[A sudden sting]"},
+};
+
+class NightSting : public ::testing::TestWithParam<StingCase> {
+protected:
+    platform::test::TempDir temp;
+};
+
+// Played as a player plays it, each night's scare comes with a sting that stands clearly above the bed
+// of sound: its loudest twentieth of a second at least 10 dB over the three seconds before it.
+TEST_P(NightSting, StandsTenDecibelsAboveTheSecondsBeforeIt) {
+    const StingCase& c = GetParam();
+    const fs::path wav = temp.path() / "night.wav";
+    const std::string script =
+        std::string(NINENIGHTS_TEST_FIXTURES) + "/play/night-" + std::to_string(c.night) + ".txt";
+    GameRun r = runGame("--headless --scene 3 --level " + std::to_string(c.night - 1) + " --data-dir '" +
+                        temp.path().string() + "' --play-script '" + script + "' --trace --capture-sound '" +
+                        wav.string() + "'");
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    std::optional<double> at;
+    std::string before;
+    for (const TraceEntry& e : traceEntries(r.out)) {
+        if (e.what.rfind("Canvas/Captions:", 0) != 0) continue;
+        if (e.what.find(c.caption) != std::string::npos && before.find(c.caption) == std::string::npos) {
+            at = e.at;
+            break;
+        }
+        before = e.what;
+    }
+    ASSERT_TRUE(at) << c.caption << " never shows\n" << r.out;
+    int rate = 0;
+    std::vector<std::int16_t> s = readWav(wav, &rate);
+    ASSERT_GT(rate, 0);
+    ASSERT_GT(static_cast<double>(s.size()) / rate, *at + 1.5);
+    const double bed = dbfs(s, *at - 3, *at - 0.05, rate);
+    double peak = -120;
+    for (double t = *at; t < *at + 1.5; t += 0.01)
+        peak = std::max(peak, dbfs(s, t, t + 0.05, rate));
+    RecordProperty("bed_dBFS", std::to_string(bed));
+    RecordProperty("peak_dBFS", std::to_string(peak));
+    EXPECT_GE(peak - bed, 10) << "bed " << bed << " dBFS, peak " << peak << " dBFS at " << *at << " s";
+}
+
+INSTANTIATE_TEST_SUITE_P(Nights, NightSting, ::testing::ValuesIn(kStings), nn::testing::caseName);
 
 } // namespace
 } // namespace nn::game
