@@ -22,6 +22,7 @@
 
 #include "app/run_game.h"
 #include "app/windowed.h"
+#include "flow/game_manager.h"
 #include "platform/core/ui.h"
 #include "platform/render/gl_screenshot.h"
 #include "platform/render/gl_ui_renderer.h"
@@ -807,6 +808,31 @@ TEST_F(OpenWindow, FingersOnTheOnScreenControlsActLikeTheKeys) {
     step();
 }
 
+// In play a click is Interact; held, Alt lets the cursor go so a button of the open view (the pause)
+// can be clicked, and let go the mouse looks again.
+TEST_F(OpenWindow, HoldingAltLetsTheCursorGoToClickAButtonOfTheView) {
+    ASSERT_TRUE(window.mouseLook());
+    key(SDL_SCANCODE_LALT, true);
+    step();
+    EXPECT_FALSE(window.mouseLook());
+    EXPECT_TRUE(input().lookCaptured) << "the game still plays";
+    mouseMove(30, 0);
+    mouseButton(SDL_BUTTON_LEFT, true, {150, 100}); // on Go
+    mouseButton(SDL_BUTTON_LEFT, false, {150, 100});
+    step();
+    EXPECT_EQ(presses(), 1);
+    EXPECT_FALSE(input().pressed(Action::Interact));
+    EXPECT_EQ(input().axis(InputAxis::LookX), 0) << "the free cursor does not turn the view";
+    key(SDL_SCANCODE_LALT, false);
+    step();
+    EXPECT_TRUE(window.mouseLook());
+    mouseButton(SDL_BUTTON_LEFT, true, {150, 100});
+    mouseButton(SDL_BUTTON_LEFT, false, {150, 100});
+    step();
+    EXPECT_EQ(presses(), 1);
+    EXPECT_TRUE(input().pressed(Action::Interact)) << "looking again, a click is Interact";
+}
+
 TEST_F(OpenWindow, LosingFocusLetsEverythingGoAndCallsBackOnce) {
     int calls = 0;
     window.onFocusLost = [&] { ++calls; };
@@ -928,6 +954,59 @@ TEST_F(OpenWindow, TextsNoLongerShownAreFreed) {
     for (int i = 0; i < 400; ++i)
         renderer.draw(world.engine(), 960, 540, &ui);
     EXPECT_EQ(renderer.stats().cachedTexts, 1) << "one text shown, one kept";
+}
+
+// Through the real gameplay scene: held, Alt lets the cursor go to the pause button; a click there
+// pauses, and the cursor stays out on the pause panel.
+TEST(WindowedGame, HoldingAltTheCursorClicksThePauseButtonAndStaysOutOnThePause) {
+    if (!glSkipReason().empty()) GTEST_SKIP() << glSkipReason();
+    nn::testing::TestWorld world;
+    world.useGameScenes();
+    game::GameManager::currentLevel = 1;
+    world.load(3);
+    platform::SdlWindow window;
+    platform::WindowOptions options;
+    options.width = 960;
+    options.height = 540;
+    options.fullscreen = false;
+    std::string error;
+    ASSERT_TRUE(window.open(world.settings, options, &error)) << error;
+    UiInteraction ui;
+    window.setUi(&ui);
+    auto step = [&] {
+        ASSERT_TRUE(window.pollEvents(world.engine()));
+        world.frames(1);
+    };
+    world.tick(3.5);
+    step();
+    ASSERT_TRUE(window.mouseLook()) << "in play the mouse looks";
+    platform::UiBox pause{};
+    for (const platform::UiNode& n : platform::layoutUi(world.engine(), {960, 540}))
+        if (n.object == world.at("Canvas/PauseButton")) pause = n.box;
+    ASSERT_GT(pause.size().x, 0);
+
+    auto push = [](SDL_Event e) { SDL_PushEvent(&e); };
+    SDL_Event alt{};
+    alt.type = SDL_KEYDOWN;
+    alt.key.keysym.scancode = SDL_SCANCODE_LALT;
+    push(alt);
+    step();
+    EXPECT_FALSE(window.mouseLook());
+    SDL_Event b{};
+    b.button.button = SDL_BUTTON_LEFT;
+    b.button.x = static_cast<int>(pause.center().x);
+    b.button.y = static_cast<int>(540 - pause.center().y);
+    b.type = SDL_MOUSEBUTTONDOWN;
+    push(b);
+    b.type = SDL_MOUSEBUTTONUP;
+    push(b);
+    step();
+    world.frames(1);
+    EXPECT_TRUE(world.at("Canvas/Pause")->activeSelf()) << "the button paused";
+    alt.type = SDL_KEYUP;
+    push(alt);
+    step();
+    EXPECT_FALSE(window.mouseLook()) << "the cursor stays out on the pause";
 }
 
 } // namespace

@@ -94,7 +94,11 @@ struct SdlWindow::Impl {
     bool relativeOn = false;
     bool relativeRefusedLogged = false;
 
-    bool mouseLook() const { return wantCapture && lookCaptured && focused; }
+    // Held, Alt lets the cursor go in play, so the buttons of the open view (the pause, the hint) can be
+    // clicked; let go, the mouse looks again.
+    bool cursorHeld = false;
+
+    bool mouseLook() const { return wantCapture && lookCaptured && focused && !cursorHeld; }
 
     // The player's bindings as scancodes and mouse buttons, remade when they change.
     std::optional<KeyBindings> bindingsApplied;
@@ -158,6 +162,7 @@ struct SdlWindow::Impl {
         padAxes.fill(0);
         mouseButtons.fill(false);
         navStickLatched = false;
+        cursorHeld = false;
     }
 
     Vec2 drawableScale() const {
@@ -473,6 +478,11 @@ bool SdlWindow::pollEvents(Engine& engine) {
                 break;
             }
             m.keys[static_cast<std::size_t>(sc)] = down;
+            if ((sc == SDL_SCANCODE_LALT || sc == SDL_SCANCODE_RALT) && !m.boundToAny(sc)) {
+                m.cursorHeld = m.keys[SDL_SCANCODE_LALT] || m.keys[SDL_SCANCODE_RALT];
+                m.applyMouseMode(log);
+                if (!m.cursorHeld && ui_) ui_->clearHover();
+            }
             if (!down || was || e.key.repeat) break;
             for (auto [bound, action] : {std::pair{BoundAction::Interact, Action::Interact},
                                          std::pair{BoundAction::Examine, Action::Examine},
