@@ -10,6 +10,7 @@
 #include "analytics/analytics.h"
 #include "audio/audio_manager.h"
 #include "flow/persisted_keys.h"
+#include "flow/story_effects.h"
 #include "platform/core/engine.h"
 #include "platform/core/world_components.h"
 #include "platform/services/device.h"
@@ -134,17 +135,8 @@ void GameManager::start() {
 }
 
 void GameManager::feederonoff() {
-    switch (currentLevel) {
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 8:
-        show(feeder, false);
-        break;
-    default:
-        break;
-    }
+    // The nights that leave the feeder out of the fridge hide it themselves.
+    runStoryEffects(StoryMoment::NightStart, *this);
 }
 
 void GameManager::TimeCheck() {

@@ -18,8 +18,6 @@ public:
     void setCabinetClosed() { cabinetOpen = false; }
     bool isCabinetOpen() const { return cabinetOpen; }
 
-    platform::Sequence Bats();
-
     template <class D>
     static void describe(D& d) {
         using C = DemoCabinetScript;
@@ -34,7 +32,6 @@ public:
 private:
     void setOpenerLabel(const char* text);
     void fire(const char* first, const char* second);
-    void almariScare();
 };
 
 // The handle the player uses to open or close a DemoCabinetScript.

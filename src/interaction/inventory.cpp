@@ -1,9 +1,9 @@
 #include "interaction/inventory.h"
 
-#include <map>
 #include <string>
 
 #include "flow/game_manager.h"
+#include "flow/story_effects.h"
 #include "platform/core/engine.h"
 #include "platform/scene/scene_loader.h"
 #include "platform/services/log.h"
@@ -12,15 +12,14 @@ namespace nn::game {
 
 using platform::SoundSource;
 
-namespace {
-std::map<std::string, ItemStoryEffect>& storyEffects() {
-    static std::map<std::string, ItemStoryEffect> effects;
-    return effects;
-}
-} // namespace
-
-void setItemStoryEffect(const char* tag, ItemStoryEffect effect) {
-    storyEffects()[tag] = effect;
+void setItemStoryEffect(int level, const char* tag, ItemStoryEffect effect) {
+    if (!effect) {
+        setStoryEffect(level, StoryMoment::Collected, tag, nullptr);
+        return;
+    }
+    setStoryEffect(level, StoryMoment::Collected, tag, [effect](platform::Component& where) {
+        if (auto* item = dynamic_cast<KelInteractableInventoryItemScript*>(&where)) effect(*item);
+    });
 }
 
 void KelInventoryManagerScript::awake() {
@@ -75,12 +74,7 @@ void KelInteractableInventoryItemScript::consumeInventoryItem() {
     if (hasBeenConsumed) return;
     std::vector<platform::MeshRenderer*> shown = renderers();
 
-    const std::string& tag = object().tag();
-    for (const char* storyTag : {"Car", "Horse", "Ball", "Key", "Shampoo", "Soap"}) {
-        if (tag != storyTag) continue;
-        auto it = storyEffects().find(tag);
-        if (it != storyEffects().end()) it->second(*this);
-    }
+    runStoryEffects(StoryMoment::Collected, *this, object().tag());
 
     for (platform::MeshRenderer* r : shown)
         r->setEnabled(false);

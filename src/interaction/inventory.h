@@ -72,8 +72,9 @@ private:
     std::vector<platform::SequenceId> story_;
 };
 
-// The story effect of a collected item, by its tag; each level that places items adds its own.
+// The story effect of an item collected on the night at a level index, by the item's tag: each night
+// that places items adds its own (flow/story_effects.h).
 using ItemStoryEffect = void (*)(KelInteractableInventoryItemScript& item);
-void setItemStoryEffect(const char* tag, ItemStoryEffect effect);
+void setItemStoryEffect(int level, const char* tag, ItemStoryEffect effect);
 
 } // namespace nn::game

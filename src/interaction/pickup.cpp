@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "flow/game_manager.h"
+#include "flow/story_effects.h"
 #include "platform/core/engine.h"
 #include "platform/core/world_components.h"
 #include "platform/physics/physics.h"
@@ -131,7 +132,6 @@ void KelInteractablePickupScript::onCollisionEnter(SceneObject& /*other*/, float
 }
 
 void KelInteractablePickupScript::doPickupPutdown(bool putback) {
-    GameManager* gm = GameManager::instance;
     const bool baby = object().tag() == "Baby";
     auto* anim = object().get<platform::AnimationController>();
     SceneObject* dummyObj = object().child("DummyObj");
@@ -140,38 +140,26 @@ void KelInteractablePickupScript::doPickupPutdown(bool putback) {
         pickButtonPulse(false);
         PlacedBack = false;
         if (MeshObj) {
-            if (GameManager::currentLevel == 3 && gm) show(gm->indicationl4, true);
             if (auto* skin = MeshObj->get<platform::SkinnedMeshStandIn>()) skin->setEnabled(true);
         }
         show(DummyBaby, false);
         beingPutBack = false;
         pickedUp = true;
         if (baby) {
-            if (gm) {
-                for (const platform::ObjectRef* o :
-                     {&gm->indicationl7, &gm->indicationl3, &gm->indicationl5, &gm->indicationl1})
-                    show(*o, true);
-            }
             if (anim) anim->setBool("isDrop", false);
             if (dummyObj) dummyObj->setLocalEulerAngles({16, 180, 0});
             for (const platform::ObjectRef* o : {&Dummy4, &Dummy5, &Dummy6, &dummy9, &dummy9m})
                 show(*o, false);
         }
         if (enableSounds) playRandom(pickupSounds, 1);
+        runStoryEffects(StoryMoment::PickedUp, *this, object().tag());
         return;
     }
 
     pickButtonPulse(false);
     if (baby) {
-        int level = GameManager::currentLevel;
-        if (gm && (level == 2 || level == 6)) {
-            show(gm->indicationl3, false);
-            show(gm->indicationl7, false);
-        }
         if (anim) anim->setBool("isDrop", true);
         if (dummyObj) dummyObj->setLocalEulerAngles({0, 180, 0});
-        if (gm) show(gm->indicationl5, false);
-        if (gm && (level == 3 || level == 4 || level == 5)) show(gm->feeder, true);
     }
     pickedUp = false;
     PlacedBack = true;
@@ -179,6 +167,7 @@ void KelInteractablePickupScript::doPickupPutdown(bool putback) {
         beingPutBack = true;
         playRandom(putBackSounds, 1);
     }
+    runStoryEffects(StoryMoment::PutDown, *this, object().tag());
 }
 
 namespace {

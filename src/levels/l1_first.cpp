@@ -1,7 +1,9 @@
 #include "levels/l1_first.h"
 
 #include "flow/game_manager.h"
+#include "flow/story_effects.h"
 #include "levels/level_steps.h"
+#include "levels/night_stories.h"
 
 namespace nn::game {
 
@@ -16,11 +18,8 @@ void L1first::start() {
 
 platform::Sequence L1first::StartText() {
     co_await wait(3);
-    // The eighth night leaves its feeder on the kitchen island: the task says where it really is.
-    if (GameManager::currentLevel == 0)
-        setTask("- Feed the baby from the feeder in the fridge");
-    else if (GameManager::currentLevel == 7)
-        setTask("- Feed the baby from the feeder on the kitchen island");
+    // Nights 1 and 8 share this step; each writes its own task.
+    runStoryEffects(StoryMoment::BabyWaits, *this);
 }
 
 void L1first::onTriggerEnter(SceneObject& other) {
@@ -36,10 +35,7 @@ void L1first::onTriggerEnter(SceneObject& other) {
         hide(babydummy);
         show(CutBaby);
     }
-    if (GameManager::currentLevel == 7) {
-        if (fire) show(fire);
-        playerCamMove(true);
-    }
+    runStoryEffects(StoryMoment::BabyFed, *this);
     show(Nextr);
     hideHud();
     startSequence(Next());
@@ -69,6 +65,19 @@ platform::Sequence L1first::Next() {
 
 void L1first::onTriggerExit(SceneObject& other) {
     if (tagged(other, "Player")) clearPrompt(*this);
+}
+
+void addNightOneStory() {
+    constexpr int night = 0;
+    setStoryEffect(night, StoryMoment::BabyWaits, "",
+                   [](platform::Component&) { setTask("- Feed the baby from the feeder in the fridge"); });
+    // The feeder taken from the fridge: its sound shows.
+    setStoryEffect(night, StoryMoment::PickedUp, "Feed", [](platform::Component&) {
+        if (L1first::instance) show(L1first::instance->DummySound);
+    });
+    setStoryEffect(night, StoryMoment::PickedUp, "Baby", [](platform::Component&) {
+        if (GameManager* gm = manager()) show(gm->indicationl1);
+    });
 }
 
 } // namespace nn::game

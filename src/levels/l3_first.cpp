@@ -1,6 +1,8 @@
 #include "levels/l3_first.h"
 
+#include "flow/story_effects.h"
 #include "levels/level_steps.h"
+#include "levels/night_stories.h"
 
 namespace nn::game {
 
@@ -37,6 +39,16 @@ void L3First::onTriggerEnter(SceneObject& other) {
 platform::Sequence L3First::EndText() {
     co_await wait(3);
     closeAnnouncementDirectly("- Change baby's diaper by putting on the new one.");
+}
+
+void addNightThreeStory() {
+    constexpr int night = 2;
+    setStoryEffect(night, StoryMoment::PickedUp, "Baby", [](platform::Component&) {
+        if (GameManager* gm = manager()) show(gm->indicationl3);
+    });
+    setStoryEffect(night, StoryMoment::PutDown, "Baby", [](platform::Component&) {
+        if (GameManager* gm = manager()) hide(gm->indicationl3);
+    });
 }
 
 } // namespace nn::game

@@ -2,9 +2,12 @@
 
 #include <string>
 
+#include "flow/story_effects.h"
 #include "interaction/inventory.h"
+#include "interaction/pickup.h"
 #include "levels/l4_fourth.h"
 #include "levels/level_steps.h"
+#include "levels/night_stories.h"
 #include "platform/core/engine.h"
 
 namespace nn::game {
@@ -59,9 +62,18 @@ bool allToysFound(const platform::Component& from) {
     return true;
 }
 
-void setToyStoryEffects() {
+void addNightFourStory() {
+    constexpr int night = 3;
     for (const char* tag : {"Car", "Horse", "Ball"})
-        setItemStoryEffect(tag, toyFound);
+        setItemStoryEffect(night, tag, toyFound);
+    setStoryEffect(night, StoryMoment::NightStart, "", hideFeeder);
+    // Whatever the player takes up that has a model to show, the indication shows too.
+    setStoryEffect(night, StoryMoment::PickedUp, "", [](platform::Component& where) {
+        auto* pickup = dynamic_cast<KelInteractablePickupScript*>(&where);
+        GameManager* gm = manager();
+        if (pickup && pickup->MeshObj && gm) show(gm->indicationl4);
+    });
+    setStoryEffect(night, StoryMoment::PutDown, "Baby", showFeeder);
 }
 
 } // namespace nn::game

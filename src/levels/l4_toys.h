@@ -6,8 +6,7 @@ class Component;
 
 namespace nn::game {
 
-// Night 4's toys: the story effects of the items tagged "Car", "Horse" and "Ball".
-void setToyStoryEffects();
+// Night 4's toys are the story effects of the items tagged "Car", "Horse" and "Ball" (addNightFourStory).
 // All three toys are in the inventory.
 bool allToysFound(const platform::Component& from);
 

@@ -28,6 +28,8 @@ public:
     void onTriggerEnter(platform::SceneObject& other) override;
 
     platform::Sequence Lightening();
+    // The cupboard scare's bats fly off.
+    platform::Sequence BatsAway();
 
     template <class D>
     static void describe(D& d) {

@@ -1,7 +1,10 @@
 #include "levels/l6_second.h"
 
+#include "flow/story_effects.h"
+#include "interaction/inventory.h"
 #include "levels/l6_first.h"
 #include "levels/level_steps.h"
+#include "levels/night_stories.h"
 #include "platform/core/world_components.h"
 
 namespace nn::game {
@@ -59,6 +62,13 @@ void L6Second::KeyCollected(KelInteractableInventoryItemScript& /*item*/) {
         hide(wall);
     play(&GameManager::Scream);
     level->startSequence(level->KeyPopup());
+}
+
+void addNightSixStory() {
+    constexpr int night = 5;
+    setStoryEffect(night, StoryMoment::NightStart, "", hideFeeder);
+    setStoryEffect(night, StoryMoment::PutDown, "Baby", showFeeder);
+    setItemStoryEffect(night, "Key", L6Second::KeyCollected);
 }
 
 } // namespace nn::game

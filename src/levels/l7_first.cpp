@@ -1,6 +1,9 @@
 #include "levels/l7_first.h"
 
+#include "flow/story_effects.h"
+#include "interaction/inventory.h"
 #include "levels/level_steps.h"
+#include "levels/night_stories.h"
 #include "platform/core/engine.h"
 #include "platform/core/tween.h"
 
@@ -74,6 +77,19 @@ void L7First::SoapCollected(KelInteractableInventoryItemScript& /*item*/) {
     if (!instance) return;
     show(instance->next);
     setTask("- Give baby a bath.");
+}
+
+void addNightSevenStory() {
+    constexpr int night = 6;
+    setStoryEffect(night, StoryMoment::NightStart, "", hideFeeder);
+    setStoryEffect(night, StoryMoment::PickedUp, "Baby", [](platform::Component&) {
+        if (GameManager* gm = manager()) show(gm->indicationl7);
+    });
+    setStoryEffect(night, StoryMoment::PutDown, "Baby", [](platform::Component&) {
+        if (GameManager* gm = manager()) hide(gm->indicationl7);
+    });
+    setItemStoryEffect(night, "Shampoo", L7First::ShampooCollected);
+    setItemStoryEffect(night, "Soap", L7First::SoapCollected);
 }
 
 } // namespace nn::game

@@ -2,8 +2,10 @@
 
 #include "flow/camera_helpers.h"
 #include "flow/persisted_keys.h"
+#include "flow/story_effects.h"
 #include "interaction/inventory.h"
 #include "levels/level_steps.h"
+#include "levels/night_stories.h"
 #include "platform/core/engine.h"
 #include "platform/core/tween.h"
 #include "platform/core/world_components.h"
@@ -112,6 +114,14 @@ void L9First::KeyCollected(KelInteractableInventoryItemScript& item) {
     hide(level->Updoorlocked);
     show(level->dummymid);
     item.startStorySequence(item.Delays());
+}
+
+void addNightNineStory() {
+    constexpr int night = 8;
+    setStoryEffect(night, StoryMoment::NightStart, "", hideFeeder);
+    // Any cabinet opened on the last night gives the feeder back.
+    setStoryEffect(night, StoryMoment::CabinetOpened, "", showFeeder);
+    setItemStoryEffect(night, "Key", L9First::KeyCollected);
 }
 
 } // namespace nn::game

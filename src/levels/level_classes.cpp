@@ -37,22 +37,13 @@
 #include "levels/l9_first.h"
 #include "levels/l9_washroom.h"
 #include "levels/lightrening.h"
+#include "levels/night_stories.h"
 #include "levels/randomlight.h"
 #include "levels/running_scrpit.h"
 #include "levels/watersound.h"
 #include "platform/core/reflect.h"
 
 namespace nn::game {
-
-namespace {
-
-// The key opens a door on the sixth and the last night; elsewhere it is only picked up.
-void keyCollected(KelInteractableInventoryItemScript& item) {
-    if (GameManager::currentLevel == 5) L6Second::KeyCollected(item);
-    if (GameManager::currentLevel == 8) L9First::KeyCollected(item);
-}
-
-} // namespace
 
 void registerLevelClasses(platform::Registry& r) {
     r.add<CutScene>("CutScene");
@@ -77,7 +68,6 @@ void registerLevelClasses(platform::Registry& r) {
     r.add<L4third>("L4third");
     r.add<L4Fourth>("L4Fourth");
     r.add<L4End>("L4End");
-    setToyStoryEffects();
     r.add<L5Almari>("L5Almari");
     r.add<L5Baby>("L5Baby");
     r.add<L5HorrorBaby>("L5HorrorBaby");
@@ -100,9 +90,10 @@ void registerLevelClasses(platform::Registry& r) {
     r.add<l1Sound>("l1Sound");
     r.add<L2Sound>("L2Sound");
 
-    setItemStoryEffect("Key", keyCollected);
-    setItemStoryEffect("Shampoo", L7First::ShampooCollected);
-    setItemStoryEffect("Soap", L7First::SoapCollected);
+    // What each night adds to the shared house.
+    for (void (*addStory)() : {addNightOneStory, addNightThreeStory, addNightFourStory, addNightFiveStory,
+                               addNightSixStory, addNightSevenStory, addNightEightStory, addNightNineStory})
+        addStory();
 }
 
 } // namespace nn::game

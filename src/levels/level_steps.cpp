@@ -208,4 +208,19 @@ void endGame() {
     show(gm->GameEndedPanel);
 }
 
+void hideFeeder(Component&) {
+    if (GameManager* gm = manager()) hide(gm->feeder);
+}
+
+void showFeeder(Component&) {
+    if (GameManager* gm = manager()) show(gm->feeder);
+}
+
+void screamOnce(Component& where) {
+    auto& store = where.services().store;
+    if (store.getInt(keys::Ekbaar) != 0) return;
+    store.setInt(keys::Ekbaar, 1);
+    play(&GameManager::Scream);
+}
+
 } // namespace nn::game::steps

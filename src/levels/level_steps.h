@@ -95,4 +95,11 @@ void completeLevel();
 // per level attempt; a time-out that came first stands.
 void endGame();
 
+// Story effects several nights share (flow/story_effects.h).
+// The game manager's feeder, hidden at the night's start or shown when the baby is set down.
+void hideFeeder(Component& where);
+void showFeeder(Component& where);
+// The upstairs door's scream, once a night attempt (the store's "Ekbaar", cleared at each start).
+void screamOnce(Component& where);
+
 } // namespace nn::game::steps

@@ -221,8 +221,7 @@ TEST_F(CabinetTest, FewerScaryWallsThanRealOnesIsReportedAndTheOthersStillTurn) 
     start(4, house(level5(true)));
     L5Almari::instance->L5Bool = true;
     handle("Wardrobe")->activate();
-    EXPECT_TRUE(
-        world.logged.hasError("DemoCabinetScript:: L5Almari.WallScary has fewer entries than WallReal"));
+    EXPECT_TRUE(world.logged.hasError("L5Almari.WallScary has fewer entries than WallReal"));
     EXPECT_FALSE(active("Walls/Real1"));
     EXPECT_FALSE(active("Walls/Real2"));
     EXPECT_TRUE(active("Walls/Scary1"));

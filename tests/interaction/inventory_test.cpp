@@ -63,7 +63,8 @@ TEST_F(InventoryTest, CreationSetsTheKindTheSoundAndReportsAMissingSource) {
 }
 
 TEST_F(InventoryTest, ConsumingHidesTheItemOnceAndRemovesItAfterItsSound) {
-    setItemStoryEffect("Horse", [](KelInteractableInventoryItemScript& i) { i.startSequence(i.Horse()); });
+    setItemStoryEffect(GameManager::currentLevel, "Horse",
+                       [](KelInteractableInventoryItemScript& i) { i.startSequence(i.Horse()); });
     auto* horse = item("Horse");
     platform::ObjectRef ref(&horse->object());
     horse->consumeInventoryItem();
@@ -76,12 +77,12 @@ TEST_F(InventoryTest, ConsumingHidesTheItemOnceAndRemovesItAfterItsSound) {
     EXPECT_TRUE(ref) << "stays while its pick-up sound plays";
     world.tick(1.0);
     EXPECT_FALSE(ref) << "removed once the sound is over";
-    setItemStoryEffect("Horse", nullptr);
+    setItemStoryEffect(GameManager::currentLevel, "Horse", nullptr);
 }
 
 TEST_F(InventoryTest, TheItemOutlivesItsShortSoundUntilItsStorySequenceEnds) {
     // The story's 4 s wait is longer than the pick-up sound: ending with the sound would cut it short.
-    setItemStoryEffect("Horse",
+    setItemStoryEffect(GameManager::currentLevel, "Horse",
                        [](KelInteractableInventoryItemScript& i) { i.startStorySequence(i.Horse()); });
     auto* horse = item("Horse");
     platform::ObjectRef ref(&horse->object());
@@ -91,7 +92,7 @@ TEST_F(InventoryTest, TheItemOutlivesItsShortSoundUntilItsStorySequenceEnds) {
     EXPECT_TRUE(ref) << "kept, unseen, while its sequence waits";
     world.tick(0.7);
     EXPECT_FALSE(ref) << "removed once the sequence is over";
-    setItemStoryEffect("Horse", nullptr);
+    setItemStoryEffect(GameManager::currentLevel, "Horse", nullptr);
 }
 
 TEST_F(InventoryTest, ASilentItemGoesOnItsNextFrame) {

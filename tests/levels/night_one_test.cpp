@@ -157,6 +157,21 @@ TEST_F(NightOne, TheSofaCompletesTheNightOnceAndStopsTheClock) {
     EXPECT_TRUE(active("Canvas/LevelComplete"));
 }
 
+TEST_F(NightOne, TakingTheFeederFromTheFridgeCreaksADoorUpstairsOnlyOnTheFirstNight) {
+    SceneObject* feeder = world.at("House/Kitchen/Fridge/Feeder");
+    EXPECT_FALSE(active("Levels/Night 1/DummySound"));
+    feeder->get<KelInteractablePickupScript>()->doPickupPutdown(false);
+    EXPECT_TRUE(active("Levels/Night 1/DummySound"));
+    EXPECT_TRUE(world.at("Levels/Night 1/DummySound")->get<platform::SoundSource>()->isPlaying());
+
+    // The same fridge on the second night: nothing creaks.
+    GameManager::currentLevel = 1;
+    world.load(kGameplay);
+    world.tick(3.2);
+    world.at("House/Kitchen/Fridge/Feeder")->get<KelInteractablePickupScript>()->doPickupPutdown(false);
+    EXPECT_FALSE(world.at("Levels/Night 1/DummySound")->activeSelf());
+}
+
 TEST_F(NightOne, TheCryShowsItsCaptionWhileItPlays) {
     auto* captions = world.at("Canvas/Captions")->get<platform::Label>();
     world.frames(1);
