@@ -1,9 +1,7 @@
 #include "analytics/analytics.h"
 
-#include <array>
-#include <charconv>
-
 #include "platform/services/analytics_sdk.h"
+#include "platform/services/number_text.h"
 
 namespace nn::game {
 
@@ -24,10 +22,7 @@ void Analytics::attach(platform::AnalyticsSdk* s) {
 }
 
 std::string Analytics::formatValue(float value) {
-    std::array<char, 32> buf{};
-    auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), value);
-    if (ec != std::errc()) return "0";
-    return std::string(buf.data(), end);
+    return platform::shortestFloatText(value);
 }
 
 void Analytics::initialize(int /*val*/) {

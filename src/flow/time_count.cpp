@@ -1,13 +1,12 @@
 #include "flow/time_count.h"
 
-#include <array>
-#include <charconv>
 #include <cmath>
 
 #include "flow/persisted_keys.h"
 #include "platform/core/engine.h"
 #include "platform/services/device.h"
 #include "platform/services/key_value_store.h"
+#include "platform/services/number_text.h"
 
 namespace nn::game {
 
@@ -16,9 +15,7 @@ constexpr float kTimes[] = {300, 300, 300, 300, 280, 250, 250, 230, 200};
 }
 
 std::string TimeCount::formatFloat(float value) {
-    std::array<char, 32> buf{};
-    auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), value);
-    return ec == std::errc() ? std::string(buf.data(), end) : std::string("0");
+    return platform::shortestFloatText(value);
 }
 
 void TimeCount::setLabel(const std::string& text) {

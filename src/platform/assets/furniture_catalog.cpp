@@ -5,6 +5,8 @@
 #include <set>
 #include <sstream>
 
+#include "platform/services/number_text.h"
+
 namespace nn::platform {
 namespace {
 
@@ -73,8 +75,7 @@ std::optional<float> number(const std::map<std::string, std::string>& p, const s
     if (it == p.end()) return std::nullopt;
     float v = 0;
     const std::string& s = it->second;
-    auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (r.ec != std::errc() || !std::isfinite(v)) return std::nullopt;
+    if (!readFloat(s.data(), s.data() + s.size(), v) || !std::isfinite(v)) return std::nullopt;
     return v;
 }
 

@@ -2,17 +2,34 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <sys/stat.h>
 
 #include "platform/assets/model_cache.h"
 #include "platform/assets/zip_archive.h"
+#include "platform/services/build_target.h"
 #include "platform/services/log.h"
 
 namespace nn::platform {
 namespace {
 
 constexpr const char* kCatalogEntry = "PluginFurnitureCatalog.properties";
+
+// What a cached model made from the archive was made from. A browser's files are written afresh on
+// every page load, so there the contents tell, not the change time.
+std::string archiveStamp(const std::filesystem::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return "unknown";
+    std::string stamp = std::to_string(st.st_size) + " bytes, ";
+    if constexpr (kInBrowser) {
+        std::ifstream in(file, std::ios::binary);
+        std::vector<char> bytes(static_cast<std::size_t>(st.st_size));
+        if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) return "unknown";
+        return stamp + "contents " + std::to_string(hashBytes(bytes.data(), bytes.size()));
+    }
+    return stamp + "changed " + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+}
 
 std::string slotKey(std::string_view id, const std::vector<std::string>& parts) {
     std::string key(id);
@@ -64,12 +81,7 @@ ModelLibrary::ModelLibrary(Log& log, Options options) : log_(log), options_(std:
             file, &problems);
         for (const auto& p : problems)
             log_.warning("models: " + p);
-        struct stat st {};
-        std::string stamp = ::stat(file.c_str(), &st) == 0 ? std::to_string(st.st_size) + " bytes, changed " +
-                                                                 std::to_string(st.st_mtim.tv_sec) + "." +
-                                                                 std::to_string(st.st_mtim.tv_nsec)
-                                                           : "unknown";
-        archiveStamps_[file] = stamp;
+        archiveStamps_[file] = archiveStamp(file);
         for (auto& e : entries) {
             if (byId_.count(e.id)) continue; // the first archive to list an id keeps it
             byId_.emplace(e.id, entries_.size());

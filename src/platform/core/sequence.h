@@ -14,13 +14,14 @@
 // SceneObject::hideKeepingSequences() keeps its sequences: they wait while it is hidden and carry on once it
 // is shown again.
 
-#include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <queue>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/core/coroutine.h"
 
 namespace nn::platform {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include <epoxy/gl.h>
+#include "platform/render/gl_api.h"
 
 #include "platform/services/log.h"
 
@@ -13,7 +13,7 @@ namespace {
 
 GLuint compile(Log& log, GLenum type, std::initializer_list<const char*> parts, std::string_view owner,
                std::string_view what) {
-    std::vector<const char*> sources{"#version 330 core\n"};
+    std::vector<const char*> sources{gl::kShaderPrefix};
     sources.insert(sources.end(), parts.begin(), parts.end());
     GLuint s = glCreateShader(type);
     glShaderSource(s, static_cast<GLsizei>(sources.size()), sources.data(), nullptr);

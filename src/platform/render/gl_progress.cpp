@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include <epoxy/gl.h>
+#include "platform/render/gl_api.h"
 
 namespace nn::platform {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include <epoxy/gl.h>
+#include "platform/render/gl_api.h"
 
 #include "platform/core/particles.h"
 #include "platform/core/prop_library.h"
@@ -160,8 +160,8 @@ struct InstanceSet {
     }
 };
 
+// Its indices count from the start of the shared vertex buffer: WebGL2 has no base-vertex draws.
 struct MeshRange {
-    GLint baseVertex = 0;
     GLsizei firstIndex = 0;
     GLsizei indexCount = 0;
 };

@@ -11,9 +11,7 @@ public:
     std::vector<Vertex> vertices;
     std::vector<std::uint32_t> indices;
 
-    MeshRange begin() const {
-        return {static_cast<GLint>(vertices.size()), static_cast<GLsizei>(indices.size()), 0};
-    }
+    MeshRange begin() const { return {static_cast<GLsizei>(indices.size()), 0}; }
     void end(MeshRange& range) const {
         range.indexCount = static_cast<GLsizei>(indices.size()) - range.firstIndex;
     }
@@ -32,7 +30,7 @@ public:
         glm::vec3 n = vertices[base_ + a].normal + vertices[base_ + b].normal + vertices[base_ + c].normal;
         glm::vec3 face = glm::cross(at(b) - at(a), at(c) - at(a));
         if (glm::dot(face, n) < 0) std::swap(b, c);
-        indices.insert(indices.end(), {a, b, c});
+        indices.insert(indices.end(), {base_ + a, base_ + b, base_ + c});
     }
     void quad(std::uint32_t a, std::uint32_t b, std::uint32_t c, std::uint32_t d) {
         triangle(a, b, c);

@@ -87,7 +87,7 @@ void GlSceneRenderer::Impl::uploadMeshBuffers() {
         std::vector<int> layers;
         for (const ModelTexture& t : m.textures)
             layers.push_back(addTextureLayer(t));
-        const auto base = static_cast<GLint>(vertices.size());
+        const auto base = static_cast<std::uint32_t>(vertices.size());
         for (const ModelVertex& mv : m.vertices) {
             Vertex v;
             v.pos = (mv.position - centre) / size;
@@ -104,13 +104,13 @@ void GlSceneRenderer::Impl::uploadMeshBuffers() {
             vertices.push_back(v);
         }
         const auto first = static_cast<GLsizei>(indices.size());
-        indices.insert(indices.end(), m.indices.begin(), m.indices.end());
+        for (std::uint32_t i : m.indices)
+            indices.push_back(base + i);
         for (int detail = 0; detail < 2; ++detail) {
             auto& ranges = meshes[static_cast<std::size_t>(slot.shape + detail)];
-            ranges[0] = {base, first + static_cast<GLsizei>(m.opaque[static_cast<std::size_t>(detail)].first),
+            ranges[0] = {first + static_cast<GLsizei>(m.opaque[static_cast<std::size_t>(detail)].first),
                          static_cast<GLsizei>(m.opaque[static_cast<std::size_t>(detail)].count)};
-            ranges[1] = {base,
-                         first + static_cast<GLsizei>(m.transparent[static_cast<std::size_t>(detail)].first),
+            ranges[1] = {first + static_cast<GLsizei>(m.transparent[static_cast<std::size_t>(detail)].first),
                          static_cast<GLsizei>(m.transparent[static_cast<std::size_t>(detail)].count)};
         }
     }

@@ -34,9 +34,8 @@ void GlSceneRenderer::Impl::bindInstances(GLuint instanceVbo, int firstInstance,
 void GlSceneRenderer::Impl::drawMesh(int shape, bool transparent, int count) {
     const MeshRange& m = meshes[static_cast<std::size_t>(shape)][transparent ? 1 : 0];
     if (m.indexCount == 0) return;
-    glDrawElementsInstancedBaseVertex(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT,
-                                      reinterpret_cast<void*>(static_cast<std::size_t>(m.firstIndex) * 4),
-                                      count, m.baseVertex);
+    glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT,
+                            reinterpret_cast<void*>(static_cast<std::size_t>(m.firstIndex) * 4), count);
     ++stats.drawCalls;
 }
 
@@ -237,8 +236,10 @@ void GlSceneRenderer::Impl::particlePass(const FrameView& v) {
         if (!vertices) return;
         glBlendFunc(GL_SRC_ALPHA, additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
         glUniform1i(pu.additive, additive ? 1 : 0);
-        glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(vertices / 4 * 6), GL_UNSIGNED_INT,
-                                 nullptr, static_cast<GLint>(firstVertex));
+        // The quads' indices run on through the whole buffer (at most kMaxParticles of them), so the
+        // additive ones start at their own first quad's indices.
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(vertices / 4 * 6), GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(firstVertex / 4 * 6 * sizeof(std::uint32_t)));
         ++stats.drawCalls;
     };
     drawQuads(0, alphaVerts.size(), false);
@@ -321,9 +322,8 @@ void GlSceneRenderer::Impl::draw(Engine& engine, int width, int height, const Op
     stats = {};
     GLint callerFbo = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &callerFbo);
-    const bool srgbWrites = glIsEnabled(GL_FRAMEBUFFER_SRGB);
+    const gl::SrgbWritesOff linearWrites;
     glDisable(GL_SCISSOR_TEST);
-    glDisable(GL_FRAMEBUFFER_SRGB);
     width = std::max(width, 1);
     height = std::max(height, 1);
 
@@ -339,7 +339,6 @@ void GlSceneRenderer::Impl::draw(Engine& engine, int width, int height, const Op
         glUseProgram(0);
         glBindVertexArray(0);
         glActiveTexture(GL_TEXTURE0);
-        if (srgbWrites) glEnable(GL_FRAMEBUFFER_SRGB);
     };
     auto clearBlack = [&] {
         finish();

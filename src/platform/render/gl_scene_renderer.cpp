@@ -119,14 +119,13 @@ void GlSceneRenderer::setModels(ModelLibrary* models) {
 
 bool GlSceneRenderer::Impl::init() {
     release();
-    if (!epoxy_is_desktop_gl() || epoxy_gl_version() < 33) {
-        log.error("scene renderer: needs OpenGL 3.3, the context has " + std::to_string(epoxy_gl_version()));
+    if (std::string why; !gl::contextUsable(&why)) {
+        log.error("scene renderer: " + why);
         return false;
     }
-    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    const std::string_view name = renderer ? renderer : "";
+    const std::string name = gl::rendererName();
     software = name.find("llvmpipe") != name.npos || name.find("softpipe") != name.npos ||
-               name.find("swrast") != name.npos;
+               name.find("swrast") != name.npos || name.find("SwiftShader") != name.npos;
     if (!buildPrograms()) {
         release();
         return false;

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <system_error>
 
-#include <epoxy/gl.h>
+#include "platform/render/gl_api.h"
 #include <sys/stat.h>
 #include <unistd.h>
 

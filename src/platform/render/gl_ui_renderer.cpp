@@ -9,9 +9,9 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/render/gl_api.h"
 #include <SDL.h>
 #include <SDL_ttf.h>
-#include <epoxy/gl.h>
 
 #include "platform/core/engine.h"
 #include "platform/core/ui.h"

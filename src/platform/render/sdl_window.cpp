@@ -13,6 +13,8 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/input.h"
+#include "platform/render/gl_api.h"
+#include "platform/services/build_target.h"
 #include "platform/services/device.h"
 #include "platform/services/key_bindings.h"
 #include "platform/services/log.h"
@@ -299,9 +301,10 @@ bool SdlWindow::open(const Settings& settings, const WindowOptions& options, std
     if (windowlessFallback(SDL_GetCurrentVideoDriver()))
         return fail("no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY leads to one)");
 
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, gl::kContextMajor);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, gl::kContextMinor);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                        gl::kEmbedded ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
@@ -314,7 +317,7 @@ bool SdlWindow::open(const Settings& settings, const WindowOptions& options, std
     if (!m.window) return fail(std::string("cannot open a window: ") + SDL_GetError());
     SDL_SetWindowMinimumSize(m.window, 320, 180);
     m.gl = SDL_GL_CreateContext(m.window);
-    if (!m.gl) return fail(std::string("no OpenGL 3.3 core context: ") + SDL_GetError());
+    if (!m.gl) return fail(std::string("no OpenGL 3.3 core (or ES 3.0) context: ") + SDL_GetError());
     if (SDL_GL_MakeCurrent(m.window, m.gl) != 0)
         return fail(std::string("cannot use the OpenGL context: ") + SDL_GetError());
 
@@ -377,8 +380,10 @@ void SdlWindow::swap() {
         }
         ++m.probeSwaps;
     }
-    // Without a working vsync the display's rate stands in for it rather than spinning flat out.
+    // Without a working vsync the display's rate stands in for it rather than spinning flat out. In a
+    // browser the page's animation frames pace the game, and a wait here would hold the page up.
     int cap = m.frameCap > 0 ? m.frameCap : (m.vsyncMissing ? m.rate : 0);
+    if (kInBrowser) cap = 0;
     if (cap > 0) {
         auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
             std::chrono::duration<double>(1.0 / cap));

@@ -15,6 +15,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+// A new tab that cannot reach back to the game's page; a popup blocker may refuse it.
+EM_JS(int, nnOpenTab, (const char* url), {
+    var tab = window.open(UTF8ToString(url), "_blank");
+    if (!tab) return 0;
+    tab.opener = null;
+    return 1;
+});
+EM_JS(int, nnBrowserOnline, (), { return navigator.onLine ? 1 : 0; });
+#endif
+
 extern char** environ;
 
 namespace nn::platform {
@@ -90,6 +103,11 @@ bool DesktopDevice::openPage(std::string_view url) {
         return false;
     }
     log_.info("Opening " + std::string(url));
+#ifdef __EMSCRIPTEN__
+    if (nnOpenTab(std::string(url).c_str())) return true;
+    log_.error("Cannot open " + printable(url) + ": the browser refused a new tab");
+    return false;
+#else
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -128,6 +146,7 @@ bool DesktopDevice::openPage(std::string_view url) {
     }
     openers_.push_back(child);
     return true;
+#endif
 }
 
 void DesktopDevice::reapOpeners() {
@@ -158,6 +177,9 @@ bool DesktopDevice::isOnline() {
     if (onlineKnown_ && now - onlineCheckedAt_ < onlineCacheTime) {
         return lastOnline_;
     }
+#ifdef __EMSCRIPTEN__
+    lastOnline_ = nnBrowserOnline() != 0;
+#else
     ::ifaddrs* interfaces = nullptr;
     if (::getifaddrs(&interfaces) != 0) {
         lastOnline_ = false;
@@ -165,6 +187,7 @@ bool DesktopDevice::isOnline() {
         lastOnline_ = hasRoutableInterface(interfaces);
         ::freeifaddrs(interfaces);
     }
+#endif
     onlineKnown_ = true;
     onlineCheckedAt_ = now;
     return lastOnline_;

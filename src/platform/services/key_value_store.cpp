@@ -57,8 +57,19 @@ std::string compactUtcNow() {
     return text;
 }
 
+bool pathExists(const fs::path& path) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
+}
+
 // Never replaces an existing file: the damaged copy may be all that is left of the player's progress.
 int renameNoReplace(const fs::path& from, const fs::path& to) {
+#ifdef __EMSCRIPTEN__
+    // A browser's file system has neither renameat2 nor links; one page on one thread, so nothing can
+    // come between the look and the rename.
+    if (pathExists(to)) return EEXIST;
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+#else
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
         return 0;
     }
@@ -71,11 +82,7 @@ int renameNoReplace(const fs::path& from, const fs::path& to) {
     }
     ::unlink(from.c_str());
     return 0;
-}
-
-bool pathExists(const fs::path& path) {
-    std::error_code ec;
-    return fs::exists(fs::symlink_status(path, ec));
+#endif
 }
 
 } // namespace

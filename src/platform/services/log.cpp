@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#ifndef __EMSCRIPTEN__
 #include <execinfo.h>
+#endif
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -260,6 +262,15 @@ void LogCapture::clear() {
     lines_.clear();
 }
 
+#ifdef __EMSCRIPTEN__
+
+// A browser has no signals to catch: a fault of the game stops it, and the page shows why.
+bool installCrashHandler(const std::filesystem::path&) {
+    return true;
+}
+
+#else
+
 namespace {
 
 int crashFd = -1;
@@ -336,5 +347,7 @@ bool installCrashHandler(const std::filesystem::path& logFile) {
     }
     return true;
 }
+
+#endif
 
 } // namespace nn::platform

@@ -1,6 +1,7 @@
 #include "platform/services/settings.h"
 
 #include "platform/services/log.h"
+#include "platform/services/number_text.h"
 #include "platform/services/outside_input.h"
 
 #include <algorithm>
@@ -106,9 +107,7 @@ Overloaded(Ts...) -> Overloaded<Ts...>;
 
 // Shortest text that reads back as the same float, so the file says 0.3 rather than 0.30000001.
 json floatToJson(float value) {
-    char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    return json::parse(std::string_view(text, static_cast<size_t>(result.ptr - text)));
+    return json::parse(shortestFloatText(value));
 }
 
 std::string describe(const json& value) {

@@ -7,9 +7,12 @@
 #include <fstream>
 #include <system_error>
 
+#include <unistd.h>
+
+#ifndef __EMSCRIPTEN__
 #include <elf.h>
 #include <link.h>
-#include <unistd.h>
+#endif
 
 namespace nn::platform {
 
@@ -38,6 +41,7 @@ std::uint64_t fnv(std::uint64_t h, const void* data, std::size_t size) {
 
 constexpr std::uint64_t kFnvStart = 14695981039346656037ull;
 
+#ifndef __EMSCRIPTEN__
 std::string hex(const unsigned char* p, std::size_t n) {
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string s;
@@ -72,10 +76,15 @@ int findBuildId(dl_phdr_info* info, std::size_t, void* out) {
     }
     return 1;
 }
+#endif
 
 } // namespace
 
 std::string SoundCache::buildIdentity() {
+#ifdef __EMSCRIPTEN__
+    // The page's build names itself: its sources' hash, given when it was configured.
+    return NINENIGHTS_BUILD_ID;
+#else
     std::string id;
     dl_iterate_phdr(findBuildId, &id);
     if (!id.empty()) return id;
@@ -88,6 +97,7 @@ std::string SoundCache::buildIdentity() {
     std::snprintf(buf, sizeof buf, "exe-%llx-%llx", static_cast<unsigned long long>(size),
                   static_cast<unsigned long long>(time));
     return buf;
+#endif
 }
 
 SoundCache::SoundCache(fs::path folder, std::string build)
