@@ -1,11 +1,11 @@
 #include "game_classes.h"
 
-#include "ads/game_play_manager.h"
 #include "ads/tarn_ads_network.h"
 #include "audio/audio_manager.h"
 #include "flow/camera_helpers.h"
 #include "flow/concent_and_policy.h"
 #include "flow/game_manager.h"
+#include "flow/game_play_manager.h"
 #include "flow/levelcompletead.h"
 #include "flow/loading_screen.h"
 #include "flow/scene_flow.h"
@@ -92,6 +92,7 @@ void registerGameClasses(platform::Registry& r) {
 void registerGameContent(platform::Engine& engine) {
     registerProps(engine.props());
     registerEffects(engine.particleEffects());
+    answerCarryingFromPickups();
 }
 
 } // namespace nn::game

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "flow/persisted_keys.h"
+#include "keys/persisted_keys.h"
 #include "platform/core/engine.h"
 #include "platform/services/device.h"
 #include "platform/services/key_value_store.h"

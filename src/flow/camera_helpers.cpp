@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "interaction/pickup.h"
+#include "flow/carrying.h"
 #include "platform/core/engine.h"
 #include "platform/core/render_components.h"
 #include "platform/services/log.h"
@@ -115,8 +115,7 @@ void IKControl::onAnimatorIK() {
 }
 
 void BabyMesh::start() {
-    KelInteractablePickupScript* pickup = KelInteractablePickupScript::instance;
-    if (!pickup || !pickup->PlacedBack || !Baby) return;
+    if (!carrying::babyPutBack() || !Baby) return;
     if (auto* skin = Baby->get<platform::SkinnedMeshStandIn>()) skin->setEnabled(true);
 }
 

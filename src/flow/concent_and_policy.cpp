@@ -1,7 +1,7 @@
 #include "flow/concent_and_policy.h"
 
 #include "ads/tarn_ads_network.h"
-#include "flow/persisted_keys.h"
+#include "keys/persisted_keys.h"
 #include "platform/core/engine.h"
 #include "platform/services/key_value_store.h"
 #include "platform/services/log.h"

@@ -1,6 +1,6 @@
 #include "flow/cutscenes.h"
 
-#include "flow/persisted_keys.h"
+#include "keys/persisted_keys.h"
 #include "platform/core/engine.h"
 #include "platform/services/key_value_store.h"
 

@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <limits>
 
-#include "ads/game_play_manager.h"
 #include "ads/tarn_ads_network.h"
 #include "analytics/analytics.h"
 #include "audio/audio_manager.h"
-#include "flow/persisted_keys.h"
+#include "flow/game_play_manager.h"
 #include "flow/story_effects.h"
+#include "keys/persisted_keys.h"
 #include "platform/core/engine.h"
 #include "platform/core/world_components.h"
 #include "platform/services/device.h"

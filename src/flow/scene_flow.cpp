@@ -1,7 +1,7 @@
 #include "flow/scene_flow.h"
 
 #include "flow/game_manager.h"
-#include "flow/persisted_keys.h"
+#include "keys/persisted_keys.h"
 #include "platform/core/engine.h"
 #include "platform/core/ui.h"
 #include "platform/core/world_components.h"

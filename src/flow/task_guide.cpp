@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "flow/camera_helpers.h"
+#include "flow/carrying.h"
 #include "flow/game_manager.h"
-#include "interaction/pickup.h"
 #include "platform/core/engine.h"
 #include "platform/core/physics_world.h"
 #include "platform/core/render_components.h"
@@ -67,8 +67,7 @@ std::string TaskGuide::objectiveFor(const std::string& task) const {
 
 const SceneObject* TaskGuide::goal(const Step& step) const {
     if (step.item && !step.item->pendingDestroy()) {
-        auto* pickup = step.item->get<KelInteractablePickupScript>();
-        if (!pickup || !pickup->pickedUp) return step.item.get();
+        if (!carrying::inHands(*step.item)) return step.item.get();
     }
     return step.place.get();
 }

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "flow/persisted_keys.h"
+#include "keys/persisted_keys.h"
 #include "platform/core/engine.h"
 #include "platform/services/device.h"
 #include "platform/services/key_value_store.h"

@@ -8,7 +8,7 @@
 #include "analytics/analytics.h"
 #include "audio/audio_manager.h"
 #include "flow/game_manager.h"
-#include "flow/persisted_keys.h"
+#include "keys/persisted_keys.h"
 #include "platform/core/engine.h"
 #include "platform/core/input.h"
 #include "platform/services/device.h"

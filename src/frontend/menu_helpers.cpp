@@ -4,7 +4,7 @@
 #include <tuple>
 
 #include "flow/game_manager.h"
-#include "flow/persisted_keys.h"
+#include "keys/persisted_keys.h"
 #include "platform/core/services.h"
 #include "platform/services/key_value_store.h"
 #include "platform/services/settings.h"

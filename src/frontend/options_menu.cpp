@@ -5,8 +5,8 @@
 #include <unordered_map>
 
 #include "audio/audio_manager.h"
-#include "flow/persisted_keys.h"
 #include "frontend/menu_helpers.h"
+#include "keys/persisted_keys.h"
 #include "platform/core/engine.h"
 #include "platform/core/input.h"
 #include "platform/render/ui_layout.h"

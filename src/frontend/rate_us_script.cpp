@@ -1,7 +1,7 @@
 #include "frontend/rate_us_script.h"
 
 #include "flow/game_manager.h"
-#include "flow/persisted_keys.h"
+#include "keys/persisted_keys.h"
 #include "platform/core/engine.h"
 #include "platform/services/device.h"
 #include "platform/services/key_value_store.h"

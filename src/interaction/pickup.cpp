@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "flow/carrying.h"
 #include "flow/game_manager.h"
 #include "flow/story_effects.h"
 #include "platform/core/engine.h"
@@ -197,6 +198,19 @@ void KelPutBackScript::awake() {
     if (auto* collider = object().get<platform::Collider>()) collider->isTrigger = true;
     if (int layer = engine().layerIndex("KelPutBackObjects"); layer >= 0) object().setLayer(layer);
     if (myPickupObject) pickupObjectID = static_cast<int>(myPickupObject->instanceId());
+}
+
+void answerCarryingFromPickups() {
+    carrying::answerWith({
+        [](const platform::SceneObject& item) {
+            auto* pickup = item.get<KelInteractablePickupScript>();
+            return pickup && pickup->pickedUp;
+        },
+        [] {
+            const KelInteractablePickupScript* pickup = KelInteractablePickupScript::instance;
+            return pickup && pickup->PlacedBack;
+        },
+    });
 }
 
 } // namespace nn::game

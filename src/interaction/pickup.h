@@ -116,4 +116,7 @@ public:
 // Moves an object and everything under it to a layer.
 void setLayerRecursively(platform::SceneObject& object, int layer);
 
+// Answers the flow's questions about what the player carries (flow/carrying.h) from the pickups.
+void answerCarryingFromPickups();
+
 } // namespace nn::game

@@ -1,9 +1,9 @@
 #include "levels/l9_first.h"
 
 #include "flow/camera_helpers.h"
-#include "flow/persisted_keys.h"
 #include "flow/story_effects.h"
 #include "interaction/inventory.h"
+#include "keys/persisted_keys.h"
 #include "levels/level_steps.h"
 #include "levels/night_stories.h"
 #include "platform/core/engine.h"

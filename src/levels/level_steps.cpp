@@ -1,10 +1,10 @@
 #include "levels/level_steps.h"
 
 #include "flow/game_manager.h"
-#include "flow/persisted_keys.h"
 #include "interaction/cabinet.h"
 #include "interaction/interaction_manager.h"
 #include "interaction/pickup.h"
+#include "keys/persisted_keys.h"
 #include "platform/core/engine.h"
 #include "platform/core/ui.h"
 #include "platform/core/world_components.h"

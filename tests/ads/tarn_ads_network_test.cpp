@@ -1,5 +1,5 @@
 #include "ads/tarn_ads_network.h"
-#include "flow/persisted_keys.h"
+#include "keys/persisted_keys.h"
 
 #include <set>
 

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/run_game.h"
-#include "flow/persisted_keys.h"
+#include "keys/persisted_keys.h"
 #include "platform/core/ui.h"
 #include "platform/render/sdl_window.h"
 #include "platform/render/ui_layout.h"

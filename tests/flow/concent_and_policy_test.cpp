@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ads/tarn_ads_network.h"
-#include "flow/persisted_keys.h"
+#include "keys/persisted_keys.h"
 #include "platform/core/ui.h"
 #include "support/test_world.h"
 

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ads/game_play_manager.h"
 #include "flow/game_manager.h"
+#include "flow/game_play_manager.h"
 #include "flow/level_attempt.h"
 #include "levels/night_fixture.h"
 #include "platform/core/ui.h"

@@ -5,8 +5,8 @@
 
 #include "flow/game_manager.h"
 #include "flow/loading_screen.h"
-#include "flow/persisted_keys.h"
 #include "flow/scene_flow.h"
+#include "keys/persisted_keys.h"
 #include "platform/core/ui.h"
 #include "platform/core/world_components.h"
 #include "support/test_world.h"

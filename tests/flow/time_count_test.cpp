@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "flow/game_manager.h"
-#include "flow/persisted_keys.h"
 #include "flow/time_count.h"
+#include "keys/persisted_keys.h"
 #include "support/test_world.h"
 
 namespace nn::game {

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "flow/game_manager.h"
-#include "flow/persisted_keys.h"
+#include "keys/persisted_keys.h"
 #include "platform/render/ui_layout.h"
 #include "platform/render/ui_pointer.h"
 #include "support/named_case.h"

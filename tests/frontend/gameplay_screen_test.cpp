@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "flow/game_manager.h"
-#include "flow/persisted_keys.h"
+#include "keys/persisted_keys.h"
 #include "platform/core/ui.h"
 #include "platform/render/ui_layout.h"
 #include "platform/render/ui_pointer.h"

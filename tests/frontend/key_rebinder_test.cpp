@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "flow/persisted_keys.h"
 #include "frontend/key_rebinder.h"
+#include "keys/persisted_keys.h"
 #include "platform/core/input.h"
 #include "platform/core/ui.h"
 #include "platform/services/settings.h"

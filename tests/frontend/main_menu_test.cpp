@@ -7,8 +7,8 @@
 
 #include "audio/audio_manager.h"
 #include "flow/game_manager.h"
-#include "flow/persisted_keys.h"
 #include "frontend/main_menu.h"
+#include "keys/persisted_keys.h"
 #include "platform/core/input.h"
 #include "platform/core/ui.h"
 #include "support/named_case.h"

@@ -11,8 +11,8 @@
 
 #include "audio/audio_manager.h"
 #include "flow/game_manager.h"
-#include "flow/persisted_keys.h"
 #include "frontend/options_menu.h"
+#include "keys/persisted_keys.h"
 #include "platform/core/input.h"
 #include "platform/core/ui.h"
 #include "platform/render/ui_pointer.h"

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "flow/game_manager.h"
-#include "flow/persisted_keys.h"
 #include "frontend/rate_us_script.h"
+#include "keys/persisted_keys.h"
 #include "platform/core/ui.h"
 #include "support/test_world.h"
 

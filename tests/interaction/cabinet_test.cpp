@@ -4,8 +4,8 @@
 #include <string>
 
 #include "flow/game_manager.h"
-#include "flow/persisted_keys.h"
 #include "interaction/cabinet.h"
+#include "keys/persisted_keys.h"
 #include "levels/l5_almari.h"
 #include "platform/core/input.h"
 #include "platform/core/ui.h"

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "flow/game_manager.h"
-#include "flow/persisted_keys.h"
 #include "interaction/interaction_manager.h"
 #include "interaction/pickup.h"
+#include "keys/persisted_keys.h"
 #include "levels/l1_first.h"
 #include "levels/level_steps.h"
 #include "platform/core/ui.h"

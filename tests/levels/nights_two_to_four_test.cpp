@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "flow/game_manager.h"
-#include "flow/persisted_keys.h"
 #include "interaction/interaction_manager.h"
 #include "interaction/inventory.h"
 #include "interaction/pickup.h"
+#include "keys/persisted_keys.h"
 #include "platform/core/audio.h"
 #include "platform/core/ui.h"
 #include "platform/core/world_components.h"

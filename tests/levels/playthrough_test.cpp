@@ -17,7 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/run_game.h"
-#include "flow/persisted_keys.h"
+#include "keys/persisted_keys.h"
 #include "platform/services/key_value_store.h"
 #include "platform/services/log.h"
 #include "support/temp_dir.h"

@@ -4,9 +4,9 @@
 
 #include "analytics/analytics.h"
 #include "flow/game_manager.h"
-#include "flow/persisted_keys.h"
 #include "frontend/rate_us_script.h"
 #include "game_classes.h"
+#include "keys/persisted_keys.h"
 
 namespace nn::testing {
 

@@ -4,7 +4,7 @@
 
 #include "ads/tarn_ads_network.h"
 #include "flow/game_manager.h"
-#include "flow/persisted_keys.h"
+#include "keys/persisted_keys.h"
 #include "platform/core/audio.h"
 #include "support/test_world.h"
 

@@ -1,4 +1,4 @@
-#include "ads/game_play_manager.h"
+#include "flow/game_play_manager.h"
 
 #include "ads/tarn_ads_network.h"
 #include "analytics/analytics.h"

@@ -1,4 +1,4 @@
-#include "flow/persisted_keys.h"
+#include "keys/persisted_keys.h"
 
 #include "platform/services/key_value_store.h"
 

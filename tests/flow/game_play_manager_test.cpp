@@ -1,11 +1,11 @@
-#include "ads/game_play_manager.h"
+#include "flow/game_play_manager.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "ads/tarn_ads_network.h"
 #include "flow/game_manager.h"
-#include "flow/persisted_keys.h"
+#include "keys/persisted_keys.h"
 #include "platform/core/ui.h"
 #include "support/test_world.h"
 
