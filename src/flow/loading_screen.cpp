@@ -1,5 +1,7 @@
 #include "flow/loading_screen.h"
 
+#include <string>
+
 #include "ads/tarn_ads_network.h"
 #include "flow/scene_names.h"
 #include "platform/core/engine.h"
@@ -16,6 +18,12 @@ constexpr float kFillPerSecond = 0.3f;
 void LoadingScreen::update() {
     auto& audio = engine().audio();
     audio.setListenerVolume(0);
+    if (failed_) return;
+    if (requested_) {
+        // Asked for last frame: had it loaded, this screen would be gone with its scene.
+        if (engine().failedLoads() != failedBefore_) showFailure();
+        return;
+    }
     if (services().device.isOnline()) {
         if (LoadingAD) LoadingAD->setActive(true);
     } else if (Loading) {
@@ -32,6 +40,8 @@ void LoadingScreen::update() {
             ads->ShowInterstitialInGame();
         isOk = true;
     } else if (bar->fillAmount >= 0.95f) {
+        requested_ = true;
+        failedBefore_ = engine().failedLoads();
         if (engine().activeSceneIndex() == scenes::kGameplayPosition) {
             audio.setListenerVolume(0);
             audio.setListenerPaused(true);
@@ -39,7 +49,33 @@ void LoadingScreen::update() {
         } else {
             engine().loadScene(scenes::kGameplay);
         }
+        // A name not in the build order is refused at once, and said so.
+        if (engine().failedLoads() != failedBefore_) showFailure();
     }
+}
+
+void LoadingScreen::showFailure() {
+    failed_ = true;
+    const std::string& scene = engine().lastFailedLoad().scene;
+    if (auto* label = LoadFailedText ? LoadFailedText->get<platform::Label>() : nullptr)
+        label->text = "\"" + scene + "\" cannot be opened. The log says why.";
+    if (LoadFailed)
+        LoadFailed->setActive(true);
+    else
+        services().log.error("LoadingScreen: no LoadFailed panel to show");
+}
+
+void LoadingScreen::BackToMenu() {
+    // Tried again from the start: a menu that cannot be loaded either brings this panel back.
+    failed_ = false;
+    requested_ = true;
+    failedBefore_ = engine().failedLoads();
+    if (LoadFailed) LoadFailed->setActive(false);
+    engine().loadScene(scenes::kMainMenu);
+}
+
+void LoadingScreen::QuitGame() {
+    services().device.quit();
 }
 
 } // namespace nn::game

@@ -1,27 +1,45 @@
 #pragma once
 
+#include <string>
+
 #include "platform/core/component.h"
 
 namespace nn::game {
 
 // The loading bar between the menu and play, both ways: in the loading scene it loads the house, inside
-// the gameplay scene's loading group it goes back to the menu.
+// the gameplay scene's loading group it goes back to the menu. A scene that cannot be loaded is asked
+// for once: its panel names it and offers the menu (or quitting) instead of a bar that never ends.
 class LoadingScreen : public platform::Component {
 public:
     platform::ObjectRef filling; // carries the bar's image
     bool isOk = false;           // the interstitial has been asked for
     platform::ObjectRef LoadingAD;
     platform::ObjectRef Loading;
+    platform::ObjectRef LoadFailed;     // the panel shown when the scene cannot be loaded
+    platform::ObjectRef LoadFailedText; // carries the label that names it
 
     void update() override;
+    void BackToMenu();
+    void QuitGame();
 
     template <class D>
     static void describe(D& d) {
         d.field("filling", &LoadingScreen::filling)
             .field("isOk", &LoadingScreen::isOk)
             .field("LoadingAD", &LoadingScreen::LoadingAD)
-            .field("Loading", &LoadingScreen::Loading);
+            .field("Loading", &LoadingScreen::Loading)
+            .field("LoadFailed", &LoadingScreen::LoadFailed)
+            .field("LoadFailedText", &LoadingScreen::LoadFailedText)
+            .op("BackToMenu", &LoadingScreen::BackToMenu)
+            .op("QuitGame", &LoadingScreen::QuitGame);
     }
+
+private:
+    void showFailure();
+
+    bool requested_ = false;
+    int failedBefore_ = 0; // the engine's failed loads when the scene was asked for
+    bool failed_ = false;
 };
 
 } // namespace nn::game

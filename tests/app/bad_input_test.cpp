@@ -8,6 +8,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -112,6 +113,61 @@ TEST_F(BadInput, ATemplateUsingItselfStopsTheRunAtOnceWithOneMessage) {
                 HasSubstr("ninenights: s.json: object 'Root/a' (from template 'Loop'), field 'template': "
                           "template 'Loop' uses itself (Loop -> Loop)"));
 }
+
+// A scene that cannot be loaded, reached through a loading screen (into play, or back to the menu): it is
+// asked for once, its panel names it and offers the menu, and the log says why once.
+struct BrokenLoad {
+    const char* name;
+    const char* file;  // the scene file that gets a dangling reference
+    const char* start; // how the run gets to the loading screen
+    const char* panel;
+    const char* scene;
+    const char* after; // the scene once its Menu is pressed
+};
+
+void PrintTo(const BrokenLoad& b, std::ostream* out) {
+    *out << b.name;
+}
+
+class BrokenLoadRun : public BadInput, public ::testing::WithParamInterface<BrokenLoad> {};
+
+TEST_P(BrokenLoadRun, IsTriedOnceAndOffersTheMenu) {
+    const BrokenLoad& c = GetParam();
+    fs::copy(NINENIGHTS_SCENES_DIR, dir / "scenes", fs::copy_options::recursive);
+    auto doc = nlohmann::json::parse(readFile(dir / "scenes" / c.file));
+    doc["objects"].push_back(
+        {{"name", "Broken"}, {"components", {{{"class", "LoadingScreen"}, {"filling", "Nowhere"}}}}});
+    writeFile(dir / "scenes" / c.file, doc.dump());
+    GameRun r = runGame("--headless --seconds 20 --trace --data-dir '" + dir.string() + "' --scenes " +
+                        at("scenes") + " " + c.start);
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_THAT(r.out, HasSubstr(std::string(c.panel) + "/Text: \"\"" + c.scene + "\" cannot be opened."));
+    const std::string why =
+        std::string(c.file) +
+        ": object 'Broken', component 'LoadingScreen', field 'filling': reference 'Nowhere' not found";
+    const std::string log = readFile(dir / "ninenights.log");
+    int said = 0;
+    for (std::size_t at = log.find(why); at != std::string::npos; at = log.find(why, at + 1))
+        ++said;
+    EXPECT_EQ(said, 1) << log;
+    EXPECT_LT(log.size(), 2000u) << "nothing else piles up in the log";
+
+    // Its Menu button is the way out.
+    r = runGame("--headless --seconds 20 --data-dir '" + dir.string() + "' --scenes " + at("scenes") + " " +
+                c.start + " --press '" + c.panel + "/Menu@15' --dump-state " + at("state.json"));
+    ASSERT_EQ(r.exitCode, 0) << r.out;
+    auto state = nlohmann::json::parse(readFile(dir / "state.json"));
+    EXPECT_EQ(state["scene"]["name"], c.after) << "a menu that cannot be loaded leaves the panel up again";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenes, BrokenLoadRun,
+    ::testing::Values(BrokenLoad{"IntoPlay", "gameplay.json", "--scene 2", "Canvas/LoadFailed",
+                                 "Zazoru Rozad Urar demo_scene", "Main Menu"},
+                      BrokenLoad{"BackToTheMenu", "main_menu.json",
+                                 "--scene 3 --press Canvas/PauseButton@8 --press Canvas/Pause/Menu@9",
+                                 "Canvas/Loading/LoadFailed", "Main Menu", "Zazoru Rozad Urar demo_scene"}),
+    nn::testing::caseName);
 
 // --dump-state replaces a regular file only: what else stands at the name is left as it was.
 struct DumpTarget {

@@ -322,8 +322,11 @@ void Engine::loadScene(int buildIndex) {
 void Engine::loadScene(std::string_view name) {
     int index = library_ ? library_->indexOf(name) : -1;
     if (index < 0) {
-        log().error("Scene '" + std::string(name) +
-                    "' couldn't be loaded because it is not in the build order");
+        std::string why =
+            "Scene '" + std::string(name) + "' couldn't be loaded because it is not in the build order";
+        log().error(why);
+        ++failedLoads_;
+        lastFailedLoad_ = {-1, std::string(name), {why}};
         return;
     }
     pendingLoad_ = index;
@@ -351,6 +354,12 @@ void Engine::performPendingLoad() {
     if (!loadSceneNow(index, &errors)) {
         for (const std::string& e : errors)
             log().error(e);
+        ++failedLoads_;
+        lastFailedLoad_.buildIndex = index;
+        lastFailedLoad_.scene = library_ && index >= 0 && index < static_cast<int>(library_->build().size())
+                                    ? library_->build()[static_cast<std::size_t>(index)].name
+                                    : std::to_string(index);
+        lastFailedLoad_.errors = std::move(errors);
     }
 }
 

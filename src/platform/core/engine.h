@@ -108,6 +108,14 @@ public:
     int activeSceneIndex() const { return activeScene_; }
     std::string activeSceneName() const;
     int sceneLoads() const { return sceneLoads_; }
+    // Requested loads that could not be done (each said in the log as it failed), and the last of them.
+    struct FailedLoad {
+        int buildIndex = -1;
+        std::string scene; // its name in the build order, or the position as asked
+        std::vector<std::string> errors;
+    };
+    int failedLoads() const { return failedLoads_; }
+    const FailedLoad& lastFailedLoad() const { return lastFailedLoad_; }
     // Used by the scene loader once a scene is built: the old scene goes, the new one becomes live.
     // Objects come parents first, their parent and child links already set.
     void replaceScene(std::vector<std::unique_ptr<SceneObject>> objects, int buildIndex,
@@ -197,6 +205,8 @@ private:
     std::optional<int> pendingLoad_;
     int activeScene_ = -1;
     int sceneLoads_ = 0;
+    int failedLoads_ = 0;
+    FailedLoad lastFailedLoad_;
     std::int64_t nextInstanceId_ = 1;
     FrameTime time_;
     bool suspended_ = false;

@@ -10,6 +10,7 @@
 #include <execinfo.h>
 #endif
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace nn::platform {
@@ -154,7 +155,31 @@ void Log::writeFileLine(LogLevel level, std::string_view line) {
     text += ": ";
     text += escapeControls(line);
     text += '\n';
+    if (fileBytes_ + text.size() > fileLimit_ && fileBytes_ > 0) {
+        // Full: it moves aside and a new one starts, so a fault repeated for ever cannot fill the disk.
+        const int full = fileFd_;
+        fileFd_ = -1;
+        ::close(full);
+        rotate();
+        fileFd_ = ::open(filePath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+        fileBytes_ = 0;
+        if (fileFd_ < 0) return;
+    }
     writeAll(fileFd_, text);
+    fileBytes_ += text.size();
+}
+
+bool Log::rotate() {
+    std::filesystem::path previous = filePath_, older = filePath_;
+    previous += ".1";
+    older += ".2";
+    if (std::rename(previous.c_str(), older.c_str()) != 0 && errno != ENOENT) return false;
+    return std::rename(filePath_.c_str(), previous.c_str()) == 0 || errno == ENOENT;
+}
+
+void Log::setFileLimit(std::size_t bytes) {
+    std::lock_guard lock(mutex_);
+    fileLimit_ = bytes;
 }
 
 void Log::writeStderrLine(LogLevel level, std::string_view line) {
@@ -179,16 +204,13 @@ bool Log::openFile(const std::filesystem::path& file) {
     }
 
     int flags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC;
-    std::filesystem::path previous = file;
-    previous += ".1";
-    if (std::rename(file.c_str(), previous.c_str()) == 0) {
-        flags |= O_TRUNC;
-    } else if (errno == ENOENT) {
+    filePath_ = file;
+    if (rotate()) {
         flags |= O_TRUNC;
     } else {
         // Keep appending rather than truncate the only copy of the previous run's log.
         const std::string message =
-            "warning: cannot keep previous log as " + previous.string() + ": " + std::strerror(errno) + "\n";
+            "warning: cannot keep previous log as " + file.string() + ".1: " + std::strerror(errno) + "\n";
         writeAll(STDERR_FILENO, message);
     }
 
@@ -199,6 +221,8 @@ bool Log::openFile(const std::filesystem::path& file) {
         writeAll(STDERR_FILENO, message);
         return false;
     }
+    struct stat st {};
+    fileBytes_ = ::fstat(fileFd_, &st) == 0 ? static_cast<std::size_t>(st.st_size) : 0;
     return true;
 }
 

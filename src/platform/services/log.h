@@ -45,11 +45,14 @@ public:
     void write(LogLevel level, std::string_view line);
 
     // The file and stderr get each line with its control characters escaped: one message, one line.
-    // Moves an existing <file> to <file>.1 (the previous run's log) and starts a new one. Every line
-    // is written with a single unbuffered write(), so nothing is lost when the process dies.
-    // Returns false on failure and says so on stderr.
+    // Moves an existing <file> to <file>.1 (the previous run's log; an older <file>.1 to <file>.2) and
+    // starts a new one; so does a file that grows past the limit, so the log never takes more than three
+    // times it. Every line is written with a single unbuffered write(), so nothing is lost when the process
+    // dies. Returns false on failure and says so on stderr.
     bool openFile(const std::filesystem::path& file);
     void closeFile();
+    static constexpr std::size_t kDefaultFileLimit = 4 << 20;
+    void setFileLimit(std::size_t bytes);
 
     // Lines to stderr with an "error: "/"warning: "/"info: " prefix; info only when verbose.
     void enableStderr(bool enabled);
@@ -70,7 +73,11 @@ private:
     std::vector<std::shared_ptr<SinkEntry>> sinks_;
     int nextSinkId_ = 1;
     int dispatchDepth_ = 0;
+    bool rotate(); // <file>.1 to <file>.2, <file> to <file>.1; false when the file cannot be kept aside
     int fileFd_ = -1;
+    std::filesystem::path filePath_;
+    std::size_t fileBytes_ = 0;
+    std::size_t fileLimit_ = kDefaultFileLimit;
     bool stderrEnabled_ = false;
     bool verbose_ = false;
 };

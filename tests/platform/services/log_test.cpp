@@ -120,6 +120,31 @@ TEST(Log, FileKeepsThePreviousRunAsDotOne) {
     EXPECT_EQ(readFile(file), "");
 }
 
+// A fault said over and over cannot fill the disk: a full log moves aside, and at most three are kept.
+TEST(Log, AFullFileMovesAsideAndTheLogTakesAtMostThreeTimesItsLimit) {
+    TempDir dir;
+    const auto file = dir / "game.log";
+    Log log;
+    log.setFileLimit(1000);
+    ASSERT_TRUE(log.openFile(file));
+    for (int i = 0; i < 200; ++i)
+        log.error("line " + std::to_string(i) + " " + std::string(40, 'x'));
+    std::uintmax_t total = 0;
+    for (const char* name : {"game.log", "game.log.1", "game.log.2"}) {
+        ASSERT_TRUE(std::filesystem::exists(dir / name)) << name;
+        EXPECT_LE(std::filesystem::file_size(dir / name), 1000u) << name;
+        total += std::filesystem::file_size(dir / name);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "game.log.3"));
+    EXPECT_LE(total, 3000u);
+    // The newest lines are in the file, whole, the ones before them in .1.
+    EXPECT_THAT(readFile(file), HasSubstr("error: line 199 "));
+    EXPECT_THAT(readFile(dir / "game.log.1"), HasSubstr("error: line 180 "));
+    const std::string current = readFile(file);
+    EXPECT_EQ(current.back(), '\n');
+    EXPECT_TRUE(std::regex_search(current, std::regex(R"(^\d{4}-)"))) << "starts on a line of its own";
+}
+
 TEST(Log, OpenFileFailureReturnsFalseAndSaysSoOnStderr) {
     TempDir dir;
     writeFile(dir / "not-a-folder", "x");
