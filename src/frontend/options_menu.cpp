@@ -9,10 +9,10 @@
 #include "keys/persisted_keys.h"
 #include "platform/core/engine.h"
 #include "platform/core/input.h"
-#include "platform/render/ui_layout.h"
 #include "platform/services/device.h"
 #include "platform/services/key_value_store.h"
 #include "platform/services/settings.h"
+#include "platform/ui/layout.h"
 
 namespace nn::game {
 

@@ -12,8 +12,8 @@
 #include "keys/persisted_keys.h"
 #include "platform/core/ui.h"
 #include "platform/render/sdl_window.h"
-#include "platform/render/ui_layout.h"
 #include "platform/services/settings.h"
+#include "platform/ui/layout.h"
 #include "support/temp_dir.h"
 #include "support/test_world.h"
 

@@ -9,8 +9,8 @@
 #include "flow/game_manager.h"
 #include "keys/persisted_keys.h"
 #include "platform/core/ui.h"
-#include "platform/render/ui_layout.h"
-#include "platform/render/ui_pointer.h"
+#include "platform/ui/layout.h"
+#include "platform/ui/pointer.h"
 #include "support/test_world.h"
 
 namespace nn::game {

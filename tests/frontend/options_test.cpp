@@ -15,7 +15,7 @@
 #include "keys/persisted_keys.h"
 #include "platform/core/input.h"
 #include "platform/core/ui.h"
-#include "platform/render/ui_pointer.h"
+#include "platform/ui/pointer.h"
 #include "support/test_world.h"
 
 namespace nn::game {

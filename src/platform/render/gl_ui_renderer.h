@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/render/ui_layout.h"
-#include "platform/render/ui_pointer.h"
+#include "platform/ui/layout.h"
+#include "platform/ui/pointer.h"
 
 namespace nn::platform {
 

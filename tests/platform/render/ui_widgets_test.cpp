@@ -7,8 +7,8 @@
 
 #include "platform/core/input.h"
 #include "platform/core/ui.h"
-#include "platform/render/ui_layout.h"
-#include "platform/render/ui_pointer.h"
+#include "platform/ui/layout.h"
+#include "platform/ui/pointer.h"
 #include "support/engine_world.h"
 
 namespace nn::platform {

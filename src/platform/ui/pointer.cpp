@@ -1,4 +1,4 @@
-#include "platform/render/ui_pointer.h"
+#include "platform/ui/pointer.h"
 
 #include <algorithm>
 #include <cctype>

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <map>
 
-#include "platform/render/ui_layout.h"
+#include "platform/ui/layout.h"
 
 namespace nn::platform {
 
