@@ -262,7 +262,16 @@ std::optional<PlayScript> parseLines(const std::string& text, std::string* error
             std::string rest;
             std::getline(in, rest);
             rest = trim(rest);
-            if (rest.rfind("attempt ", 0) == 0) {
+            if (rest.rfind("clock ", 0) == 0) {
+                std::istringstream words(rest.substr(6));
+                std::string how;
+                double s = 0;
+                if (!(words >> how >> s) || s < 0 || (how != "running" && how != "stopped"))
+                    return fail("expect clock takes running|stopped SECONDS");
+                c.kind = PlayCommand::Kind::ExpectClock;
+                c.number = how == "running";
+                c.seconds = s;
+            } else if (rest.rfind("attempt ", 0) == 0) {
                 c.kind = PlayCommand::Kind::ExpectAttempt;
                 c.text = trim(rest.substr(8));
                 if (!attemptState(c.text)) return fail("expect attempt takes " + attemptStates());
@@ -290,7 +299,7 @@ std::optional<PlayScript> parseLines(const std::string& text, std::string* error
                 c.path = trim(rest.substr(0, blank));
             }
             if (c.path.empty() && c.kind != PlayCommand::Kind::ExpectTask &&
-                c.kind != PlayCommand::Kind::ExpectAttempt)
+                c.kind != PlayCommand::Kind::ExpectAttempt && c.kind != PlayCommand::Kind::ExpectClock)
                 return fail(usage);
         } else {
             return fail("unknown command '" + word + "'");
@@ -324,6 +333,10 @@ struct PlayScriptRunner::State {
     std::vector<std::string> dismissed;
     bool holding = false;
     double holdStart = 0;
+    // The countdown when an expect clock began watching it.
+    float clockAtStart = 0;
+    bool focusSent = false;
+    bool clockWatched = false, clockRead = false;
     double runLimit = -1; // none
 
     void fail(const PlayCommand& c, const std::string& why) {
@@ -534,7 +547,13 @@ void PlayScriptRunner::State::step() {
             return;
         }
         case PlayCommand::Kind::Focus:
-            game::setApplicationFocus(engine, c.number != 0);
+            // As a window's focus event, it counts from the next frame on: this one's clock has run.
+            if (!focusSent) {
+                game::setApplicationFocus(engine, c.number != 0);
+                focusSent = true;
+                return;
+            }
+            focusSent = false;
             done = true;
             break;
         case PlayCommand::Kind::Clock:
@@ -561,6 +580,39 @@ void PlayScriptRunner::State::step() {
                 return;
             }
             return;
+        }
+        case PlayCommand::Kind::ExpectClock: {
+            game::GameManager* gm = game::GameManager::instance;
+            if (!gm) {
+                fail(c, "there is no night's countdown here");
+                return;
+            }
+            const bool running = c.number != 0;
+            // Watched from the next frame on: a press in this frame's input counts from the next one too.
+            if (!clockWatched) {
+                clockWatched = true;
+                return;
+            }
+            if (!clockRead) {
+                clockRead = true;
+                clockAtStart = gm->timestart;
+                stepStart = now;
+                return;
+            }
+            if (!running && gm->timestart != clockAtStart) {
+                fail(c, "expected the countdown to stand at " + std::to_string(clockAtStart) +
+                            ", it went to " + std::to_string(gm->timestart));
+                return;
+            }
+            if (elapsed + 1e-9 < c.seconds) return;
+            if (running && !(gm->timestart < clockAtStart)) {
+                fail(c, "expected the countdown to run, it stood at " + std::to_string(gm->timestart) +
+                            " for " + std::to_string(c.seconds) + " s");
+                return;
+            }
+            clockWatched = clockRead = false;
+            done = true;
+            break;
         }
         case PlayCommand::Kind::ExpectAttempt: {
             game::GameManager* gm = game::GameManager::instance;

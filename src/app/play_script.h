@@ -21,6 +21,7 @@
 //   wait-until-timeout       the countdown jumped to its last moment, then wait for the failure panel
 //   expect attempt STATE     the night's attempt: starting, playing, in-cut, paused, suspended, closing,
 //                            failed or won
+//   expect clock running|stopped SECONDS   watch the countdown for SECONDS: it goes down, or stands
 //
 // Blank lines and lines starting with # are skipped.
 
@@ -58,7 +59,8 @@ struct PlayCommand {
         Focus,
         Clock,
         WaitUntilTimeout,
-        ExpectAttempt
+        ExpectAttempt,
+        ExpectClock
     };
     Kind kind = Kind::Wait;
     int line = 0;

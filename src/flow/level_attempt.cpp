@@ -1,7 +1,10 @@
 #include "flow/level_attempt.h"
 
+#include <algorithm>
+
 #include "flow/game_manager.h"
 #include "platform/core/engine.h"
+#include "platform/core/world_components.h"
 #include "platform/physics/character.h"
 #include "platform/services/ads_sdk.h"
 
@@ -169,7 +172,62 @@ bool LevelAttempt::moreTime() {
     if (phase_ != Phase::Failed) return false;
     phase_ = beforeFailure_;
     apply();
+    giveRefusedContactsAgain();
     return true;
+}
+
+void LevelAttempt::contactRefused(const platform::SceneObject& body) {
+    if (phase_ != Phase::Failed) return;
+    auto same = [&](const platform::ObjectRef& r) { return r.get() == &body; };
+    // The engine hands out its objects for changing; a contact's body is only kept to be handed back.
+    if (std::none_of(refused_.begin(), refused_.end(), same))
+        refused_.emplace_back(const_cast<platform::SceneObject*>(&body));
+}
+
+namespace {
+
+// Whether an upright body at this place stands in the volume: its place, or a point up to a metre below
+// or two above it (a player's feet or middle, a carried baby's middle), lies in the box.
+bool standsIn(const platform::SceneObject& volume, const platform::BoxCollider& box, platform::Vec3 place) {
+    const glm::mat4 toLocal = glm::inverse(volume.localToWorld());
+    for (float up = -1; up <= 2; up += 0.25f) {
+        platform::Vec3 local = toLocal * glm::vec4(place + platform::Vec3(0, up, 0), 1);
+        platform::Vec3 d = glm::abs(local - box.center);
+        if (d.x <= box.size.x / 2 && d.y <= box.size.y / 2 && d.z <= box.size.z / 2) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void LevelAttempt::giveRefusedContactsAgain() {
+    std::vector<platform::ObjectRef> bodies;
+    bodies.swap(refused_);
+    const int level = GameManager::currentLevel;
+    if (level < 0 || level >= static_cast<int>(gm_.LevelNumber.size())) return;
+    platform::SceneObject* group = gm_.LevelNumber[static_cast<std::size_t>(level)].get();
+    if (!group) return;
+    // The volumes first: a step given its contact may arm or disarm others.
+    std::vector<platform::ObjectRef> volumes;
+    std::vector<platform::SceneObject*> stack{group};
+    while (!stack.empty()) {
+        platform::SceneObject* o = stack.back();
+        stack.pop_back();
+        if (!o->activeInHierarchy()) continue;
+        if (auto* box = o->get<platform::BoxCollider>(); box && box->isTrigger && box->enabled())
+            volumes.emplace_back(o);
+        for (platform::SceneObject* c : o->children())
+            stack.push_back(c);
+    }
+    for (const platform::ObjectRef& body : bodies) {
+        for (const platform::ObjectRef& volume : volumes) {
+            if (!body || !volume || !body->activeInHierarchy()) continue;
+            auto* box = volume->get<platform::BoxCollider>();
+            if (box && box->enabled() && volume->activeInHierarchy() &&
+                standsIn(*volume, *box, body->position()))
+                gm_.engine().notifyTriggerEnter(*volume, *body);
+        }
+    }
 }
 
 bool LevelAttempt::beginClosing() {

@@ -13,6 +13,8 @@
 // A closing contact after the time-out is refused (its volume stays armed, so more time leaves a night
 // that can still be won); a closing contact before it wins, whatever the clock does afterwards.
 
+#include <vector>
+
 #include "platform/core/types.h"
 
 namespace nn::platform {
@@ -43,6 +45,9 @@ public:
     // an outcome panel or the intro, and not on the last night, whose pause stops nothing.
     bool pauseAllowed() const;
     bool closing() const;
+    // A step's contact refused after the time-out: more time gives it again to the volume the body still
+    // stands in, so a player who walked on into a step is not made to walk out and back.
+    void contactRefused(const platform::SceneObject& body);
     bool paused() const { return paused_; }
     bool suspended() const { return suspended_; }
 
@@ -84,6 +89,9 @@ private:
     bool paused_ = false;
     bool suspended_ = false;
     BeforePause beforePause_;
+    std::vector<platform::ObjectRef> refused_;
+
+    void giveRefusedContactsAgain();
 
     friend class GameManager;
 };

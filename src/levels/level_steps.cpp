@@ -34,13 +34,19 @@ GameManager* manager() {
 }
 
 bool tagged(const SceneObject& body, std::string_view tag) {
-    return body.compareTag(tag) && stepsCount();
+    if (!body.compareTag(tag)) return false;
+    if (stepsCount()) return true;
+    GameManager::instance->attempt().contactRefused(body);
+    return false;
 }
 
 bool babyPutDown(const SceneObject& body) {
-    if (!body.compareTag("Baby") || !stepsCount()) return false;
+    if (!body.compareTag("Baby")) return false;
     auto* pickup = body.get<KelInteractablePickupScript>();
-    return pickup && pickup->PlacedBack;
+    if (!pickup || !pickup->PlacedBack) return false;
+    if (stepsCount()) return true;
+    GameManager::instance->attempt().contactRefused(body);
+    return false;
 }
 
 void show(const ObjectRef& o) {

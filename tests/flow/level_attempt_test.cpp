@@ -109,10 +109,30 @@ TEST_F(Attempt, AClosingContactAfterTheTimeOutIsRefusedAndMoreTimeLeavesANightTh
     standIn("Levels/Night 1/Sofa");
     EXPECT_TRUE(armed("Levels/Night 1/Sofa")) << "the refused contact leaves the volume armed";
     EXPECT_FALSE(active("Levels/Night 1/Fade/Black"));
+    EXPECT_EQ(state(), State::Failed);
 
+    // More time: the player still stands on the sofa, and the night closes from there.
+    moreTime();
+    EXPECT_FALSE(active("Canvas/LevelFailed"));
+    EXPECT_EQ(state(), State::Closing);
+    EXPECT_TRUE(active("Levels/Night 1/Fade/Black"));
+    float clock = gm->timestart;
+    world.tick(3.1);
+    EXPECT_EQ(state(), State::Won);
+    EXPECT_TRUE(active("Canvas/LevelComplete"));
+    EXPECT_FLOAT_EQ(gm->timestart, clock) << "the closing stopped the clock";
+    EXPECT_EQ(events("complete"), 1);
+    EXPECT_EQ(events("fail"), 1);
+}
+
+// More time elsewhere gives play back: the HUD, the controls, the aiming dot, a running clock.
+TEST_F(Attempt, MoreTimeAwayFromAnyStepGivesPlayBack) {
+    play(0);
+    nap();
+    world.tick(2.1);
+    timeOut();
     moreTime();
     EXPECT_EQ(state(), State::Playing);
-    EXPECT_FALSE(active("Canvas/LevelFailed"));
     EXPECT_TRUE(hudShown());
     EXPECT_TRUE(moves());
     EXPECT_TRUE(aimShown());
@@ -120,15 +140,8 @@ TEST_F(Attempt, AClosingContactAfterTheTimeOutIsRefusedAndMoreTimeLeavesANightTh
     EXPECT_GT(clock, 118);
     world.tick(1);
     EXPECT_LT(gm->timestart, clock) << "the clock runs again";
-
-    standAside();
     standIn("Levels/Night 1/Sofa");
     EXPECT_EQ(state(), State::Closing);
-    world.tick(3.1);
-    EXPECT_EQ(state(), State::Won);
-    EXPECT_TRUE(active("Canvas/LevelComplete"));
-    EXPECT_EQ(events("complete"), 1);
-    EXPECT_EQ(events("fail"), 1);
 }
 
 // Row 4: behind the failure panel nobody moves and no step fires, until more time.
