@@ -127,6 +127,7 @@ bool GameApp::start(std::string* error) {
     m.log.openFile(m.paths.stateDir / "ninenights.log");
     installCrashHandler(m.paths.stateDir / "ninenights.log");
 
+    removeStaleSaves(m.paths.configDir, m.log);
     m.settings = loadSettings(m.paths.configDir, m.log);
     m.settings.bindings = loadKeyBindings(m.paths.configDir, m.log);
     if (o.online == "yes")

@@ -507,9 +507,9 @@ bool loadSceneText(Engine& engine, const SceneLibrary& library, std::string_view
         return false;
     }
     std::string why;
-    auto doc = parseJson(text, SceneLimits::jsonDepth, why);
+    auto doc = parseSceneJson(text, fileName, &why);
     if (!doc) {
-        errors.push_back(escapeControls(fileName + ": not valid JSON at " + why));
+        errors.push_back(why);
         return false;
     }
     return buildScene(engine, library, *doc, fileName, buildIndex, errors);

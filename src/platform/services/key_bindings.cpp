@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "platform/services/log.h"
+#include "platform/services/outside_input.h"
 
 namespace nn::platform {
 
@@ -54,6 +55,9 @@ std::optional<BoundAction> boundActionNamed(std::string_view name) {
 
 std::optional<std::string> knownKeyName(std::string_view name) {
     if (name.empty() || name.size() > 32) return std::nullopt;
+    // A name is read up to a NUL below: "E\u0000" must not pass for "E".
+    if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+        return std::nullopt;
     for (std::string_view m : kMouseNames)
         if (sameLetters(m, name)) return std::string(m);
     std::string copy(name);
@@ -87,19 +91,28 @@ KeyBindings loadKeyBindings(const fs::path& configDir, Log& log) {
     KeyBindings out;
     const fs::path path = configDir / kFileName;
     std::error_code ec;
-    if (!fs::exists(path, ec)) return out;
-    if (!fs::is_regular_file(path, ec) || fs::file_size(path, ec) > kLargestFile) {
-        log.warning(path.string() + " is not a small regular file; using the default keys");
+    if (!fs::exists(path, ec) && !fs::is_symlink(path, ec)) return out;
+    // Read as settings.json is, with its messages.
+    std::string textOf, why;
+    if (!readRegularFile(path, kLargestFile, textOf, why)) {
+        log.warning(why + "; using the default keys");
         return out;
     }
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream buf;
-    buf << in.rdbuf();
-    json doc = json::parse(buf.str(), nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) {
+    constexpr int deepest = 8;
+    std::vector<JsonDuplicateKey> duplicates;
+    auto parsed = parseJson(textOf, deepest, why, &duplicates);
+    if (!parsed) {
+        log.warning(path.string() + " is not valid JSON (" + why + "); using the default keys");
+        return out;
+    }
+    const json& doc = *parsed;
+    if (!doc.is_object()) {
         log.warning(path.string() + " must hold a JSON object; using the default keys");
         return out;
     }
+    for (const JsonDuplicateKey& d : duplicates)
+        log.warning(std::string(kFileName) + ": " + jsonText(json(d.key)) +
+                    " is given twice; the last is used");
     KeyBindings read;
     // Every action starts from its defaults; an entry the file gets right replaces them.
     std::array<bool, kBoundActions> fromFile{};

@@ -49,9 +49,12 @@ public:
     bool binary(binary_t&) override { return false; }
     bool start_object(std::size_t) override { return open(nlohmann::json::object()); }
     bool key(string_t& k) override {
+        if (duplicates && !stack_.empty() && stack_.back()->is_object() && stack_.back()->contains(k))
+            duplicates->push_back({tokens_, k});
         key_ = std::move(k);
         return true;
     }
+    std::vector<JsonDuplicateKey>* duplicates = nullptr;
     bool end_object() override { return close(); }
     bool start_array(std::size_t) override { return open(nlohmann::json::array()); }
     bool end_array() override { return close(); }
@@ -100,16 +103,20 @@ private:
             deep_ = true;
             return false;
         }
+        if (!stack_.empty())
+            tokens_.push_back(stack_.back()->is_array() ? std::to_string(stack_.back()->size()) : key_);
         stack_.push_back(place(std::move(container)));
         return true;
     }
     bool close() {
         stack_.pop_back();
+        if (!tokens_.empty() && !stack_.empty()) tokens_.pop_back();
         return true;
     }
 
     int maxDepth_;
     std::vector<nlohmann::json*> stack_;
+    std::vector<std::string> tokens_; // where the innermost open container is
     std::string key_;
     bool deep_ = false;
 };
@@ -182,8 +189,10 @@ bool readRegularFile(const std::filesystem::path& file, std::size_t maxBytes, st
     return true;
 }
 
-std::optional<nlohmann::json> parseJson(std::string_view text, int maxDepth, std::string& error) {
+std::optional<nlohmann::json> parseJson(std::string_view text, int maxDepth, std::string& error,
+                                        std::vector<JsonDuplicateKey>* duplicates) {
     DepthLimitedBuilder builder(maxDepth);
+    builder.duplicates = duplicates;
     bool ok = false;
     try {
         ok = nlohmann::json::sax_parse(text, &builder);
@@ -263,6 +272,59 @@ bool replaceRegularFile(const std::filesystem::path& file, std::string_view text
     }
     ::unlink(temporary.c_str());
     return false;
+}
+
+std::string describeJsonPlace(const nlohmann::json& doc, const std::vector<std::string>& at) {
+    std::string tmpl, object, component, field;
+    auto nameOf = [](const nlohmann::json& o, const char* key) {
+        auto it = o.is_object() ? o.find(key) : o.end();
+        return it != o.end() && it->is_string() ? it->get<std::string>() : std::string("?");
+    };
+    auto child = [](const nlohmann::json& v, const std::string& token) -> const nlohmann::json* {
+        if (v.is_object()) {
+            auto it = v.find(token);
+            return it == v.end() ? nullptr : &*it;
+        }
+        std::size_t index = 0;
+        if (!v.is_array() || token.empty() || token.size() > 9) return nullptr;
+        for (char c : token)
+            index = index * 10 + static_cast<std::size_t>(c - '0');
+        return index < v.size() ? &v[index] : nullptr;
+    };
+    const nlohmann::json* cur = &doc;
+    // A template file is an object tree itself.
+    if (doc.is_object() && !doc.contains("objects") && doc.contains("name")) object = nameOf(doc, "name");
+    for (std::size_t i = 0; i < at.size(); ++i) {
+        const std::string& t = at[i];
+        const nlohmann::json* next = child(*cur, t);
+        const nlohmann::json* item = next && i + 1 < at.size() ? child(*next, at[i + 1]) : nullptr;
+        if (!next) break;
+        if (field.empty() && component.empty() && item && next->is_array() &&
+            (t == "objects" || t == "children")) {
+            object += (object.empty() ? "" : "/") + nameOf(*item, "name");
+            cur = item;
+            ++i;
+        } else if (field.empty() && component.empty() && item && next->is_array() && t == "components") {
+            component = nameOf(*item, "class");
+            cur = item;
+            ++i;
+        } else if (i == 0 && item && next->is_object() && t == "templates") {
+            tmpl = at[i + 1];
+            object = nameOf(*item, "name");
+            cur = item;
+            ++i;
+        } else {
+            field += field.empty() ? t : cur->is_array() ? "[" + t + "]" : "." + t;
+            cur = next;
+        }
+    }
+    std::string out;
+    auto add = [&out](const std::string& part) { out += (out.empty() ? "" : ", ") + part; };
+    if (!tmpl.empty()) add("template '" + tmpl + "'");
+    if (!object.empty()) add("object '" + object + "'");
+    if (!component.empty()) add("component '" + component + "'");
+    if (!field.empty()) add("field '" + field + "'");
+    return out.empty() ? "the top level" : out;
 }
 
 std::string jsonText(const nlohmann::json& value) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -22,9 +23,22 @@ std::string nonRegularKind(const std::filesystem::path& path);
 bool readRegularFile(const std::filesystem::path& file, std::size_t maxBytes, std::string& text,
                      std::string& error);
 
+// A key given twice in one JSON object: where that object is (the keys and indices from the top) and the
+// key. The document keeps the last value.
+struct JsonDuplicateKey {
+    std::vector<std::string> at;
+    std::string key;
+};
+
 // JSON text nested at most maxDepth arrays and objects deep, every number within the range of a
-// double. On failure: nothing, and "line L, column C: why" in error.
-std::optional<nlohmann::json> parseJson(std::string_view text, int maxDepth, std::string& error);
+// double. On failure: nothing, and "line L, column C: why" in error. Keys given twice in one object go
+// to duplicates when it is given (the caller says what it makes of them).
+std::optional<nlohmann::json> parseJson(std::string_view text, int maxDepth, std::string& error,
+                                        std::vector<JsonDuplicateKey>* duplicates = nullptr);
+
+// Where in a scene file a place is, as its messages say it: "object 'Canvas/Bar', component 'Image'",
+// "template 'Door', object 'Door/Leaf'", or by its keys ("scenes[2]").
+std::string describeJsonPlace(const nlohmann::json& doc, const std::vector<std::string>& at);
 
 // Writes text to file through a temporary file in the same folder, renamed over it. Refuses to replace
 // anything but a regular file: a link (never followed), a FIFO, a device or a folder is left as it is.

@@ -10,10 +10,12 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <variant>
 
@@ -329,11 +331,15 @@ Settings loadSettings(const std::filesystem::path& configDir, Log& log) {
     }
     // Flat by design: a few levels leave room for a wrong value, not for a stack-deep one.
     constexpr int deepest = 8;
-    auto parsed = parseJson(text, deepest, why);
+    std::vector<JsonDuplicateKey> duplicates;
+    auto parsed = parseJson(text, deepest, why, &duplicates);
     if (!parsed) {
         log.warning(path.string() + " is not valid JSON (" + why + "); using default settings");
         return settings;
     }
+    for (const JsonDuplicateKey& d : duplicates)
+        log.warning(std::string(fileName) + ": " + jsonText(json(d.key)) +
+                    " is given twice; the last is used");
     const json& document = *parsed;
     if (!document.is_object()) {
         log.warning(path.string() + " must hold a JSON object; using default settings");
@@ -445,6 +451,32 @@ bool saveSettings(const std::filesystem::path& configDir, const Settings& settin
         return fail("rename");
     }
     return true;
+}
+
+int removeStaleSaves(const std::filesystem::path& configDir, Log& log) {
+    int removed = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(configDir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::string_view rest;
+        for (std::string_view saved : {"settings.json.", "bindings.json."})
+            if (name.starts_with(saved)) rest = std::string_view(name).substr(saved.size());
+        if (rest.size() < 5 || !rest.ends_with(".tmp")) continue;
+        rest.remove_suffix(4);
+        if (rest.empty() || rest.size() > 9 ||
+            !std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        const pid_t pid = static_cast<pid_t>(std::stol(std::string(rest)));
+        // Another copy of the game may be saving right now.
+        if (pid != ::getpid() && (::kill(pid, 0) == 0 || errno == EPERM)) continue;
+        struct stat st {};
+        if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (::unlink(it->path().c_str()) == 0) {
+            ++removed;
+            log.info("settings: removed " + it->path().string() + ", left by a save that was cut short");
+        }
+    }
+    return removed;
 }
 
 bool FileSettingsKeeper::save(const Settings& settings) {

@@ -72,6 +72,11 @@ Settings loadSettings(const std::filesystem::path& configDir, Log& log);
 // that is then renamed over it, so a crash leaves either the old file or the new one.
 bool saveSettings(const std::filesystem::path& configDir, const Settings& settings, Log& log);
 
+// A save writes settings.json (and bindings.json) as <name>.<pid>.tmp and renames it into place; one cut
+// short by a kill leaves that behind. Removes those whose process is gone (regular files only, a link is
+// left alone), each said in the log; returns how many.
+int removeStaleSaves(const std::filesystem::path& configDir, Log& log);
+
 // Keeps the player's settings between runs; the options screen saves through it after each change.
 class SettingsKeeper {
 public:

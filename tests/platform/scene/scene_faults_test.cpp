@@ -180,6 +180,39 @@ INSTANTIATE_TEST_SUITE_P(
                   {"s.json: object 'W/S' (from template 'Sign' in templates/Sign.json, with overrides from "
                    "template "
                    "'Wall' in templates/Wall.json), component 'Label', field 'colour': unknown field"}},
+        // A key given twice: the last would silently win, a component turning into another class.
+        FaultCase{"ClassGivenTwice",
+                  [](const SceneFolder& f) {
+                      f.scene(R"({"objects": [{"name": "A", "children": [{"name": "B", "components": [
+                          {"class": "Label"}, {"class": "Camera", "class": "Label"}]}]}]})");
+                  },
+                  {"s.json: object 'A/B', component 'Label': the key \"class\" is given twice"}},
+        FaultCase{"ObjectKeyGivenTwice",
+                  [](const SceneFolder& f) {
+                      f.scene(R"({"objects": [{"name": "A", "active": true, "active": false}]})");
+                  },
+                  {"s.json: object 'A': the key \"active\" is given twice"}},
+        FaultCase{"KeyGivenTwiceInATemplateFile",
+                  [](const SceneFolder& f) {
+                      f.templ("Sign",
+                              R"({"name": "Sign", "children": [{"name": "Board", "tag": "x", "tag": "y"}]})");
+                      f.scene(R"({"objects": [{"template": "Sign", "name": "S"}]})");
+                  },
+                  {"templates/Sign.json: object 'Sign/Board': the key \"tag\" is given twice"}},
+        FaultCase{
+            "KeyGivenTwiceInAFieldsValue",
+            [](const SceneFolder& f) {
+                f.scene(R"({"templates": {"Door": {"name": "D", "components": [{"class": "Button",
+                          "onClick": [{"op": "a", "op": "b"}]}]}}, "objects": [{"name": "A"}]})");
+            },
+            {"s.json: template 'Door', object 'D', component 'Button', field 'onClick[0]': the key \"op\" "
+             "is given twice"}},
+        FaultCase{"KeyGivenTwiceInTheBuildOrder",
+                  [](const SceneFolder& f) {
+                      writeFile(f.dir / "build.json",
+                                R"({"scenes": [{"name": "S", "file": "s.json", "file": "t.json"}]})");
+                  },
+                  {"build.json: field 'scenes[0]': the key \"file\" is given twice"}},
         FaultCase{
             "TemplateNameThatIsAPath",
             [](const SceneFolder& f) { f.scene(R"({"objects": [{"template": "../build", "name": "A"}]})"); },

@@ -1,7 +1,10 @@
 // The keys of the player's actions: the names a binding may use, swaps on a clash, and bindings.json
 // read back, with bad entries left out one by one.
 
+#include <filesystem>
 #include <functional>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -77,25 +80,66 @@ TEST_P(KeyBindingsBadEntry, IsLeftOutWithAWarningAndTheRestIsRead) {
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, KeyBindingsBadEntry,
-    ::testing::Values(BadEntry{"UnknownAction", R"({"Jump": ["Space"], "Close": ["Q"]})", "Jump",
-                               [](KeyBindings& b) {
-                                   b.keys[6] = {"Q", ""};
-                               }},
-                      BadEntry{"UnknownKey", R"({"Interact": ["Hyperdrive"], "Close": ["Q"]})", "Hyperdrive",
-                               [](KeyBindings& b) {
-                                   b.keys[6] = {"Q", ""};
-                               }},
-                      BadEntry{"EscapeIsNotBindable", R"({"Close": ["Escape"]})", "Escape", nullptr},
-                      BadEntry{"NotAList", R"({"Close": "Q"})", "Close", nullptr},
-                      BadEntry{"ThreeKeys", R"({"Close": ["Q", "Z", "C"]})", "Close", nullptr},
-                      BadEntry{"ANumberForAKey", R"({"Close": [7]})", "7", nullptr},
-                      BadEntry{"OneKeyForTwoActions", R"({"Interact": ["Q"], "Close": ["Q"]})", "Q",
-                               [](KeyBindings& b) {
-                                   b.keys[4] = {"Q", ""};
-                                   b.keys[6] = {"", ""};
-                               }},
-                      BadEntry{"NotAnObject", R"(["E"])", "object", nullptr}),
+    ::testing::Values(
+        BadEntry{"UnknownAction", R"({"Jump": ["Space"], "Close": ["Q"]})", "Jump",
+                 [](KeyBindings& b) {
+                     b.keys[6] = {"Q", ""};
+                 }},
+        BadEntry{"UnknownKey", R"({"Interact": ["Hyperdrive"], "Close": ["Q"]})", "Hyperdrive",
+                 [](KeyBindings& b) {
+                     b.keys[6] = {"Q", ""};
+                 }},
+        BadEntry{"EscapeIsNotBindable", R"({"Close": ["Escape"]})", "Escape", nullptr},
+        BadEntry{"NotAList", R"({"Close": "Q"})", "Close", nullptr},
+        BadEntry{"ThreeKeys", R"({"Close": ["Q", "Z", "C"]})", "Close", nullptr},
+        BadEntry{"ANumberForAKey", R"({"Close": [7]})", "7", nullptr},
+        BadEntry{"OneKeyForTwoActions", R"({"Interact": ["Q"], "Close": ["Q"]})", "Q",
+                 [](KeyBindings& b) {
+                     b.keys[4] = {"Q", ""};
+                     b.keys[6] = {"", ""};
+                 }},
+        BadEntry{"NotAnObject", R"(["E"])", "must hold a JSON object; using the default keys", nullptr},
+        // Read up to a NUL, it would pass for "E".
+        BadEntry{"ANulInAKey", R"({"Close": ["E\u0000"]})", "\"E\\u0000\" is not a key", nullptr},
+        BadEntry{"NotJson", R"({"Close": ["Q")",
+                 "bindings.json is not valid JSON (line 1, column 14: ", nullptr},
+        BadEntry{"AnActionGivenTwice", R"({"Close": ["Q"], "Close": ["Z"]})",
+                 "bindings.json: \"Close\" is given twice; the last is used",
+                 [](KeyBindings& b) {
+                     b.keys[6] = {"Z", ""};
+                 }}),
     nn::testing::caseName);
+
+// What stands at bindings.json when it is not a small regular file is refused by what it is, as for
+// settings.json, without waiting on a FIFO or reading a device.
+TEST(KeyBindings, AFileThatIsNotASmallRegularFileIsRefusedByWhatItIs) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"Fifo", [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         "bindings.json: is a FIFO, not a regular file; using the default keys"},
+        {"Folder", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); },
+         "bindings.json: is a folder, not a regular file; using the default keys"},
+        {"LinkToADevice",
+         [](const std::filesystem::path& p) { std::filesystem::create_symlink("/dev/zero", p); },
+         "bindings.json: is a device, not a regular file; using the default keys"},
+        {"Oversize", [](const std::filesystem::path& p) { writeFile(p, std::string(20000, ' ')); },
+         "bindings.json: is larger than 16384 bytes; using the default keys"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        c.make(dir / "bindings.json");
+        Log log;
+        LogCapture capture(log);
+        EXPECT_EQ(loadKeyBindings(dir.path(), log), KeyBindings{});
+        ASSERT_EQ(capture.warnings().size(), 1u);
+        EXPECT_NE(capture.warnings()[0].find(c.says), std::string::npos) << capture.warnings()[0];
+    }
+}
 
 TEST(KeyBindings, AFileKeyWinsOverADefaultOfAnotherAction) {
     TempDir dir;

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace nn::platform {
 namespace {
@@ -268,6 +270,34 @@ TEST(SettingsFile, SavesOnlyChangesAndReadsThemBack) {
         files.push_back(entry.path().filename().string());
     }
     EXPECT_THAT(files, ElementsAre("settings.json"));
+}
+
+// A kill during a save leaves <name>.<pid>.tmp behind: the next start removes those of processes that are
+// gone, and nothing else.
+TEST(SettingsFile, SavesCutShortAreClearedAtTheNextStart) {
+    TempDir dir;
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0); // gone now
+    const std::string gone = std::to_string(child), alive = "1", own = std::to_string(::getpid());
+    for (const std::string& name : {"settings.json." + gone + ".tmp", "bindings.json." + gone + ".tmp",
+                                    "settings.json." + own + ".tmp", "settings.json." + alive + ".tmp",
+                                    "notes.json." + gone + ".tmp", std::string("settings.json.x.tmp")})
+        writeFile(dir / name, "{");
+    std::filesystem::create_symlink("/dev/null", dir / ("bindings.json." + own + ".tmp"));
+    Log log;
+    LogCapture capture(log);
+    EXPECT_EQ(removeStaleSaves(dir.path(), log), 3);
+    EXPECT_FALSE(std::filesystem::exists(dir / ("settings.json." + gone + ".tmp")));
+    EXPECT_FALSE(std::filesystem::exists(dir / ("bindings.json." + gone + ".tmp")));
+    EXPECT_FALSE(std::filesystem::exists(dir / ("settings.json." + own + ".tmp")));
+    EXPECT_TRUE(std::filesystem::exists(dir / ("settings.json." + alive + ".tmp")))
+        << "its process may be saving";
+    EXPECT_TRUE(std::filesystem::exists(dir / ("notes.json." + gone + ".tmp")));
+    EXPECT_TRUE(std::filesystem::exists(dir / "settings.json.x.tmp"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / ("bindings.json." + own + ".tmp")));
+    EXPECT_TRUE(capture.warnings().empty());
 }
 
 TEST(SettingsFile, SaveFailureReturnsFalseWithAnError) {
