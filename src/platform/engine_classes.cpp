@@ -13,28 +13,28 @@
 namespace nn::platform {
 
 void registerEngineClasses(Registry& r) {
-    r.add<Canvas>("Canvas");
-    r.add<UiRect>("UiRect");
-    r.add<Label>("Label");
-    r.add<Image>("Image");
-    r.add<Button>("Button");
-    r.add<Toggle>("Toggle");
-    r.add<Slider>("Slider");
-    r.add<SoundSource>("SoundSource");
-    r.add<AnimationController>("AnimationController");
-    r.add<Light>("Light");
-    r.add<ParticleSystem>("ParticleSystem");
-    r.add<BoxCollider>("BoxCollider");
-    r.add<SphereCollider>("SphereCollider");
-    r.add<CapsuleCollider>("CapsuleCollider");
-    r.add<MeshCollider>("MeshCollider");
-    r.add<Rigidbody>("Rigidbody");
-    r.add<FirstPersonController>("FirstPersonController");
-    r.add<MeshRenderer>("MeshRenderer");
-    r.add<SkinnedMeshStandIn>("SkinnedMeshStandIn");
-    r.add<Camera>("Camera");
-    r.add<HingeMotion>("HingeMotion");
-    r.add<AdvertScreen>("AdvertScreen");
+    r.add<Canvas>();
+    r.add<UiRect>();
+    r.add<Label>();
+    r.add<Image>();
+    r.add<Button>();
+    r.add<Toggle>();
+    r.add<Slider>();
+    r.add<SoundSource>();
+    r.add<AnimationController>();
+    r.add<Light>();
+    r.add<ParticleSystem>();
+    r.add<BoxCollider>();
+    r.add<SphereCollider>();
+    r.add<CapsuleCollider>();
+    r.add<MeshCollider>();
+    r.add<Rigidbody>();
+    r.add<FirstPersonController>();
+    r.add<MeshRenderer>();
+    r.add<SkinnedMeshStandIn>();
+    r.add<Camera>();
+    r.add<HingeMotion>();
+    r.add<AdvertScreen>();
 }
 
 } // namespace nn::platform

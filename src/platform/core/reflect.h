@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <typeindex>
 #include <vector>
@@ -251,6 +252,19 @@ private:
     std::vector<OpInfo>* ops_;
 };
 
+// A class's own name without its namespaces, as the compiler spells the type: a component class is named in
+// the scene files as it is in C++, and written only once.
+template <class T>
+constexpr std::string_view className() {
+    // GCC: "... [with T = nn::game::L2Second; ...]"; clang: "... [T = nn::game::L2Second]".
+    constexpr std::string_view signature = __PRETTY_FUNCTION__;
+    constexpr std::size_t from = signature.find("T = ") + 4;
+    constexpr std::string_view full = signature.substr(from, signature.find_first_of(";]", from) - from);
+    static_assert(full.find('<') == std::string_view::npos, "a class template needs a name of its own");
+    constexpr std::size_t colons = full.rfind("::");
+    return colons == std::string_view::npos ? full : full.substr(colons + 2);
+}
+
 namespace detail {
 template <class R>
 const RecordInfo& recordInfo() {
@@ -268,6 +282,11 @@ const RecordInfo& recordInfo() {
 // Every component class the scene files may name; filled from one explicit list per library.
 class Registry {
 public:
+    // Under the class's own name (className<T>()).
+    template <class T>
+    void add() {
+        add<T>(std::string(className<T>()));
+    }
     template <class T>
     void add(std::string name) {
         auto cls = std::make_unique<ComponentClass>();

@@ -237,6 +237,26 @@ INSTANTIATE_TEST_SUITE_P(
                    {"fixture.json: object 'Room/Box", "must be a JSON object"}}),
     nn::testing::caseName);
 
+struct Outer {
+    class Inner : public Component {
+    public:
+        template <class D>
+        static void describe(D&) {}
+    };
+};
+
+// A class is named once, in C++: the registry reads the name off the type, whatever namespace holds it.
+TEST(ClassName, IsTheTypesOwnNameWithoutItsNamespaces) {
+    static_assert(className<Camera>() == "Camera");
+    static_assert(className<Gadget>() == "Gadget", "in an anonymous namespace");
+    static_assert(className<Outer::Inner>() == "Inner");
+    Registry registry;
+    registry.add<Gadget>();
+    const ComponentClass* gadget = registry.find("Gadget");
+    ASSERT_NE(gadget, nullptr);
+    EXPECT_EQ(gadget, registry.find<Gadget>());
+}
+
 TEST_F(LoaderTest, AFailedLoadLeavesThePreviousSceneUntouched) {
     world.addScene("good", R"({"objects": [
         {"name": "Keep", "components": [{"class": "Gadget", "count": 5, "other": "Keep/Inner"}],
