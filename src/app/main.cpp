@@ -15,6 +15,9 @@
 #include "app/windowed.h"
 #include "platform/assets/model_library.h"
 #include "platform/services/log.h"
+#ifdef __EMSCRIPTEN__
+#include "web/browser_loop.h"
+#endif
 
 namespace {
 
@@ -243,6 +246,9 @@ int run(int argc, char** argv) {
     w.screenshot = screenshot;
     if (windowed) w.fullscreen = false;
     if (fullscreen) w.fullscreen = true;
+#ifdef __EMSCRIPTEN__
+    return nn::web::runInBrowser(o, w);
+#endif
     return nn::app::runWindowed(o, w, [](const nn::app::AppOptions& windowless) {
         std::cout << "No window: playing headless and printing what appears on screen.\n";
         nn::app::AppOptions traced = windowless;

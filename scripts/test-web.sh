@@ -1,0 +1,10 @@
+#!/bin/sh
+# The browser build's test: builds the page (scripts/play-web.sh --no-serve: installs what is missing,
+# the libraries once into their cache) and plays it in headless Chromium (tests/web/browser_test.mjs).
+# Screenshots and figures go to build-web/test-out. Extra arguments go to the test script
+# (--bench SECONDS, --sizes desktop,phone-portrait,phone-landscape).
+set -eu
+cd "$(dirname "$0")/.."
+page="$(./scripts/play-web.sh --no-serve | tail -1)"
+dir="$(dirname "$page")"
+exec node --experimental-websocket tests/web/browser_test.mjs --page "$dir" --out "$dir/test-out" "$@"
