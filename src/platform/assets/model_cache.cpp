@@ -8,7 +8,10 @@
 #include <system_error>
 #include <type_traits>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/services/outside_input.h"
 
 namespace nn::platform {
 namespace {
@@ -16,6 +19,7 @@ namespace {
 constexpr char kMagic[8] = {'N', 'N', 'M', 'O', 'D', 'E', 'L', '\n'};
 constexpr std::uint32_t kFormat = 1;
 constexpr std::uint64_t kMaxPayload = 1ull << 30;
+constexpr std::uint64_t kLongestHeader = 64 << 10; // the magic, the format and the key
 
 class Writer {
 public:
@@ -174,14 +178,22 @@ std::filesystem::path ModelCache::fileFor(const std::string& key) const {
 
 ModelCache::Read ModelCache::read(const std::string& key, std::shared_ptr<ModelMesh>& out,
                                   std::string* reason) const {
-    std::ifstream in(fileFor(key), std::ios::binary);
-    if (!in) return Read::Missing;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    Reader r(bytes.data(), bytes.size());
+    const std::filesystem::path file = fileFor(key);
     auto damaged = [&](const std::string& why) {
         if (reason) *reason = why;
         return Read::Damaged;
     };
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0) return Read::Missing;
+    // Never followed: a link in the cache could lead anywhere (a device that never ends, say).
+    if (S_ISLNK(st.st_mode)) return damaged("a link, not a file");
+    std::string bytes, why;
+    // Opened without waiting, so that a FIFO there cannot hold up the start.
+    if (!readRegularFile(file, kMaxPayload + kLongestHeader, bytes, why)) {
+        const std::string prefix = file.string() + ": ";
+        return damaged(why.starts_with(prefix) ? why.substr(prefix.size()) : why);
+    }
+    Reader r(bytes.data(), bytes.size());
     char magic[8];
     std::uint32_t format = 0;
     std::string storedKey;
@@ -197,7 +209,7 @@ ModelCache::Read ModelCache::read(const std::string& key, std::shared_ptr<ModelM
     const char* payload = bytes.data() + r.pos();
     if (hashBytes(payload, static_cast<std::size_t>(size)) != hash) return damaged("checksum mismatch");
     auto mesh = std::make_shared<ModelMesh>();
-    std::string why;
+    why.clear();
     if (!parsePayload(payload, static_cast<std::size_t>(size), *mesh, &why)) return damaged(why);
     out = std::move(mesh);
     return Read::Hit;
@@ -218,6 +230,15 @@ bool ModelCache::write(const std::string& key, const ModelMesh& mesh, std::strin
     header.pod(static_cast<std::uint64_t>(payload.size()));
     header.pod(hashBytes(payload.data(), payload.size()));
     std::filesystem::path file = fileFor(key);
+    // What else stands at the name (a folder, a FIFO, a link) goes: the cache is the game's own.
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        std::filesystem::remove_all(file, ec);
+        if (ec) {
+            if (reason) *reason = "cannot remove what stands at " + file.string() + ": " + ec.message();
+            return false;
+        }
+    }
     std::filesystem::path temp = file;
     temp += ".tmp" + std::to_string(::getpid());
     {

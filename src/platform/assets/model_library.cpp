@@ -148,7 +148,12 @@ std::shared_ptr<const ModelMesh> ModelLibrary::fetch(const CatalogEntry& e,
     std::shared_ptr<ModelMesh> mesh = zip ? importModel(*zip, e, options_.settings, &error, parts) : nullptr;
     if (mesh && cache_) {
         std::string why;
-        if (!cache_->write(key, *mesh, &why)) log_.warning("models: " + name + ": not cached: " + why);
+        if (!cache_->write(key, *mesh, &why) && !cacheWriteFailed_) {
+            // Once: a cache that cannot be written fails alike for every model.
+            cacheWriteFailed_ = true;
+            log_.warning("models: cannot keep imported models in " + cache_->folder().string() + " (" + why +
+                         "); they are imported again next time");
+        }
     }
     stats_.importSeconds += secondsSince(start);
     if (!mesh) {

@@ -89,6 +89,7 @@ private:
     std::map<std::string, Slot, std::less<>> slots_;
     std::set<std::string, std::less<>> failedIds_;
     std::unique_ptr<ModelCache> cache_;
+    bool cacheWriteFailed_ = false;
     Stats stats_;
 };
 

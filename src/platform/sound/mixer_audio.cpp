@@ -105,6 +105,13 @@ public:
     }
 
     bool cacheFailed() const { return cacheFailed_.load(std::memory_order_relaxed); }
+    // The first damaged entry met, once: it is made again and written over.
+    std::string takeDamage() {
+        std::lock_guard lock(damageMutex_);
+        std::string d = std::move(damage_);
+        damage_.clear();
+        return d;
+    }
 
 private:
     void run() {
@@ -129,9 +136,14 @@ private:
     void make(Sound& s) {
         if (s.made.load(std::memory_order_acquire)) return;
         std::vector<std::int16_t> mono;
-        if (auto kept = cache_.read(s.clip, rate_)) {
+        std::string damage;
+        if (auto kept = cache_.read(s.clip, rate_, &damage)) {
             mono = std::move(*kept);
         } else {
+            if (!damage.empty()) {
+                std::lock_guard lock(damageMutex_);
+                if (damage_.empty()) damage_ = damage;
+            }
             mono = synthesizeClip(recipes_, s.clip, rate_);
             if (cache_.enabled() && !cache_.write(s.clip, rate_, mono))
                 cacheFailed_.store(true, std::memory_order_relaxed);
@@ -157,6 +169,8 @@ private:
     bool busy_ = false;
     bool stop_ = false;
     std::atomic<bool> cacheFailed_{false};
+    std::mutex damageMutex_;
+    std::string damage_;
     std::thread thread_;
 };
 
@@ -203,6 +217,7 @@ struct MixerAudioOutput::Impl {
     bool warnedPlay = false;
     std::filesystem::path cacheFolder;
     bool warnedCache = false;
+    bool warnedDamage = false;
     std::unique_ptr<SoundMaker> maker; // set up last, stopped first: it writes into the sounds
 };
 
@@ -248,6 +263,12 @@ Mix_Chunk* MixerAudioOutput::Impl::chunkOf(Sound& sound) {
             maker->ask(sound, true);
         }
         return nullptr;
+    }
+    if (!warnedDamage) {
+        if (std::string d = maker->takeDamage(); !d.empty()) {
+            warnedDamage = true;
+            log.warning("audio: a kept sound is damaged (" + d + "); it is made again");
+        }
     }
     if (maker->cacheFailed() && !warnedCache) {
         warnedCache = true;

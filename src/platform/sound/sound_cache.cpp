@@ -7,7 +7,10 @@
 #include <fstream>
 #include <system_error>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/services/outside_input.h"
 
 #ifndef __EMSCRIPTEN__
 #include <elf.h>
@@ -118,20 +121,32 @@ fs::path SoundCache::fileFor(const AudioClip& clip, int sampleRate) const {
     return folder_ / build_ / name;
 }
 
-std::optional<std::vector<std::int16_t>> SoundCache::read(const AudioClip& clip, int sampleRate) const {
+std::optional<std::vector<std::int16_t>> SoundCache::read(const AudioClip& clip, int sampleRate,
+                                                          std::string* damage) const {
     if (!enabled()) return std::nullopt;
-    std::ifstream in(fileFor(clip, sampleRate), std::ios::binary);
-    if (!in) return std::nullopt;
+    const fs::path file = fileFor(clip, sampleRate);
+    auto damaged = [&](const std::string& why) -> std::optional<std::vector<std::int16_t>> {
+        if (damage) *damage = file.string() + ": " + why;
+        return std::nullopt;
+    };
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0) return std::nullopt;
+    if (S_ISLNK(st.st_mode)) return damaged("a link, not a file");
+    std::string bytes, why;
+    if (!readRegularFile(file, sizeof(Header) + kMaxSamples * sizeof(std::int16_t), bytes, why)) {
+        const std::string prefix = file.string() + ": ";
+        return damaged(why.starts_with(prefix) ? why.substr(prefix.size()) : why);
+    }
     Header h{};
-    if (!in.read(reinterpret_cast<char*>(&h), sizeof h) || h.magic != kMagic || h.samples > kMaxSamples)
-        return std::nullopt;
+    if (bytes.size() < sizeof h) return damaged("truncated");
+    std::memcpy(&h, bytes.data(), sizeof h);
+    if (h.magic != kMagic || h.samples > kMaxSamples) return damaged("not a kept sound");
+    if (bytes.size() != sizeof h + h.samples * sizeof(std::int16_t)) return damaged("wrong length");
     std::vector<std::int16_t> samples(static_cast<std::size_t>(h.samples));
-    const auto bytes = static_cast<std::streamsize>(samples.size() * sizeof(std::int16_t));
-    if (!in.read(reinterpret_cast<char*>(samples.data()), bytes) ||
-        in.peek() != std::ifstream::traits_type::eof())
-        return std::nullopt;
+    if (!samples.empty())
+        std::memcpy(samples.data(), bytes.data() + sizeof h, samples.size() * sizeof(std::int16_t));
     if (fnv(kFnvStart, samples.data(), samples.size() * sizeof(std::int16_t)) != h.checksum)
-        return std::nullopt;
+        return damaged("checksum mismatch");
     return samples;
 }
 
@@ -142,6 +157,12 @@ bool SoundCache::write(const AudioClip& clip, int sampleRate,
     std::error_code ec;
     fs::create_directories(file.parent_path(), ec);
     if (ec) return false;
+    // A folder, a FIFO or a link at the name goes: the cache is the game's own.
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        fs::remove_all(file, ec);
+        if (ec) return false;
+    }
     fs::path aside = file;
     aside += ".tmp" + std::to_string(::getpid());
     {

@@ -22,10 +22,13 @@ public:
     explicit SoundCache(std::filesystem::path folder, std::string build = buildIdentity());
 
     bool enabled() const { return !folder_.empty(); }
-    // The samples kept for the clip at this rate, or nothing when there are none or they are damaged.
-    std::optional<std::vector<std::int16_t>> read(const AudioClip& clip, int sampleRate) const;
-    // Keeps the samples (written aside, then renamed into place). False when the folder cannot be
-    // made or written.
+    // The samples kept for the clip at this rate, or nothing when there are none or they are damaged (then
+    // why in damage, when given). The file is opened without waiting and read up to the longest clip: a
+    // FIFO, a folder or a link to a device there is damage, not a wait or an endless read.
+    std::optional<std::vector<std::int16_t>> read(const AudioClip& clip, int sampleRate,
+                                                  std::string* damage = nullptr) const;
+    // Keeps the samples (written aside, then renamed into place over whatever stood there). False when
+    // the folder cannot be made or written.
     bool write(const AudioClip& clip, int sampleRate, const std::vector<std::int16_t>& samples) const;
     // Removes the entries of every other build.
     void removeOtherBuilds() const;

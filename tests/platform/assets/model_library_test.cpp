@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "platform/assets/furniture_catalog.h"
 #include "platform/assets/model_cache.h"
@@ -169,6 +170,8 @@ TEST_F(ModelLibraryTest, ASecondRunReadsTheCacheAndImportsNothing) {
 struct Damage {
     const char* name;
     void (*apply)(std::string& bytes);
+    // Or what stands at the entry's name instead of it.
+    void (*replace)(const std::filesystem::path& file) = nullptr;
 };
 
 class DamagedCache : public ModelLibraryTest, public ::testing::WithParamInterface<Damage> {};
@@ -180,9 +183,14 @@ TEST_P(DamagedCache, IsRebuiltNeverTrusted) {
     }
     ASSERT_EQ(cacheFiles().size(), 1u);
     std::filesystem::path file = cacheFiles()[0];
-    std::string bytes = test::readFile(file);
-    GetParam().apply(bytes);
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    if (GetParam().replace) {
+        std::filesystem::remove(file);
+        GetParam().replace(file);
+    } else {
+        std::string bytes = test::readFile(file);
+        GetParam().apply(bytes);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+    }
 
     LogCapture capture(log);
     ModelLibrary models(log, options());
@@ -203,12 +211,34 @@ TEST_P(DamagedCache, IsRebuiltNeverTrusted) {
 
 INSTANTIATE_TEST_SUITE_P(
     ModelCache, DamagedCache,
-    ::testing::Values(Damage{"FlippedByte", [](std::string& b) { b[b.size() / 2] ^= 0x40; }},
-                      Damage{"Truncated", [](std::string& b) { b.resize(b.size() - 100); }},
-                      Damage{"Empty", [](std::string& b) { b.clear(); }},
-                      Damage{"WrongMagic", [](std::string& b) { b[0] = 'X'; }},
-                      Damage{"LongerThanItSays", [](std::string& b) { b += "more"; }}),
+    ::testing::Values(
+        Damage{"FlippedByte", [](std::string& b) { b[b.size() / 2] ^= 0x40; }},
+        Damage{"Truncated", [](std::string& b) { b.resize(b.size() - 100); }},
+        Damage{"Empty", [](std::string& b) { b.clear(); }},
+        Damage{"WrongMagic", [](std::string& b) { b[0] = 'X'; }},
+        Damage{"LongerThanItSays", [](std::string& b) { b += "more"; }},
+        // Opened without waiting, never followed: no hang before the first frame, no endless
+        // read, no start that fails until the folder is removed.
+        Damage{"Fifo", nullptr,
+               [](const std::filesystem::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }},
+        Damage{"Folder", nullptr,
+               [](const std::filesystem::path& f) { std::filesystem::create_directories(f / "inside"); }},
+        Damage{"LinkToADevice", nullptr,
+               [](const std::filesystem::path& f) { std::filesystem::create_symlink("/dev/zero", f); }}),
     nn::testing::caseName);
+
+// A cache folder that cannot be written is said once, not once a model.
+TEST_F(ModelLibraryTest, ACacheThatCannotBeWrittenIsSaidOnce) {
+    std::ofstream(dir / "cache") << "a file where the folder should be";
+    LogCapture capture(log);
+    ModelLibrary models(log, options());
+    ASSERT_NE(models.get("Test#box"), nullptr);
+    ASSERT_NE(models.get("Test#sideways"), nullptr);
+    int said = 0;
+    for (const auto& w : capture.warnings())
+        said += w.find("cannot keep imported models") != std::string::npos;
+    EXPECT_EQ(said, 1) << ::testing::PrintToString(capture.warnings());
+}
 
 TEST_F(ModelLibraryTest, WhatCannotBeHadFallsBackWithOneLineNamingTheIdAndTheReason) {
     // Beside the good archive, one that is not a zip at all.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "support/temp_dir.h"
 
@@ -44,6 +45,9 @@ TEST(SoundCache, ADamagedEntryReadsAsMissingAndIsWrittenAgain) {
     struct Damage {
         const char* what;
         std::function<void(std::string&)> apply;
+        // Or what stands at the entry's name instead: read without waiting or following, so that the
+        // sound thread cannot block on it and keep the game from exiting.
+        std::function<void(const fs::path&)> replace = nullptr;
     };
     const Damage damages[] = {
         {"cut short", [](std::string& b) { b.resize(b.size() - 3); }},
@@ -52,6 +56,9 @@ TEST(SoundCache, ADamagedEntryReadsAsMissingAndIsWrittenAgain) {
         {"another kind of file", [](std::string& b) { b[0] = 'X'; }},
         {"a header claiming a huge length", [](std::string& b) { b[15] = 0x7f; }},
         {"empty", [](std::string& b) { b.clear(); }},
+        {"a FIFO", nullptr, [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }},
+        {"a folder", nullptr, [](const fs::path& f) { fs::create_directories(f / "inside"); }},
+        {"a link to a device", nullptr, [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }},
     };
     for (const Damage& d : damages) {
         SCOPED_TRACE(d.what);
@@ -59,14 +66,21 @@ TEST(SoundCache, ADamagedEntryReadsAsMissingAndIsWrittenAgain) {
         SoundCache cache(dir.path(), "build");
         ASSERT_TRUE(cache.write(clip, 22050, samples));
         const fs::path file = cache.fileFor(clip, 22050);
-        std::string bytes;
-        {
-            std::ifstream in(file, std::ios::binary);
-            bytes.assign(std::istreambuf_iterator<char>(in), {});
+        if (d.replace) {
+            fs::remove(file);
+            d.replace(file);
+        } else {
+            std::string bytes;
+            {
+                std::ifstream in(file, std::ios::binary);
+                bytes.assign(std::istreambuf_iterator<char>(in), {});
+            }
+            d.apply(bytes);
+            std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
         }
-        d.apply(bytes);
-        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-        EXPECT_FALSE(cache.read(clip, 22050));
+        std::string damage;
+        EXPECT_FALSE(cache.read(clip, 22050, &damage));
+        EXPECT_NE(damage.find(file.string() + ": "), std::string::npos) << damage;
         ASSERT_TRUE(cache.write(clip, 22050, samples));
         EXPECT_EQ(cache.read(clip, 22050), samples);
     }
