@@ -1,5 +1,6 @@
 #include "app/game_app.h"
 
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -108,8 +109,29 @@ GameApp::~GameApp() {
     // The engine goes first: components may still report while they are destroyed.
     if (m.ads) m.ads->watchCover(nullptr);
     m.engine.reset();
+    // However the run ends (a Quit button, the window closed, a stop signal, the end of its time), its
+    // analytics session ends once, with every event written.
+    game::Analytics::GameOver();
     game::Analytics::attach(nullptr);
     if (m.analytics) m.analytics->flush();
+}
+
+namespace {
+
+volatile std::sig_atomic_t stopSignalled = 0;
+
+void onStopSignal(int) {
+    stopSignalled = 1;
+}
+
+} // namespace
+
+void catchStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(signal, &action, nullptr);
 }
 
 bool GameApp::start(std::string* error) {
@@ -312,6 +334,10 @@ bool GameApp::frame(double dt, FrameView* view) {
     Impl& m = *impl_;
     Engine& engine = *m.engine;
     if (view && !view->poll()) return false;
+    if (stopSignalled && !m.device->quitRequested()) {
+        m.log.info("a stop signal: the game quits");
+        m.device->quit();
+    }
     engine.beginFrame(static_cast<float>(dt));
     m.advanceAdverts();
     m.runPresses();

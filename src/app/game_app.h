@@ -110,6 +110,10 @@ private:
 // outside can start a line of its own or steer the terminal.
 std::string printableLines(const std::string& text);
 
+// SIGTERM, SIGINT and SIGHUP end the run as a Quit does, at the next frame, so that it ends cleanly
+// (its analytics session too). The executable calls it once at start-up.
+void catchStopSignals();
+
 // Where the scene files are when no folder is given: next to the binary once installed, else the source tree.
 std::filesystem::path defaultScenesDir();
 

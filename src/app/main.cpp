@@ -237,6 +237,7 @@ int run(int argc, char** argv) {
     o.soundCapture = capture;
     o.playScript = playScript;
 
+    nn::app::catchStopSignals();
     if (headless) {
         // A script runs until it is done, within a generous bound.
         if (!o.seconds && !o.frames) o.seconds = o.playScript.empty() ? 10 : 900;
