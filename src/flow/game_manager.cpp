@@ -140,7 +140,11 @@ void GameManager::feederonoff() {
 }
 
 void GameManager::TimeCheck() {
-    if (currentLevel >= 0 && currentLevel <= kLastLevel) timestart = kLevelTimes[currentLevel];
+    if (currentLevel >= 0 && currentLevel <= kLastLevel) {
+        timestart = kLevelTimes[currentLevel];
+        // The player's choice: half as long again for a first try.
+        if (services().settings.timeLimits == platform::TimeLimits::Relaxed) timestart *= 1.5f;
+    }
     IsTimerActive = true;
 }
 
@@ -215,7 +219,10 @@ void GameManager::PlayAgain() {
 void GameManager::update() {
     // A level's closing step stops the clock: a time-out must not land on a won level.
     const bool counting = attempt_.clockRuns();
-    if (counting && timestart > 0) {
+    if (services().settings.timeLimits == platform::TimeLimits::Off) {
+        // No limit: the clock stands, and says so.
+        if (time) time->text = "--:--";
+    } else if (counting && timestart > 0) {
         timestart -= engine().time().deltaTime;
         // A delta that divides the level time lands exactly on 0: that is the expiry too, or the night
         // would stand at 00:00 for ever without failing.

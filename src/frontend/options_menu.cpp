@@ -77,6 +77,28 @@ void OptionsMenu::showValues() {
     say(brightnessValue, factor(s.brightness));
     say(fieldOfViewValue, degrees(s.fieldOfView));
     say(lookSensitivityValue, factor(s.lookSensitivity));
+    say(timeLimits, timeLimitsText(s.timeLimits));
+}
+
+std::string OptionsMenu::timeLimitsText(platform::TimeLimits limits) {
+    switch (limits) {
+    case platform::TimeLimits::Relaxed:
+        return "Time limits: relaxed (+50%)";
+    case platform::TimeLimits::Off:
+        return "Time limits: off";
+    case platform::TimeLimits::AsDesigned:
+        break;
+    }
+    return "Time limits: as designed";
+}
+
+void OptionsMenu::NextTimeLimits() {
+    using platform::TimeLimits;
+    TimeLimits& t = services().settings.timeLimits;
+    t = t == TimeLimits::AsDesigned ? TimeLimits::Relaxed
+        : t == TimeLimits::Relaxed  ? TimeLimits::Off
+                                    : TimeLimits::AsDesigned;
+    changed();
 }
 
 void OptionsMenu::changed() {

@@ -4,6 +4,7 @@
 
 #include "platform/core/component.h"
 #include "platform/core/ui.h"
+#include "platform/services/settings.h"
 
 namespace nn::game {
 
@@ -20,6 +21,8 @@ public:
     Ref<Slider> masterVolume, musicVolume, effectsVolume, brightness, fieldOfView, lookSensitivity;
     Ref<Label> masterValue, musicValue, effectsValue, brightnessValue, fieldOfViewValue, lookSensitivityValue;
     Ref<Toggle> invertY, captions, vibration, fullscreen, vsync;
+    // The time limits button's label: it says the choice in force.
+    Ref<Label> timeLimits;
 
     void onEnable() override;
 
@@ -36,6 +39,9 @@ public:
     void SetVibration(bool on);
     void SetFullscreen(bool on);
     void SetVsync(bool on);
+    // As designed, relaxed (+50%), off, and round again; a night takes the longer time when it starts.
+    void NextTimeLimits();
+    static std::string timeLimitsText(platform::TimeLimits limits);
 
     // The texts of the values as the options show them.
     static std::string percent(float v);
@@ -70,8 +76,10 @@ void OptionsMenu::describe(D& d) {
         .field("captions", &O::captions)
         .field("vibration", &O::vibration)
         .field("fullscreen", &O::fullscreen)
-        .field("vsync", &O::vsync);
+        .field("vsync", &O::vsync)
+        .field("timeLimits", &O::timeLimits);
     d.op("Refresh", &O::Refresh)
+        .op("NextTimeLimits", &O::NextTimeLimits)
         .op("SetMasterVolume", &O::SetMasterVolume)
         .op("SetMusicVolume", &O::SetMusicVolume)
         .op("SetEffectsVolume", &O::SetEffectsVolume)

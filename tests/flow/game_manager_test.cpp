@@ -182,6 +182,22 @@ TEST_F(GameplayTest, CountdownStartsAtTheLevelsTimeAndRunsThroughTheIntro) {
     }
 }
 
+// The player's time limits: half as long again, or none at all (the clock stands and nothing runs out).
+TEST_F(GameplayTest, TimeLimitsRelaxedOrOff) {
+    world.settings.timeLimits = platform::TimeLimits::Relaxed;
+    start(0);
+    world.frames(1);
+    EXPECT_NEAR(gm->timestart, 525 - 1.0f / 60.0f, 1e-3f);
+    EXPECT_EQ(text("Canvas/HUD/Timer"), "08:44");
+
+    world.settings.timeLimits = platform::TimeLimits::Off;
+    start(7);
+    world.tick(400, 0.5f);
+    EXPECT_EQ(text("Canvas/HUD/Timer"), "--:--");
+    EXPECT_FALSE(active("Canvas/LevelFailed"));
+    EXPECT_TRUE(failEvents().empty());
+}
+
 TEST_F(GameplayTest, RunningOutShowsTheFailurePanelAndReportsOnce) {
     start(2);
     world.tick(8);

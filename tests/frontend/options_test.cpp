@@ -127,6 +127,26 @@ INSTANTIATE_TEST_SUITE_P(
         ControlCase{"Vsync", "Vsync", kToggle, [](const Settings& s) { return !s.vsync; }, ""}),
     [](const auto& test) { return std::string(test.param.name); });
 
+TEST_F(OptionsTest, TimeLimitsGoRoundAsDesignedRelaxedAndOffAndAreKept) {
+    openMenuOptions();
+    auto label = [&] { return world.at("Canvas/Options/TimeLimits/Label")->get<Label>()->text; };
+    EXPECT_EQ(label(), "Time limits: as designed");
+    struct Step {
+        platform::TimeLimits limits;
+        const char* says;
+    };
+    int saves = 0;
+    for (Step step : {Step{platform::TimeLimits::Relaxed, "Time limits: relaxed (+50%)"},
+                      Step{platform::TimeLimits::Off, "Time limits: off"},
+                      Step{platform::TimeLimits::AsDesigned, "Time limits: as designed"}}) {
+        ASSERT_TRUE(press("Canvas/Options/TimeLimits"));
+        EXPECT_EQ(world.settings.timeLimits, step.limits);
+        EXPECT_EQ(world.keeper.saved.timeLimits, step.limits);
+        EXPECT_EQ(world.keeper.saves, ++saves);
+        EXPECT_EQ(label(), step.says);
+    }
+}
+
 TEST_F(OptionsTest, VibrationIsTheMenusOwnSwitch) {
     openMenuOptions();
     ASSERT_TRUE(press("Canvas/Options/Vibration"));

@@ -49,16 +49,17 @@ struct BoolField {
 };
 struct FrameCapField {};
 struct OnlineField {};
+struct TimeLimitsField {};
 
 using Field = std::variant<AddressField, UnitIdField, UnitIdListField, PackageNameField, FillRatesField,
-                           FloatField, BoolField, FrameCapField, OnlineField>;
+                           FloatField, BoolField, FrameCapField, OnlineField, TimeLimitsField>;
 
 struct NamedField {
     const char* key;
     Field field;
 };
 
-const std::array<NamedField, 29> fields{{
+const std::array<NamedField, 30> fields{{
     {"storePageUrl", AddressField{&Settings::storePageUrl}},
     {"otherGameUrl", AddressField{&Settings::otherGameUrl}},
     {"privacyPolicyUrl", AddressField{&Settings::privacyPolicyUrl}},
@@ -89,10 +90,17 @@ const std::array<NamedField, 29> fields{{
     {"frameCap", FrameCapField{}},
     {"captions", BoolField{&Settings::captions}},
     {"touchControls", BoolField{&Settings::touchControls}},
+    {"timeLimits", TimeLimitsField{}},
 }};
 
 constexpr int lowestFrameCap = 30;
 constexpr int highestFrameCap = 500;
+
+const std::array<std::pair<TimeLimits, const char*>, 3> timeLimitNames{{
+    {TimeLimits::AsDesigned, "designed"},
+    {TimeLimits::Relaxed, "relaxed"},
+    {TimeLimits::Off, "off"},
+}};
 
 const std::array<std::pair<OnlineMode, const char*>, 3> onlineNames{{
     {OnlineMode::Auto, "auto"},
@@ -132,6 +140,7 @@ public:
                        [&](const BoolField& f) { readBool(value, f); },
                        [&](const FrameCapField&) { readFrameCap(value); },
                        [&](const OnlineField&) { readOnline(value); },
+                       [&](const TimeLimitsField&) { readTimeLimits(value); },
                    },
                    field);
     }
@@ -246,6 +255,19 @@ private:
                  ".." + std::to_string(highestFrameCap) + "; using " + std::to_string(cap));
         }
         settings_.frameCap = cap;
+    }
+
+    void readTimeLimits(const json& value) {
+        if (value.is_string()) {
+            const auto text = value.get<std::string>();
+            for (const auto& [limits, name] : timeLimitNames) {
+                if (text == name) {
+                    settings_.timeLimits = limits;
+                    return;
+                }
+            }
+        }
+        warn("must be \"designed\", \"relaxed\" or \"off\"; ignored");
     }
 
     void readOnline(const json& value) {
@@ -406,6 +428,12 @@ bool saveSettings(const std::filesystem::path& configDir, const Settings& settin
                        [&, k = key](const FrameCapField&) {
                            if (settings.frameCap != defaults.frameCap) {
                                changes[k] = settings.frameCap;
+                           }
+                       },
+                       [&, k = key](const TimeLimitsField&) {
+                           if (settings.timeLimits != defaults.timeLimits) {
+                               for (const auto& [limits, name] : timeLimitNames)
+                                   if (limits == settings.timeLimits) changes[k] = name;
                            }
                        },
                        [&, k = key](const OnlineField&) {

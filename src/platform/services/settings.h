@@ -13,6 +13,8 @@ namespace nn::platform {
 class Log;
 
 enum class OnlineMode { Auto, Yes, No };
+// The nights' countdowns: as designed, half as long again, or none.
+enum class TimeLimits { AsDesigned, Relaxed, Off };
 
 // The defaults live here; settings.json holds only what the player changed.
 struct Settings {
@@ -51,6 +53,7 @@ struct Settings {
     bool vsync = true;
     int frameCap = 0; // 0 = none, else 30..500
     bool captions = true;
+    TimeLimits timeLimits = TimeLimits::AsDesigned; // "designed", "relaxed" or "off"
     // The on-screen stick and buttons before any finger has touched the screen.
     bool touchControls = false;
     // Kept in bindings.json: loadKeyBindings, saveKeyBindings.

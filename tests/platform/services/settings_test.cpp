@@ -35,7 +35,7 @@ TEST(SettingsFile, MissingFileGivesDefaultsSilently) {
 TEST(SettingsFile, ValuesAtTheLimitsAreAcceptedQuietly) {
     TempDir dir;
     writeFile(dir / "settings.json", R"({"masterVolume": 0, "musicVolume": 1, "lookSensitivity": 0.1,
-        "brightness": 2, "frameCap": 30, "online": "no", "vsync": false,
+        "brightness": 2, "frameCap": 30, "online": "no", "vsync": false, "timeLimits": "off",
         "packageName": "org.example.other_game2", "interstitialUnitIdsP2": [],
         "adFillRates": {"live-1": 0, "live-2": 1}, "adLoadSeconds": 0, "adVideoSeconds": 120})");
     Log log;
@@ -48,6 +48,7 @@ TEST(SettingsFile, ValuesAtTheLimitsAreAcceptedQuietly) {
     expected.frameCap = 30;
     expected.online = OnlineMode::No;
     expected.vsync = false;
+    expected.timeLimits = TimeLimits::Off;
     expected.packageName = "org.example.other_game2";
     expected.interstitialUnitIdsP2 = {};
     expected.adFillRates = {{"live-1", 0.0f}, {"live-2", 1.0f}};
@@ -126,6 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadValue{"VsyncNull", R"("vsync": null)", "vsync", nullptr},
         BadValue{"OnlineUnknownWord", R"("online": "maybe")", "online", nullptr},
         BadValue{"OnlineBool", R"("online": true)", "online", nullptr},
+        BadValue{"TimeLimitsUnknownWord", R"("timeLimits": "short")", "timeLimits", nullptr},
         BadValue{"UrlJavascript", R"j("storePageUrl": "javascript:alert(1)")j", "storePageUrl", nullptr},
         BadValue{"UrlFile", R"("privacyPolicyUrl": "file:///etc/passwd")", "privacyPolicyUrl", nullptr},
         BadValue{"UrlNumber", R"("otherGameUrl": 42)", "otherGameUrl", nullptr},
@@ -248,6 +250,7 @@ TEST(SettingsFile, SavesOnlyChangesAndReadsThemBack) {
     changed.online = OnlineMode::Yes;
     changed.fullscreen = true;
     changed.frameCap = 144;
+    changed.timeLimits = TimeLimits::Relaxed;
     changed.rewardedUnitId = "live-rewarded";
     changed.interstitialUnitIdsP3 = {"live-3a", "live-3b"};
     changed.adFillRates = {{"live-3a", 0.25f}};
@@ -256,7 +259,7 @@ TEST(SettingsFile, SavesOnlyChangesAndReadsThemBack) {
 
     const auto written = nlohmann::json::parse(readFile(dir / "settings.json"));
     EXPECT_EQ(written, nlohmann::json::parse(R"({"musicVolume": 0.3, "lookSensitivity": 2.7, "online": "yes",
-        "fullscreen": true, "frameCap": 144, "rewardedUnitId": "live-rewarded",
+        "fullscreen": true, "frameCap": 144, "timeLimits": "relaxed", "rewardedUnitId": "live-rewarded",
         "interstitialUnitIdsP3": ["live-3a", "live-3b"], "adFillRates": {"live-3a": 0.25},
         "otherGameUrl": "https://example.com/other?x=\"quoted\""})"));
     EXPECT_EQ(loadSettings(dir.path(), log), changed);
