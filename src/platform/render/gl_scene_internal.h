@@ -274,6 +274,7 @@ struct GlSceneRenderer::Impl {
     // Texture layers: the procedural ones' mip chains (kept to rebuild the array) and the models'.
     std::vector<std::vector<std::vector<std::uint8_t>>> textureLevels;
     int textureLayers = 0;
+    std::vector<const ModelTexture*> pendingLayers; // images of the mesh buffers being made
     int proceduralLayers = 0;
 
     struct SceneUniforms {
@@ -381,8 +382,10 @@ struct GlSceneRenderer::Impl {
     void uploadModels();
     void uploadMeshBuffers();
     void uploadTextureLayers();
-    // A model's image as a new layer (uploaded with the next uploadTextureLayers); its index.
+    // A model's image as a new layer (made by makePendingLayers, uploaded with the next
+    // uploadTextureLayers); its index.
     int addTextureLayer(const ModelTexture& texture);
+    void makePendingLayers();
     // True when a list takes in a spot light.
     bool buildLightLists(InstanceSet& set, std::vector<LightList>& out) const;
     void uploadSet(InstanceSet& set, Stream& stream);

@@ -128,6 +128,7 @@ void GlSceneRenderer::Impl::uploadModels() {
     // Every model's layers are made again with its vertices: keep only the procedural ones first.
     textureLevels.resize(static_cast<std::size_t>(proceduralLayers));
     uploadMeshBuffers();
+    makePendingLayers();
     uploadTextureLayers();
     modelsUploaded = true;
 }

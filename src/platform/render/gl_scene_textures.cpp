@@ -2,8 +2,17 @@
 
 #include "platform/assets/model.h"
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
+#include <functional>
 #include <iterator>
+#include <thread>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 namespace nn::platform {
 
@@ -126,6 +135,18 @@ float srgbToLinear(float c) {
     return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
 }
 
+// Authored 8-bit values in linear light: a model's images hold millions of texels, each worth a pow()
+// at start-up without the table.
+const std::array<float, 256>& srgbByteToLinear() {
+    static const std::array<float, 256> table = [] {
+        std::array<float, 256> t{};
+        for (std::size_t i = 0; i < t.size(); ++i)
+            t[i] = srgbToLinear(static_cast<float>(i) / 255.0f);
+        return t;
+    }();
+    return table;
+}
+
 // Every mip level of a layer from its texels in linear light. The texels hold the square root of linear
 // light, which the scene shader squares: about as kind to the darks as sRGB in 8 bits, without the sRGB
 // decode a software rasteriser does per texel. Mip levels are averaged in linear light.
@@ -169,7 +190,26 @@ std::vector<std::vector<std::uint8_t>> proceduralLayer(TextureFn fn) {
     return mipChain(std::move(linear));
 }
 
-// Shaders.
+// Runs job(0) .. job(count - 1), on as many threads as this process may use cores (a few at most).
+void onEveryCore(int count, const std::function<void(int)>& job) {
+    int cores = 1;
+#if defined(__linux__)
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) cores = CPU_COUNT(&set);
+#endif
+    const int threads = std::clamp(std::min(cores, count), 1, 4);
+    std::atomic<int> next{0};
+    auto work = [&] {
+        for (int i = next++; i < count; i = next++)
+            job(i);
+    };
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < threads; ++t)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread& h : helpers)
+        h.join();
+}
 
 } // namespace
 
@@ -177,6 +217,7 @@ std::vector<std::vector<std::uint8_t>> proceduralLayer(TextureFn fn) {
 std::vector<std::vector<std::uint8_t>> modelTextureLayer(const ModelTexture& t) {
     const auto full = static_cast<std::size_t>(kTextureSize) * kTextureSize;
     std::vector<glm::vec3> linear(full);
+    const std::array<float, 256>& toLinear = srgbByteToLinear();
     for (int y = 0; y < kTextureSize; ++y)
         for (int x = 0; x < kTextureSize; ++x) {
             const int sx = x * t.width / kTextureSize, sy = y * t.height / kTextureSize;
@@ -185,7 +226,7 @@ std::vector<std::vector<std::uint8_t>> modelTextureLayer(const ModelTexture& t) 
                                    4;
             glm::vec3& out = linear[static_cast<std::size_t>(y) * kTextureSize + static_cast<std::size_t>(x)];
             for (int k = 0; k < 3; ++k)
-                out[k] = srgbToLinear(static_cast<float>(t.rgba[at + static_cast<std::size_t>(k)]) / 255.0f);
+                out[k] = toLinear[t.rgba[at + static_cast<std::size_t>(k)]];
         }
     return mipChain(std::move(linear));
 }
@@ -209,15 +250,27 @@ void GlSceneRenderer::Impl::uploadTextureLayers() {
 }
 
 int GlSceneRenderer::Impl::addTextureLayer(const ModelTexture& texture) {
-    textureLevels.push_back(modelTextureLayer(texture));
-    return static_cast<int>(textureLevels.size()) - 1;
+    pendingLayers.push_back(&texture);
+    return static_cast<int>(textureLevels.size() + pendingLayers.size()) - 1;
+}
+
+void GlSceneRenderer::Impl::makePendingLayers() {
+    const std::size_t first = textureLevels.size();
+    textureLevels.resize(first + pendingLayers.size());
+    onEveryCore(static_cast<int>(pendingLayers.size()), [&](int i) {
+        const auto at = static_cast<std::size_t>(i);
+        textureLevels[first + at] = modelTextureLayer(*pendingLayers[at]);
+    });
+    pendingLayers.clear();
 }
 
 void GlSceneRenderer::Impl::buildTextures() {
     glGenTextures(1, &textures);
-    textureLevels.clear();
-    for (const TextureDef& def : kTextures)
-        textureLevels.push_back(proceduralLayer(def.fn));
+    textureLevels.assign(static_cast<std::size_t>(kTextureCount), {});
+    // Some tens of milliseconds of noise on one core before the first frame: spread over the cores.
+    onEveryCore(kTextureCount, [&](int i) {
+        textureLevels[static_cast<std::size_t>(i)] = proceduralLayer(kTextures[i].fn);
+    });
     proceduralLayers = kTextureCount;
     uploadTextureLayers();
     glBindTexture(GL_TEXTURE_2D_ARRAY, textures);
