@@ -57,6 +57,7 @@ void Engine::adopt(std::unique_ptr<SceneObject> object, SceneObject* parent) {
     raw->instanceId_ = nextInstanceId_++;
     raw->inScene_ = true;
     raw->parent_ = parent;
+    SceneObject::transformsChanged();
     if (parent) {
         if (std::find(parent->children_.begin(), parent->children_.end(), raw) == parent->children_.end())
             parent->children_.push_back(raw);
@@ -186,6 +187,7 @@ void Engine::freeTree(SceneObject& root) {
         tweens_.killAll(*o);
     }
     if (root.parent_) {
+        SceneObject::transformsChanged();
         std::erase(root.parent_->children_, &root);
     } else {
         std::erase(roots_, &root);

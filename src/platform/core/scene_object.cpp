@@ -166,9 +166,12 @@ void SceneObject::setLocalEulerAngles(Vec3 degrees) {
 }
 
 glm::mat4 SceneObject::localToWorld() const {
+    if (worldCacheAt_ == transformClock_) return worldCache_;
     glm::mat4 m = glm::translate(glm::mat4(1), localPosition_) * glm::mat4_cast(localRotation_) *
                   glm::scale(glm::mat4(1), localScale_);
-    return parent_ ? parent_->localToWorld() * m : m;
+    worldCache_ = parent_ ? parent_->localToWorld() * m : m;
+    worldCacheAt_ = transformClock_;
+    return worldCache_;
 }
 
 Vec3 SceneObject::position() const {
@@ -186,7 +189,12 @@ void SceneObject::setPosition(Vec3 world) {
 }
 
 Quat SceneObject::rotation() const {
-    return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+    if (!parent_) return localRotation_;
+    if (worldRotationCacheAt_ != transformClock_) {
+        worldRotationCache_ = parent_->rotation() * localRotation_;
+        worldRotationCacheAt_ = transformClock_;
+    }
+    return worldRotationCache_;
 }
 
 void SceneObject::setRotation(Quat world) {

@@ -117,6 +117,8 @@ private:
         transformStamp_ = ++transformClock_;
         if (watchedBelow_ > 0) queueWatchedChange();
     }
+    // For what sets the transform or the parent directly (the engine, the scene loader).
+    static void transformsChanged() { ++transformClock_; }
     friend class Component;
     void queueWatchedChange();
     void endHeldSequences();
@@ -138,6 +140,13 @@ private:
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1};
     std::uint64_t transformStamp_ = 0;
+    // The world transform as of a reading of the clock: any change anywhere moves the clock on, so a
+    // cached value holds exactly while nothing moved (the interaction and the physics read the same
+    // objects' positions many times a frame).
+    mutable glm::mat4 worldCache_{1};
+    mutable Quat worldRotationCache_{1, 0, 0, 0};
+    mutable std::uint64_t worldCacheAt_ = ~std::uint64_t{0};
+    mutable std::uint64_t worldRotationCacheAt_ = ~std::uint64_t{0};
     bool watched_ = false;
     bool changeQueued_ = false;
     int watchedBelow_ = 0; // watched objects in this subtree, itself included

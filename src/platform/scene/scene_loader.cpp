@@ -310,6 +310,7 @@ void SceneBuilder::stage(const json& obj, SceneObject* parent, const std::string
     auto owned = std::make_unique<SceneObject>(engine_, name);
     SceneObject* o = owned.get();
     o->parent_ = parent;
+    SceneObject::transformsChanged();
     if (parent) parent->children_.push_back(o);
     objects_.push_back(std::move(owned));
     byPath_.try_emplace(path, o);
@@ -341,6 +342,7 @@ void SceneBuilder::stage(const json& obj, SceneObject* parent, const std::string
                 continue;
             }
             Vec3 vec(xyz[0], xyz[1], xyz[2]);
+            SceneObject::transformsChanged();
             if (key == "position")
                 o->localPosition_ = vec;
             else if (key == "rotation")
