@@ -562,6 +562,13 @@ TEST_F(EngineTest, WorldAndLocalTransformsComposeThroughParents) {
     EXPECT_PRED2(near, grandchild->localPosition(), before);
     EXPECT_PRED2(near, grandchild->position(),
                  Vec3(10, 0, 0) + Vec3(2 * before.z, 2 * before.y, -2 * before.x));
+
+    // What was read before an ancestor moved or turned is not what is read after.
+    const Vec3 read = grandchild->position(), turn = grandchild->eulerAngles();
+    parent->setLocalPosition(parent->localPosition() + Vec3(0, 3, 0));
+    EXPECT_PRED2(near, grandchild->position(), read + Vec3(0, 3, 0));
+    parent->setEulerAngles({0, 0, 0}); // a quarter turn back
+    EXPECT_PRED2(near, grandchild->eulerAngles(), turn - Vec3(0, 90, 0));
 }
 
 enum class Volume { Armed, NoCollider, Hidden, ParentHidden, ColliderDisabled, Dying };
