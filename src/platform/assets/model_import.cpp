@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <map>
+#include <string_view>
 
 #include <assimp/IOStream.hpp>
 #include <assimp/IOSystem.hpp>
@@ -80,8 +83,22 @@ private:
 // Files are looked up as named, then beside the OBJ.
 class ArchiveFiles : public Assimp::IOSystem {
 public:
-    ArchiveFiles(const ZipArchive& archive, std::string folder)
-        : archive_(archive), folder_(std::move(folder)) {}
+    ArchiveFiles(const ZipArchive& archive, std::string folder, std::uint64_t budget)
+        : archive_(archive), folder_(std::move(folder)), budget_(budget) {}
+
+    // Counts unpacked bytes against the model's budget; false (and why in lastError) past it.
+    bool spend(std::uint64_t bytes, const std::string& what) {
+        spent_ += bytes;
+        if (spent_ <= budget_) return true;
+        if (lastError.empty())
+            lastError = what + " takes the model past " + std::to_string(budget_ >> 20) + " MB unpacked";
+        return false;
+    }
+    // The OBJ, read once before the import looks at it.
+    void keep(std::string name, std::vector<unsigned char> bytes) {
+        keptName_ = std::move(name);
+        kept_ = std::move(bytes);
+    }
 
     std::string resolve(const char* file) const {
         std::string name = normalizeEntryName(file);
@@ -96,6 +113,9 @@ public:
         if (mode && std::strchr(mode, 'w')) return nullptr;
         std::string name = resolve(file);
         if (name.empty()) return nullptr;
+        if (!keptName_.empty() && name == keptName_) return new MemoryStream(kept_);
+        auto size = archive_.unpackedSize(name);
+        if (!size || !spend(*size, name)) return nullptr;
         auto bytes = archive_.read(name, &lastError);
         if (!bytes) return nullptr;
         return new MemoryStream(std::move(*bytes));
@@ -107,7 +127,70 @@ public:
 private:
     const ZipArchive& archive_;
     std::string folder_;
+    std::uint64_t budget_;
+    std::uint64_t spent_ = 0;
+    std::string keptName_;
+    std::vector<unsigned char> kept_;
 };
+
+// What an OBJ lists, counted before it is imported: vertices, faces (as triangles), every number of its
+// positions, normals and texture places finite, and the material files it names.
+struct ObjCount {
+    std::size_t vertices = 0;
+    std::size_t faces = 0;
+    std::size_t line = 0; // of the first number that is not finite, or 0
+    std::vector<std::string> materialFiles;
+};
+
+ObjCount countObj(const std::vector<unsigned char>& bytes) {
+    ObjCount out;
+    std::size_t pos = 0, line = 0;
+    const char* text = reinterpret_cast<const char*>(bytes.data());
+    while (pos < bytes.size()) {
+        std::size_t end = pos;
+        while (end < bytes.size() && text[end] != '\n')
+            ++end;
+        ++line;
+        std::string_view l(text + pos, end - pos);
+        pos = end + 1;
+        while (!l.empty() && (l.front() == ' ' || l.front() == '\t'))
+            l.remove_prefix(1);
+        if (l.size() < 2) continue;
+        if (l[0] == 'v' && (l[1] == ' ' || l[1] == '\t' || ((l[1] == 'n' || l[1] == 't') && l.size() > 2))) {
+            if (l[1] == ' ' || l[1] == '\t') ++out.vertices;
+            if (out.line) continue;
+            std::string numbers(l.substr(l[1] == ' ' || l[1] == '\t' ? 1 : 2));
+            const char* p = numbers.c_str();
+            for (;;) {
+                char* next = nullptr;
+                double v = std::strtod(p, &next);
+                if (next == p) break;
+                if (!std::isfinite(v)) {
+                    out.line = line;
+                    break;
+                }
+                p = next;
+            }
+        } else if (l[0] == 'f' && (l[1] == ' ' || l[1] == '\t')) {
+            std::size_t corners = 0;
+            bool inWord = false;
+            for (char c : l.substr(1)) {
+                bool blank = c == ' ' || c == '\t' || c == '\r';
+                if (!blank && !inWord) ++corners;
+                inWord = !blank;
+            }
+            out.faces += corners > 2 ? corners - 2 : 0;
+        } else if (l.starts_with("mtllib") && l.size() > 7) {
+            std::string_view name = l.substr(6);
+            while (!name.empty() && (name.front() == ' ' || name.front() == '\t'))
+                name.remove_prefix(1);
+            while (!name.empty() && (name.back() == '\r' || name.back() == ' '))
+                name.remove_suffix(1);
+            if (!name.empty()) out.materialFiles.emplace_back(name);
+        }
+    }
+    return out;
+}
 
 std::string folderOf(const std::string& entry) {
     std::string n = normalizeEntryName(entry);
@@ -116,7 +199,7 @@ std::string folderOf(const std::string& entry) {
 }
 
 bool loadTexture(const ZipArchive& archive, const std::string& folder, const std::string& file, int size,
-                 ModelTexture& out, std::string* error) {
+                 const ImportSettings& settings, ArchiveFiles& files, ModelTexture& out, std::string* error) {
     // As written beside the OBJ, from the archive's root, or (for a path from the author's own disk,
     // "C:\\...\\wood.jpg") by its file name beside the OBJ.
     std::string name = normalizeEntryName(folder + "/" + file);
@@ -128,6 +211,11 @@ bool loadTexture(const ZipArchive& archive, const std::string& folder, const std
         if (!beside.empty() && archive.contains(beside)) name = beside;
     }
     std::string why;
+    auto packed = name.empty() ? std::nullopt : archive.unpackedSize(name);
+    if (packed && !files.spend(*packed, "image " + file)) {
+        *error = files.lastError;
+        return false;
+    }
     auto bytes = name.empty() ? std::nullopt : archive.read(name, &why);
     if (!bytes) {
         *error = "image " + file + ": " + (why.empty() ? "not in the archive" : why);
@@ -136,6 +224,20 @@ bool loadTexture(const ZipArchive& archive, const std::string& folder, const std
     int w = 0, h = 0, channels = 0;
     if (bytes->size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
         *error = "image " + file + ": too large";
+        return false;
+    }
+    // Its size before it is unpacked: a small file may hold a picture too large to hold.
+    if (!stbi_info_from_memory(bytes->data(), static_cast<int>(bytes->size()), &w, &h, &channels)) {
+        *error = "image " + file + ": " + stbi_failure_reason();
+        return false;
+    }
+    if (w > settings.largestImageSide || h > settings.largestImageSide) {
+        *error = "image " + file + ": " + std::to_string(w) + " x " + std::to_string(h) +
+                 " pixels, more than " + std::to_string(settings.largestImageSide) + " a side";
+        return false;
+    }
+    if (!files.spend(static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) * 4, "image " + file)) {
+        *error = files.lastError;
         return false;
     }
     stbi_uc* pixels =
@@ -260,7 +362,7 @@ std::shared_ptr<ModelMesh> importModel(const ZipArchive& archive, const CatalogE
     };
     const std::string folder = folderOf(entry.model);
     Assimp::Importer importer;
-    auto* files = new ArchiveFiles(archive, folder);
+    auto* files = new ArchiveFiles(archive, folder, settings.largestModelBytes);
     importer.SetIOHandler(files); // the importer owns it
     importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
     const unsigned flags = aiProcess_Triangulate | aiProcess_JoinIdenticalVertices |
@@ -269,6 +371,29 @@ std::shared_ptr<ModelMesh> importModel(const ZipArchive& archive, const CatalogE
     std::string objName = normalizeEntryName(entry.model);
     if (objName.empty() || !archive.contains(objName))
         return fail("model " + entry.model + " is not in " + archive.file().filename().string());
+    // Counted before the import takes the memory: a few packed bytes can unpack to gigabytes.
+    auto objSize = archive.unpackedSize(objName);
+    if (!objSize || !files->spend(*objSize, "model " + entry.model)) return fail(files->lastError);
+    auto objBytes = archive.read(objName, &why);
+    if (!objBytes) return fail("model " + entry.model + ": " + why);
+    const ObjCount counted = countObj(*objBytes);
+    if (counted.line)
+        return fail("model " + entry.model + ": line " + std::to_string(counted.line) +
+                    " holds a number that is not finite");
+    if (counted.vertices > settings.mostVertices)
+        return fail("model " + entry.model + ": " + std::to_string(counted.vertices) +
+                    " vertices, more than " + std::to_string(settings.mostVertices));
+    if (counted.faces > settings.mostFaces)
+        return fail("model " + entry.model + ": " + std::to_string(counted.faces) + " triangles, more than " +
+                    std::to_string(settings.mostFaces));
+    // Without its materials file every part would come out in the default grey, silently. The importer
+    // falls back on the OBJ's own name with .mtl, as some archives need.
+    const std::string ownMaterials = std::filesystem::path(objName).stem().string() + ".mtl";
+    for (const std::string& m : counted.materialFiles)
+        if (!files->Exists(m.c_str()) && !files->Exists(ownMaterials.c_str()))
+            return fail("model " + entry.model + ": its materials file " + m + " is not in " +
+                        archive.file().filename().string());
+    files->keep(objName, std::move(*objBytes));
     const aiScene* scene = importer.ReadFile(objName, flags);
     if (!scene || !scene->mRootNode || (scene->mFlags & AI_SCENE_FLAGS_INCOMPLETE)) {
         std::string reason = importer.GetErrorString();
@@ -298,7 +423,8 @@ std::shared_ptr<ModelMesh> importModel(const ZipArchive& archive, const CatalogE
             auto it = textureIndex.find(file);
             if (it == textureIndex.end()) {
                 ModelTexture t;
-                if (!loadTexture(archive, folder, file, settings.textureSize, t, &why)) return fail(why);
+                if (!loadTexture(archive, folder, file, settings.textureSize, settings, *files, t, &why))
+                    return fail(why);
                 it = textureIndex.emplace(file, static_cast<int>(mesh->textures.size())).first;
                 mesh->textures.push_back(std::move(t));
             }

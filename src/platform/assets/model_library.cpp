@@ -79,6 +79,14 @@ ModelLibrary::ModelLibrary(Log& log, Options options) : log_(log), options_(std:
         auto entries = readCatalog(
             parseProperties(std::string_view(reinterpret_cast<const char*>(text->data()), text->size())),
             file, &problems);
+        if (entries.empty()) {
+            // A catalog that is garbage is one fault of its own, not "no such model" for each model later.
+            log_.error("models: " + file.filename().string() + ": its catalog " + kCatalogEntry +
+                       " lists no model that can be used" +
+                       (problems.empty() ? std::string() : " (" + problems.front() + ")") +
+                       "; its models are drawn with composed shapes");
+            continue;
+        }
         for (const auto& p : problems)
             log_.warning("models: " + p);
         archiveStamps_[file] = archiveStamp(file);

@@ -74,6 +74,17 @@ bool ZipArchive::contains(std::string_view name) const {
     return locate(name) >= 0;
 }
 
+std::optional<std::uint64_t> ZipArchive::unpackedSize(std::string_view name) const {
+    long long index = locate(name);
+    if (index < 0) return std::nullopt;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(handle_->zip, static_cast<zip_uint64_t>(index), 0, &st) != 0 ||
+        !(st.valid & ZIP_STAT_SIZE))
+        return std::nullopt;
+    return st.size;
+}
+
 std::optional<std::vector<unsigned char>> ZipArchive::read(std::string_view name, std::string* error) const {
     auto fail = [&](const std::string& why) -> std::optional<std::vector<unsigned char>> {
         if (error) *error = std::string(name) + " in " + file_.filename().string() + ": " + why;

@@ -2,6 +2,7 @@
 
 // Read-only access to the entries of one zip archive.
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -23,6 +24,8 @@ public:
     // An entry by its name ("a/b.obj"; a leading slash and backslashes are accepted); an exact match is
     // preferred, then one that differs only in case.
     bool contains(std::string_view name) const;
+    // An entry's size once unpacked, as its header says; nothing when there is no such entry.
+    std::optional<std::uint64_t> unpackedSize(std::string_view name) const;
     // The whole entry, its checksum verified; nothing, with the reason in error, otherwise.
     std::optional<std::vector<unsigned char>> read(std::string_view name, std::string* error) const;
 

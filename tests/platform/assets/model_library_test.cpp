@@ -262,6 +262,94 @@ TEST_F(ModelLibraryTest, WhatCannotBeHadFallsBackWithOneLineNamingTheIdAndTheRea
     EXPECT_NE(models.get("Test#box"), nullptr);
 }
 
+// A model is weighed before it is imported: what its files unpack to, its vertices and faces, its images'
+// sides; and its numbers must be finite. Past any of it the model is refused with its id and why, and
+// drawn as its composed shape; the rest of the archive imports.
+TEST_F(ModelLibraryTest, AModelPastItsBudgetOrWithNonFiniteGeometryIsRefusedByItsId) {
+    struct Case {
+        const char* id;
+        std::string obj;
+        const char* says;
+    };
+    std::string vertices, faces;
+    for (int i = 0; i < 150; ++i)
+        vertices += "v " + std::to_string(i) + " 0 0\nv 0 1 0\nv 0 0 1\n";
+    for (int i = 0; i < 150; ++i)
+        faces += "f 1 2 3\n";
+    const Case cases[] = {
+        {"Test#unpacksLarge", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n# " + std::string(100000, 'x') + "\n",
+         "takes the model past 0 MB unpacked"},
+        {"Test#manyVertices", vertices + "f 1 2 3\n", "450 vertices, more than 400"},
+        {"Test#manyFaces", "v 0 0 0\nv 1 0 0\nv 0 1 0\n" + faces, "150 triangles, more than 100"},
+        {"Test#notANumber", "v 0 0 0\nv 1 nan 0\nv 0 1 0\nf 1 2 3\n",
+         "line 2 holds a number that is not finite"},
+        {"Test#infiniteNormal", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 inf 0\nf 1//1 2//1 3//1\n",
+         "line 4 holds a number that is not finite"},
+        {"Test#noMaterials", "mtllib gone.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n",
+         "its materials file gone.mtl is not in odd.sh3f"},
+    };
+    test::Archive odd;
+    std::string catalog = "name=Odd models\n";
+    int n = 1;
+    for (const Case& c : cases) {
+        const std::string k = std::to_string(n++);
+        const std::string file = std::string(c.id).substr(5) + ".obj";
+        catalog += "id#" + k + "=" + c.id + "\nmodel#" + k + "=" + file + "\nwidth#" + k + "=10\ndepth#" + k +
+                   "=10\nheight#" + k + "=10\n";
+        odd.files.emplace_back(file, c.obj);
+    }
+    catalog += "id#99=Test#fine\nmodel#99=fine.obj\nwidth#99=10\ndepth#99=10\nheight#99=10\n";
+    odd.files.emplace_back("fine.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    odd.files.emplace_back("PluginFurnitureCatalog.properties", catalog);
+    writeZip(dir / "furniture" / "odd.sh3f", odd);
+
+    ModelLibrary::Options o = options();
+    o.settings.largestModelBytes = 64 << 10;
+    o.settings.mostVertices = 400;
+    o.settings.mostFaces = 100;
+    LogCapture capture(log);
+    ModelLibrary models(log, o);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        capture.clear();
+        EXPECT_EQ(models.get(c.id), nullptr);
+        ASSERT_EQ(capture.errors().size(), 1u);
+        const std::string e = capture.errors()[0];
+        EXPECT_NE(e.find(std::string("models: ") + c.id + ": "), std::string::npos) << e;
+        EXPECT_NE(e.find(c.says), std::string::npos) << e;
+        EXPECT_NE(e.find("drawn as its composed shape"), std::string::npos) << e;
+    }
+    EXPECT_NE(models.get("Test#fine"), nullptr);
+    EXPECT_NE(models.get("Test#box"), nullptr);
+}
+
+TEST_F(ModelLibraryTest, AnImageTooLargeToUnpackIsRefusedBeforeItIs) {
+    ModelLibrary::Options o = options();
+    o.settings.largestImageSide = 3; // the box's image is 4 x 2
+    LogCapture capture(log);
+    ModelLibrary models(log, o);
+    EXPECT_EQ(models.get("Test#box"), nullptr);
+    ASSERT_EQ(capture.errors().size(), 1u);
+    EXPECT_NE(capture.errors()[0].find("4 x 2 pixels, more than 3 a side"), std::string::npos)
+        << capture.errors()[0];
+}
+
+// A catalog that is garbage is named once, as the catalog's fault, not as "no such model" for each model.
+TEST_F(ModelLibraryTest, AGarbageCatalogIsNamedOnce) {
+    writeZip(dir / "furniture" / "garbage.sh3f",
+             test::Archive{
+                 {{"PluginFurnitureCatalog.properties", std::string("\xff\x00\x13 nonsense = [[[\n", 18)},
+                  {"x.obj", "v 0 0 0\n"}}});
+    LogCapture capture(log);
+    ModelLibrary models(log, options());
+    ASSERT_EQ(capture.errors().size(), 1u) << ::testing::PrintToString(capture.errors());
+    EXPECT_NE(capture.errors()[0].find(
+                  "garbage.sh3f: its catalog PluginFurnitureCatalog.properties lists no model"),
+              std::string::npos)
+        << capture.errors()[0];
+    EXPECT_NE(models.get("Test#box"), nullptr);
+}
+
 TEST_F(ModelLibraryTest, WithoutThePackageOneLineNamesIt) {
     LogCapture capture(log);
     ModelLibrary::Options o = options();
