@@ -11,30 +11,27 @@ namespace nn::game {
 
 // One named entry of the sound manager.
 struct Sound {
-    std::string name;
-    platform::ClipRef clip;
-    float volum = 1;
-    bool loop = false;
-    bool playOnAwake = false;
-    platform::CompRef<platform::SoundSource> source; // made by the manager
+    NN_FIELDS(Sound);
+    NN_FIELD(name, std::string);
+    NN_FIELD(clip, platform::ClipRef);
+    NN_FIELD(volum, float) = 1;
+    NN_FIELD(loop, bool) = false;
+    NN_FIELD(playOnAwake, bool) = false;
+    NN_FIELD(source, platform::CompRef<platform::SoundSource>); // made by the manager
 
     template <class D>
     static void describe(D& d) {
-        d.field("name", &Sound::name)
-            .field("clip", &Sound::clip)
-            .field("volum", &Sound::volum)
-            .field("loop", &Sound::loop)
-            .field("playOnAwake", &Sound::playOnAwake)
-            .field("source", &Sound::source);
+        describeFields<NnSelf>(d);
     }
 };
 
 // The named-sound player; the first one made lives for the whole run, later copies remove themselves.
 class AudioManager : public platform::Component, public platform::SingleInstance<AudioManager> {
 public:
-    std::vector<Sound> sounds;
-    bool isSoundMute = false;
-    bool canVibrate = true;
+    NN_FIELDS(AudioManager);
+    NN_FIELD(sounds, std::vector<Sound>);
+    NN_FIELD(isSoundMute, bool) = false;
+    NN_FIELD(canVibrate, bool) = true;
 
     void awake() override;
 
@@ -46,10 +43,8 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        d.field("sounds", &AudioManager::sounds)
-            .field("isSoundMute", &AudioManager::isSoundMute)
-            .field("canVibrate", &AudioManager::canVibrate)
-            .op("Play", &AudioManager::Play)
+        describeFields<NnSelf>(d);
+        d.op("Play", &AudioManager::Play)
             .op("Stop", &AudioManager::Stop)
             .op("BgController", &AudioManager::BgController)
             .op("KillAllSounds", &AudioManager::KillAllSounds)

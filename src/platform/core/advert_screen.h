@@ -18,26 +18,27 @@ namespace nn::platform {
 
 class AdvertScreen : public Component {
 public:
-    ObjectRef banner;
-    CompRef<Image> bannerPicture;
-    CompRef<Label> bannerLine;
-    ObjectRef interstitial;
-    CompRef<Image> interstitialPicture;
-    CompRef<Label> interstitialLine;
-    CompRef<Button> interstitialClose;
-    CompRef<Label> closeCountdown;
-    ObjectRef rewarded;
-    CompRef<Image> rewardedPicture;
-    CompRef<Label> rewardedLine;
-    CompRef<Button> rewardedClose;
-    CompRef<Image> progress;
-    CompRef<Label> rewardStatus;
-    std::vector<std::string> pictures;
-    std::vector<std::string> lines;
+    NN_FIELDS(AdvertScreen);
+    NN_FIELD(banner, ObjectRef);
+    NN_FIELD(bannerPicture, CompRef<Image>);
+    NN_FIELD(bannerLine, CompRef<Label>);
+    NN_FIELD(interstitial, ObjectRef);
+    NN_FIELD(interstitialPicture, CompRef<Image>);
+    NN_FIELD(interstitialLine, CompRef<Label>);
+    NN_FIELD(interstitialClose, CompRef<Button>);
+    NN_FIELD(closeCountdown, CompRef<Label>);
+    NN_FIELD(rewarded, ObjectRef);
+    NN_FIELD(rewardedPicture, CompRef<Image>);
+    NN_FIELD(rewardedLine, CompRef<Label>);
+    NN_FIELD(rewardedClose, CompRef<Button>);
+    NN_FIELD(progress, CompRef<Image>);
+    NN_FIELD(rewardStatus, CompRef<Label>);
+    NN_FIELD(pictures, std::vector<std::string>);
+    NN_FIELD(lines, std::vector<std::string>);
     // "{s}" stands for the whole seconds left.
-    std::string closeInText = "Close in {s}";
-    std::string rewardInText = "Reward in {s}";
-    std::string rewardEarnedText = "Reward earned";
+    NN_FIELD(closeInText, std::string) = "Close in {s}";
+    NN_FIELD(rewardInText, std::string) = "Reward in {s}";
+    NN_FIELD(rewardEarnedText, std::string) = "Reward earned";
 
     void start() override;
     void update() override;
@@ -50,26 +51,8 @@ public:
     template <class D>
     static void describe(D& d) {
         using A = AdvertScreen;
-        d.field("banner", &A::banner)
-            .field("bannerPicture", &A::bannerPicture)
-            .field("bannerLine", &A::bannerLine)
-            .field("interstitial", &A::interstitial)
-            .field("interstitialPicture", &A::interstitialPicture)
-            .field("interstitialLine", &A::interstitialLine)
-            .field("interstitialClose", &A::interstitialClose)
-            .field("closeCountdown", &A::closeCountdown)
-            .field("rewarded", &A::rewarded)
-            .field("rewardedPicture", &A::rewardedPicture)
-            .field("rewardedLine", &A::rewardedLine)
-            .field("rewardedClose", &A::rewardedClose)
-            .field("progress", &A::progress)
-            .field("rewardStatus", &A::rewardStatus)
-            .field("pictures", &A::pictures)
-            .field("lines", &A::lines)
-            .field("closeInText", &A::closeInText)
-            .field("rewardInText", &A::rewardInText)
-            .field("rewardEarnedText", &A::rewardEarnedText)
-            .op("Close", &A::Close);
+        describeFields<NnSelf>(d);
+        d.op("Close", &A::Close);
     }
 
 private:

@@ -73,12 +73,13 @@ private:
 
 class SoundSource : public Component {
 public:
-    ClipRef clip;
-    float volume = 1;
-    bool loop = false;
-    bool playOnStart = false;
-    bool ignoreListenerVolume = false;
-    bool ignoreListenerPause = false;
+    NN_FIELDS(SoundSource);
+    NN_FIELD(clip, ClipRef);
+    NN_FIELD(volume, float) = 1;
+    NN_FIELD(loop, bool) = false;
+    NN_FIELD(playOnStart, bool) = false;
+    NN_FIELD(ignoreListenerVolume, bool) = false;
+    NN_FIELD(ignoreListenerPause, bool) = false;
 
     void play();
     void stop();
@@ -94,14 +95,8 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        d.field("clip", &SoundSource::clip)
-            .field("volume", &SoundSource::volume)
-            .field("loop", &SoundSource::loop)
-            .field("playOnStart", &SoundSource::playOnStart)
-            .field("ignoreListenerVolume", &SoundSource::ignoreListenerVolume)
-            .field("ignoreListenerPause", &SoundSource::ignoreListenerPause)
-            .op("Play", &SoundSource::play)
-            .op("Stop", &SoundSource::stop);
+        describeFields<NnSelf>(d);
+        d.op("Play", &SoundSource::play).op("Stop", &SoundSource::stop);
     }
 
 private:

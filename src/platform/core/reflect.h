@@ -10,6 +10,7 @@
 #include <string_view>
 #include <type_traits>
 #include <typeindex>
+#include <utility>
 #include <vector>
 
 #include "platform/core/types.h"
@@ -251,6 +252,42 @@ private:
     std::vector<FieldInfo>& fields_;
     std::vector<OpInfo>* ops_;
 };
+
+// Fields declared once. A described class opens with NN_FIELDS(Class); then each
+//     NN_FIELD(volume, float) = 1;
+// declares the member and its entry in the class's description under the member's own name, and
+// describe() lists them all with describeFields<NnSelf>(d), in the order they were declared. Fields
+// named otherwise in the scene files, enums and operations stay in describe() as before.
+template <int N>
+struct FieldAt {};
+inline constexpr int kFieldsPerClass = 128;
+
+#define NN_FIELDS(Class)                                                                                     \
+    using NnSelf = Class;                                                                                    \
+    template <int N, class NnDescriber>                                                                      \
+    static void nnField(::nn::platform::FieldAt<N>, NnDescriber&) {}                                         \
+    static constexpr int nnFieldsFrom = __COUNTER__
+#define NN_FIELD(name, ...) NN_FIELD_AT_(__COUNTER__, name) __VA_ARGS__ name
+#define NN_FIELD_AT_(n, name)                                                                                \
+    template <class NnDescriber>                                                                             \
+    static void nnField(::nn::platform::FieldAt<n>, NnDescriber& d) {                                        \
+        static_assert(n - NnSelf::nnFieldsFrom <= ::nn::platform::kFieldsPerClass, "too many fields");       \
+        d.field(#name, &NnSelf::name);                                                                       \
+    }
+
+namespace detail {
+// Every slot after the class's opening: a field's own overload where it declared one, else nothing.
+template <class T, class D, int... I>
+void describeFieldsAt(D& d, std::integer_sequence<int, I...>) {
+    (T::nnField(FieldAt<T::nnFieldsFrom + 1 + I>{}, d), ...);
+}
+} // namespace detail
+
+template <class T, class D>
+void describeFields(D& d) {
+    static_assert(std::is_same_v<typename T::NnSelf, T>, "the class opens with NN_FIELDS(itself)");
+    detail::describeFieldsAt<T>(d, std::make_integer_sequence<int, kFieldsPerClass>{});
+}
 
 // A class's own name without its namespaces, as the compiler spells the type: a component class is named in
 // the scene files as it is in C++, and written only once.

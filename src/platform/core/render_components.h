@@ -13,18 +13,16 @@ namespace nn::platform {
 enum class MeshShape { Box, Plane, Sphere, Cylinder, Capsule, Prop };
 
 struct Material {
-    Color color{0.8f, 0.8f, 0.8f, 1};
-    Color emissive{0, 0, 0, 1};
+    NN_FIELDS(Material);
+    NN_FIELD(color, Color){0.8f, 0.8f, 0.8f, 1};
+    NN_FIELD(emissive, Color){0, 0, 0, 1};
     // A texture made in code by name ("wood", "tiles", "wallpaper", "checker"...); empty for plain colour.
-    std::string texture;
-    float textureScale = 1;
+    NN_FIELD(texture, std::string);
+    NN_FIELD(textureScale, float) = 1;
 
     template <class D>
     static void describe(D& d) {
-        d.field("color", &Material::color)
-            .field("emissive", &Material::emissive)
-            .field("texture", &Material::texture)
-            .field("textureScale", &Material::textureScale);
+        describeFields<NnSelf>(d);
     }
 };
 
@@ -40,73 +38,61 @@ struct Material {
 // cannot be had. One with modelOnly draws its model or nothing (a part the stand-in already shows).
 class MeshRenderer : public Component {
 public:
+    NN_FIELDS(MeshRenderer);
     MeshShape shape = MeshShape::Box;
-    std::string prop; // for MeshShape::Prop: the name of a composed prop in the engine's prop library
-    std::string model;
+    NN_FIELD(prop,
+             std::string); // for MeshShape::Prop: the name of a composed prop in the engine's prop library
+    NN_FIELD(model, std::string);
     // Only these parts of the model (the names of its objects, matching by their start; "!name" leaves
     // a part out); all of it when empty. The parts keep their place in the whole model's box.
-    std::vector<std::string> modelParts;
-    std::string fallbackFor;
-    bool modelOnly = false;
-    std::vector<Material> materials{Material{}};
-    bool highlighted = false;
-    Color highlightColor{1.0f, 0.85f, 0.4f, 1};
-    bool castShadows = true;
+    NN_FIELD(modelParts, std::vector<std::string>);
+    NN_FIELD(fallbackFor, std::string);
+    NN_FIELD(modelOnly, bool) = false;
+    NN_FIELD(materials, std::vector<Material>){Material{}};
+    NN_FIELD(highlighted, bool) = false;
+    NN_FIELD(highlightColor, Color){1.0f, 0.85f, 0.4f, 1};
+    NN_FIELD(castShadows, bool) = true;
     // Static geometry never moves; a renderer may batch it once.
-    bool isStatic = false;
+    NN_FIELD(isStatic, bool) = false;
 
     template <class D>
     static void describe(D& d) {
-        d.enumField("shape", &MeshRenderer::shape, {"box", "plane", "sphere", "cylinder", "capsule", "prop"})
-            .field("prop", &MeshRenderer::prop)
-            .field("model", &MeshRenderer::model)
-            .field("modelParts", &MeshRenderer::modelParts)
-            .field("fallbackFor", &MeshRenderer::fallbackFor)
-            .field("modelOnly", &MeshRenderer::modelOnly)
-            .field("materials", &MeshRenderer::materials)
-            .field("highlighted", &MeshRenderer::highlighted)
-            .field("highlightColor", &MeshRenderer::highlightColor)
-            .field("castShadows", &MeshRenderer::castShadows)
-            .field("isStatic", &MeshRenderer::isStatic);
+        describeFields<NnSelf>(d);
+        d.enumField("shape", &MeshRenderer::shape, {"box", "plane", "sphere", "cylinder", "capsule", "prop"});
     }
 };
 
 // A stand-in for an animated character's skinned mesh: drawn as a capsule body with a head.
 class SkinnedMeshStandIn : public Component {
 public:
-    Color color{0.85f, 0.72f, 0.62f, 1};
-    float height = 0.6f;
+    NN_FIELDS(SkinnedMeshStandIn);
+    NN_FIELD(color, Color){0.85f, 0.72f, 0.62f, 1};
+    NN_FIELD(height, float) = 0.6f;
 
     template <class D>
     static void describe(D& d) {
-        d.field("color", &SkinnedMeshStandIn::color).field("height", &SkinnedMeshStandIn::height);
+        describeFields<NnSelf>(d);
     }
 };
 
 // The view. The highest-priority enabled camera on an active object draws the scene.
 class Camera : public Component {
 public:
-    float fieldOfView = 60; // vertical, degrees
+    NN_FIELDS(Camera);
+    NN_FIELD(fieldOfView, float) = 60; // vertical, degrees
     // The player's own view: drawn with the field of view the player chose, fieldOfView scaled by
     // it against 60 degrees, so a zoom that narrows fieldOfView still narrows it.
-    bool playerView = false;
-    float nearPlane = 0.05f;
-    float farPlane = 200;
-    int priority = 0;
-    Color ambient{0.06f, 0.06f, 0.08f, 1};
-    Color fogColor{0.01f, 0.01f, 0.015f, 1};
-    float fogDensity = 0.06f;
+    NN_FIELD(playerView, bool) = false;
+    NN_FIELD(nearPlane, float) = 0.05f;
+    NN_FIELD(farPlane, float) = 200;
+    NN_FIELD(priority, int) = 0;
+    NN_FIELD(ambient, Color){0.06f, 0.06f, 0.08f, 1};
+    NN_FIELD(fogColor, Color){0.01f, 0.01f, 0.015f, 1};
+    NN_FIELD(fogDensity, float) = 0.06f;
 
     template <class D>
     static void describe(D& d) {
-        d.field("fieldOfView", &Camera::fieldOfView)
-            .field("playerView", &Camera::playerView)
-            .field("nearPlane", &Camera::nearPlane)
-            .field("farPlane", &Camera::farPlane)
-            .field("priority", &Camera::priority)
-            .field("ambient", &Camera::ambient)
-            .field("fogColor", &Camera::fogColor)
-            .field("fogDensity", &Camera::fogDensity);
+        describeFields<NnSelf>(d);
     }
 };
 

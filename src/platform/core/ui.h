@@ -14,35 +14,31 @@ namespace nn::platform {
 // Root of a user-interface tree; its children are laid out in the reference resolution.
 class Canvas : public Component {
 public:
-    Vec2 referenceResolution{1920, 1080};
-    int sortOrder = 0;
+    NN_FIELDS(Canvas);
+    NN_FIELD(referenceResolution, Vec2){1920, 1080};
+    NN_FIELD(sortOrder, int) = 0;
     // A canvas of play (the aiming dot, prompts): left out while a panel with buttons is up elsewhere.
-    bool hideWhilePanelUp = false;
+    NN_FIELD(hideWhilePanelUp, bool) = false;
 
     template <class D>
     static void describe(D& d) {
-        d.field("referenceResolution", &Canvas::referenceResolution)
-            .field("sortOrder", &Canvas::sortOrder)
-            .field("hideWhilePanelUp", &Canvas::hideWhilePanelUp);
+        describeFields<NnSelf>(d);
     }
 };
 
 // Placement inside the parent rectangle: anchors and pivot in 0..1, offset and size in reference pixels.
 class UiRect : public Component {
 public:
-    Vec2 anchorMin{0.5f, 0.5f};
-    Vec2 anchorMax{0.5f, 0.5f};
-    Vec2 pivot{0.5f, 0.5f};
-    Vec2 offset{0, 0};
-    Vec2 size{100, 100};
+    NN_FIELDS(UiRect);
+    NN_FIELD(anchorMin, Vec2){0.5f, 0.5f};
+    NN_FIELD(anchorMax, Vec2){0.5f, 0.5f};
+    NN_FIELD(pivot, Vec2){0.5f, 0.5f};
+    NN_FIELD(offset, Vec2){0, 0};
+    NN_FIELD(size, Vec2){100, 100};
 
     template <class D>
     static void describe(D& d) {
-        d.field("anchorMin", &UiRect::anchorMin)
-            .field("anchorMax", &UiRect::anchorMax)
-            .field("pivot", &UiRect::pivot)
-            .field("offset", &UiRect::offset)
-            .field("size", &UiRect::size);
+        describeFields<NnSelf>(d);
     }
 };
 
@@ -50,59 +46,53 @@ enum class TextAlign { Left, Center, Right };
 
 class Label : public Component {
 public:
-    std::string text;
-    Color color{1, 1, 1, 1};
-    float fontSize = 36;
+    NN_FIELDS(Label);
+    NN_FIELD(text, std::string);
+    NN_FIELD(color, Color){1, 1, 1, 1};
+    NN_FIELD(fontSize, float) = 36;
     TextAlign alignment = TextAlign::Center;
     // What keeps a text readable over anything the view shows: a dark rim round the glyphs (its width
     // in reference pixels, 0 for none) and a panel behind the text (drawn when it is not transparent).
-    float outline = 0;
-    Color outlineColor{0, 0, 0, 0.9f};
-    Color backing{0, 0, 0, 0};
+    NN_FIELD(outline, float) = 0;
+    NN_FIELD(outlineColor, Color){0, 0, 0, 0.9f};
+    NN_FIELD(backing, Color){0, 0, 0, 0};
     // A key drawn as a key cap before the text ("E", "Left Shift"): which key does what the text says.
-    std::string badge;
+    NN_FIELD(badge, std::string);
 
     template <class D>
     static void describe(D& d) {
-        d.field("text", &Label::text)
-            .field("color", &Label::color)
-            .field("fontSize", &Label::fontSize)
-            .enumField("alignment", &Label::alignment, {"left", "center", "right"})
-            .field("outline", &Label::outline)
-            .field("outlineColor", &Label::outlineColor)
-            .field("backing", &Label::backing)
-            .field("badge", &Label::badge);
+        describeFields<NnSelf>(d);
+        d.enumField("alignment", &Label::alignment, {"left", "center", "right"});
     }
 };
 
 // An image's enabled flag is its component's enabled flag.
 class Image : public Component {
 public:
-    std::string sprite;
-    Color color{1, 1, 1, 1};
-    float fillAmount = 1;
+    NN_FIELDS(Image);
+    NN_FIELD(sprite, std::string);
+    NN_FIELD(color, Color){1, 1, 1, 1};
+    NN_FIELD(fillAmount, float) = 1;
     // Drawn through the same brightness curve as the scene: a calibration picture shows what the
     // setting does to the house's darkest parts.
-    bool followsBrightness = false;
+    NN_FIELD(followsBrightness, bool) = false;
 
     void setFillAmount(float f);
 
     template <class D>
     static void describe(D& d) {
-        d.field("sprite", &Image::sprite)
-            .field("color", &Image::color)
-            .field("fillAmount", &Image::fillAmount)
-            .field("followsBrightness", &Image::followsBrightness);
+        describeFields<NnSelf>(d);
     }
 };
 
 class Button : public Component {
 public:
-    bool usable = true;
-    Bindings onClick;
+    NN_FIELDS(Button);
+    NN_FIELD(usable, bool) = true;
+    NN_FIELD(onClick, Bindings);
     // A key (by its key name, e.g. "H") that presses the button while nothing covers it, so a
     // button of the open view can be reached while the mouse looks.
-    std::string hotkey;
+    NN_FIELD(hotkey, std::string);
 
     // Runs the bound operations in order; false (and nothing runs) when the button cannot take a press.
     bool press();
@@ -110,38 +100,36 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        d.field("usable", &Button::usable)
-            .field("onClick", &Button::onClick)
-            .field("hotkey", &Button::hotkey);
+        describeFields<NnSelf>(d);
     }
 };
 
 class Toggle : public Component {
 public:
-    bool isOn = false;
-    bool usable = true;
-    Bindings onValueChanged; // each gets the new value
+    NN_FIELDS(Toggle);
+    NN_FIELD(isOn, bool) = false;
+    NN_FIELD(usable, bool) = true;
+    NN_FIELD(onValueChanged, Bindings); // each gets the new value
 
     void setOn(bool on); // runs the bindings when the value changes
     bool press();        // flips the value
 
     template <class D>
     static void describe(D& d) {
-        d.field("isOn", &Toggle::isOn)
-            .field("usable", &Toggle::usable)
-            .field("onValueChanged", &Toggle::onValueChanged);
+        describeFields<NnSelf>(d);
     }
 };
 
 // A value picked along a track: dragged with a pointer, stepped with the keys while focused.
 class Slider : public Component {
 public:
-    float value = 0;
-    float minValue = 0;
-    float maxValue = 1;
-    float step = 0.1f; // what one key press moves; the value snaps to it
-    bool usable = true;
-    Bindings onValueChanged; // each gets the new value
+    NN_FIELDS(Slider);
+    NN_FIELD(value, float) = 0;
+    NN_FIELD(minValue, float) = 0;
+    NN_FIELD(maxValue, float) = 1;
+    NN_FIELD(step, float) = 0.1f; // what one key press moves; the value snaps to it
+    NN_FIELD(usable, bool) = true;
+    NN_FIELD(onValueChanged, Bindings); // each gets the new value
 
     // Clamps and snaps; runs the bindings when the value changes.
     void setValue(float v);
@@ -153,12 +141,7 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        d.field("value", &Slider::value)
-            .field("minValue", &Slider::minValue)
-            .field("maxValue", &Slider::maxValue)
-            .field("step", &Slider::step)
-            .field("usable", &Slider::usable)
-            .field("onValueChanged", &Slider::onValueChanged);
+        describeFields<NnSelf>(d);
     }
 };
 

@@ -14,7 +14,8 @@ namespace nn::platform {
 // Plays an object's design-time animation; the model keeps the triggers fired and the booleans set.
 class AnimationController : public Component {
 public:
-    std::string controller;
+    NN_FIELDS(AnimationController);
+    NN_FIELD(controller, std::string);
 
     void setTrigger(const std::string& name) { firedTriggers.push_back(name); }
     void setBool(const std::string& name, bool value) { bools[name] = value; }
@@ -28,8 +29,8 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        d.field("controller", &AnimationController::controller)
-            .op("SetTrigger", &AnimationController::setTrigger);
+        describeFields<NnSelf>(d);
+        d.op("SetTrigger", &AnimationController::setTrigger);
     }
 };
 
@@ -37,26 +38,25 @@ enum class LightKind { Point, Spot, Directional };
 
 class Light : public Component {
 public:
+    NN_FIELDS(Light);
     LightKind kind = LightKind::Point;
-    Color color{1, 1, 1, 1};
-    float intensity = 1;
-    float range = 10;
-    float spotAngle = 30;
+    NN_FIELD(color, Color){1, 1, 1, 1};
+    NN_FIELD(intensity, float) = 1;
+    NN_FIELD(range, float) = 10;
+    NN_FIELD(spotAngle, float) = 30;
 
     template <class D>
     static void describe(D& d) {
-        d.enumField("kind", &Light::kind, {"point", "spot", "directional"})
-            .field("color", &Light::color)
-            .field("intensity", &Light::intensity)
-            .field("range", &Light::range)
-            .field("spotAngle", &Light::spotAngle);
+        describeFields<NnSelf>(d);
+        d.enumField("kind", &Light::kind, {"point", "spot", "directional"});
     }
 };
 
 class ParticleSystem : public Component {
 public:
-    std::string effect;
-    bool playOnStart = false;
+    NN_FIELDS(ParticleSystem);
+    NN_FIELD(effect, std::string);
+    NN_FIELD(playOnStart, bool) = false;
 
     void play() { playing_ = true; }
     void stop() { playing_ = false; }
@@ -67,10 +67,8 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        d.field("effect", &ParticleSystem::effect)
-            .field("playOnStart", &ParticleSystem::playOnStart)
-            .op("Play", &ParticleSystem::play)
-            .op("Stop", &ParticleSystem::stop);
+        describeFields<NnSelf>(d);
+        d.op("Play", &ParticleSystem::play).op("Stop", &ParticleSystem::stop);
     }
 
 private:
@@ -80,24 +78,25 @@ private:
 // A collider; a trigger volume when isTrigger is set. Disabling it disarms the volume.
 class Collider : public Component {
 public:
-    bool isTrigger = false;
+    NN_FIELDS(Collider);
+    NN_FIELD(isTrigger, bool) = false;
 
     template <class D>
     static void describe(D& d) {
-        d.field("isTrigger", &Collider::isTrigger);
+        describeFields<NnSelf>(d);
     }
 };
 
 class BoxCollider : public Collider {
 public:
-    Vec3 center{0};
-    Vec3 size{1};
+    NN_FIELDS(BoxCollider);
+    NN_FIELD(center, Vec3){0};
+    NN_FIELD(size, Vec3){1};
 
     template <class D>
     static void describe(D& d) {
-        d.template inherit<Collider>()
-            .field("center", &BoxCollider::center)
-            .field("size", &BoxCollider::size);
+        d.template inherit<Collider>();
+        describeFields<NnSelf>(d);
     }
 };
 

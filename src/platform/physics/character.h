@@ -21,18 +21,20 @@ class PhysicsWorld;
 // Without a PhysicsWorld on the engine it walks on its own height and does not fall.
 class FirstPersonController : public Component {
 public:
-    ObjectRef camera; // empty: the first child with a Camera, else the first child tagged MainCamera
-    float radius = 0.3f;
-    float height = 1.7f;
-    float walkSpeed = 3;
-    float acceleration = 20; // metres per second squared, towards the wanted velocity
-    float lookSensitivityX = 2;
-    float lookSensitivityY = 2;
-    float gravity = 9.81f;
-    float stepOffset = 0.3f;
-    float slopeLimit = 45; // degrees
-    bool movementEnabled = true;
-    bool lookEnabled = true;
+    NN_FIELDS(FirstPersonController);
+    NN_FIELD(camera,
+             ObjectRef); // empty: the first child with a Camera, else the first child tagged MainCamera
+    NN_FIELD(radius, float) = 0.3f;
+    NN_FIELD(height, float) = 1.7f;
+    NN_FIELD(walkSpeed, float) = 3;
+    NN_FIELD(acceleration, float) = 20; // metres per second squared, towards the wanted velocity
+    NN_FIELD(lookSensitivityX, float) = 2;
+    NN_FIELD(lookSensitivityY, float) = 2;
+    NN_FIELD(gravity, float) = 9.81f;
+    NN_FIELD(stepOffset, float) = 0.3f;
+    NN_FIELD(slopeLimit, float) = 45; // degrees
+    NN_FIELD(movementEnabled, bool) = true;
+    NN_FIELD(lookEnabled, bool) = true;
 
     // A gap kept between the capsule and everything, so each sweep starts clear of what it touches.
     static constexpr float kSkin = 0.01f;
@@ -59,19 +61,8 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        d.field("camera", &FirstPersonController::camera)
-            .field("radius", &FirstPersonController::radius)
-            .field("height", &FirstPersonController::height)
-            .field("walkSpeed", &FirstPersonController::walkSpeed)
-            .field("acceleration", &FirstPersonController::acceleration)
-            .field("lookSensitivityX", &FirstPersonController::lookSensitivityX)
-            .field("lookSensitivityY", &FirstPersonController::lookSensitivityY)
-            .field("gravity", &FirstPersonController::gravity)
-            .field("stepOffset", &FirstPersonController::stepOffset)
-            .field("slopeLimit", &FirstPersonController::slopeLimit)
-            .field("movementEnabled", &FirstPersonController::movementEnabled)
-            .field("lookEnabled", &FirstPersonController::lookEnabled)
-            .op("SetMovementEnabled", &FirstPersonController::setMovementEnabled)
+        describeFields<NnSelf>(d);
+        d.op("SetMovementEnabled", &FirstPersonController::setMovementEnabled)
             .op("SetLookEnabled", &FirstPersonController::setLookEnabled);
     }
 

@@ -13,13 +13,14 @@ namespace nn::platform {
 
 class HingeMotion : public Component {
 public:
-    ObjectRef hinge; // empty: the child named "Hinge"
-    float openAngle = 90;
-    float duration = 0.8f;
-    std::vector<std::string> openTriggers{"OpenCabinet", "OpenCab"};
-    std::vector<std::string> closeTriggers{"CloseCabinet", "CloseCab"};
-    Bindings onOpened;
-    Bindings onClosed;
+    NN_FIELDS(HingeMotion);
+    NN_FIELD(hinge, ObjectRef); // empty: the child named "Hinge"
+    NN_FIELD(openAngle, float) = 90;
+    NN_FIELD(duration, float) = 0.8f;
+    NN_FIELD(openTriggers, std::vector<std::string>){"OpenCabinet", "OpenCab"};
+    NN_FIELD(closeTriggers, std::vector<std::string>){"CloseCabinet", "CloseCab"};
+    NN_FIELD(onOpened, Bindings);
+    NN_FIELD(onClosed, Bindings);
 
     void start() override;
     void update() override;
@@ -29,13 +30,7 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        d.field("hinge", &HingeMotion::hinge)
-            .field("openAngle", &HingeMotion::openAngle)
-            .field("duration", &HingeMotion::duration)
-            .field("openTriggers", &HingeMotion::openTriggers)
-            .field("closeTriggers", &HingeMotion::closeTriggers)
-            .field("onOpened", &HingeMotion::onOpened)
-            .field("onClosed", &HingeMotion::onClosed);
+        describeFields<NnSelf>(d);
     }
 
 private:

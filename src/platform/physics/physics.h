@@ -45,14 +45,14 @@ public:
 
 class SphereCollider : public PhysicsCollider {
 public:
-    Vec3 center{0};
-    float radius = 0.5f; // times the largest axis of the object's world scale
+    NN_FIELDS(SphereCollider);
+    NN_FIELD(center, Vec3){0};
+    NN_FIELD(radius, float) = 0.5f; // times the largest axis of the object's world scale
 
     template <class D>
     static void describe(D& d) {
-        d.template inherit<Collider>()
-            .field("center", &SphereCollider::center)
-            .field("radius", &SphereCollider::radius);
+        d.template inherit<Collider>();
+        describeFields<NnSelf>(d);
     }
 };
 
@@ -60,18 +60,17 @@ enum class CapsuleAxis { X, Y, Z };
 
 class CapsuleCollider : public PhysicsCollider {
 public:
-    Vec3 center{0};
-    float radius = 0.5f;
-    float height = 2; // end to end, caps included
+    NN_FIELDS(CapsuleCollider);
+    NN_FIELD(center, Vec3){0};
+    NN_FIELD(radius, float) = 0.5f;
+    NN_FIELD(height, float) = 2; // end to end, caps included
     CapsuleAxis axis = CapsuleAxis::Y;
 
     template <class D>
     static void describe(D& d) {
-        d.template inherit<Collider>()
-            .field("center", &CapsuleCollider::center)
-            .field("radius", &CapsuleCollider::radius)
-            .field("height", &CapsuleCollider::height)
-            .enumField("axis", &CapsuleCollider::axis, {"x", "y", "z"});
+        d.template inherit<Collider>();
+        describeFields<NnSelf>(d);
+        d.enumField("axis", &CapsuleCollider::axis, {"x", "y", "z"});
     }
 };
 
@@ -90,13 +89,14 @@ public:
 // dynamic bodies). Uses the colliders on its own object.
 class Rigidbody : public Component {
 public:
-    float mass = 1;
-    bool isKinematic = false;
-    bool useGravity = true;
-    Vec3 velocity{0};        // metres per second; kept up to date after each step, and may be written
-    Vec3 angularVelocity{0}; // radians per second, world axes
-    float drag = 0;          // velocity lost per second, as a rate: v' = -drag v
-    float angularDrag = 0.05f;
+    NN_FIELDS(Rigidbody);
+    NN_FIELD(mass, float) = 1;
+    NN_FIELD(isKinematic, bool) = false;
+    NN_FIELD(useGravity, bool) = true;
+    NN_FIELD(velocity, Vec3){0}; // metres per second; kept up to date after each step, and may be written
+    NN_FIELD(angularVelocity, Vec3){0}; // radians per second, world axes
+    NN_FIELD(drag, float) = 0;          // velocity lost per second, as a rate: v' = -drag v
+    NN_FIELD(angularDrag, float) = 0.05f;
 
     // Changes the velocity at once by impulse / mass (newton seconds); the body feels it at the next step.
     void addImpulse(Vec3 impulse);
@@ -108,13 +108,7 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        d.field("mass", &Rigidbody::mass)
-            .field("isKinematic", &Rigidbody::isKinematic)
-            .field("useGravity", &Rigidbody::useGravity)
-            .field("velocity", &Rigidbody::velocity)
-            .field("angularVelocity", &Rigidbody::angularVelocity)
-            .field("drag", &Rigidbody::drag)
-            .field("angularDrag", &Rigidbody::angularDrag);
+        describeFields<NnSelf>(d);
     }
 
 private:

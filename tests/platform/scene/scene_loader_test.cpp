@@ -257,6 +257,36 @@ TEST(ClassName, IsTheTypesOwnNameWithoutItsNamespaces) {
     EXPECT_EQ(gadget, registry.find<Gadget>());
 }
 
+class Lamp : public Component {
+public:
+    NN_FIELDS(Lamp);
+    NN_FIELD(brightness, float) = 2;
+    NN_FIELD(colours, std::vector<Color>){{1, 0, 0, 1}};
+    int flicker = 0;
+    NN_FIELD(label, std::string) = "hall";
+
+    template <class D>
+    static void describe(D& d) {
+        describeFields<NnSelf>(d);
+        d.field("flickerCount", &Lamp::flicker);
+    }
+};
+
+// Declared once, a field is a member with its default and an entry of the description under its own
+// name, in the order of the class; a field named otherwise is still described by hand.
+TEST(FieldsDeclaredOnce, AreDescribedInTheirOrderBesideTheOnesDescribedByHand) {
+    Registry registry;
+    registry.add<Lamp>();
+    std::vector<std::string> names;
+    for (const FieldInfo& f : registry.find<Lamp>()->fields)
+        names.push_back(f.name);
+    EXPECT_THAT(names, ::testing::ElementsAre("brightness", "colours", "label", "flickerCount"));
+    Lamp lamp;
+    EXPECT_EQ(lamp.brightness, 2);
+    ASSERT_EQ(lamp.colours.size(), 1u);
+    EXPECT_EQ(lamp.label, "hall");
+}
+
 TEST_F(LoaderTest, AFailedLoadLeavesThePreviousSceneUntouched) {
     world.addScene("good", R"({"objects": [
         {"name": "Keep", "components": [{"class": "Gadget", "count": 5, "other": "Keep/Inner"}],
