@@ -306,8 +306,10 @@ bool SdlWindow::open(const Settings& settings, const WindowOptions& options, std
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
                         gl::kEmbedded ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    // The scene keeps its depth in a target of its own; a software rasteriser would still carry the
+    // window's depth and stencil through every frame.
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
 
     bool fullscreen = options.fullscreen.value_or(settings.fullscreen);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
