@@ -84,7 +84,8 @@ inline ShapeIndex shapeIndexOf(MeshShape shape) {
         return kBox;
     }
 }
-// Below this ratio of bounding radius to distance (about 30 pixels across at 720p), the coarse mesh.
+// Below this ratio of bounding radius to distance (about 30 pixels across at 720p), the coarse mesh; at
+// the preferred render scale, and in proportion to it at others (a sharper view shows more detail).
 constexpr float kCoarseBelow = 0.05f;
 // A model's distant level serves sooner: its full level has thousands of triangles, not hundreds.
 constexpr float kModelCoarseBelow = 0.12f;
@@ -327,6 +328,7 @@ struct GlSceneRenderer::Impl {
         int width = 1, height = 1;           // the viewport
         int sceneWidth = 1, sceneHeight = 1; // at the render scale
         bool scaled = false;
+        float scale = 1; // the render scale drawn at
         int bloomWidth = 1, bloomHeight = 1;
         float blurReach = 0;
         GLuint callerFbo = 0;
@@ -341,6 +343,7 @@ struct GlSceneRenderer::Impl {
 
     bool init();
     void release();
+    float preferredScale() const { return software ? kSoftwareRenderScale : 1.0f; }
     bool ensureTarget(RenderTarget& t, int w, int h, bool withDepth);
     void draw(Engine& engine, int width, int height, const Options& options);
 

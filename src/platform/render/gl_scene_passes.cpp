@@ -95,6 +95,7 @@ GlSceneRenderer::Impl::frameView(int width, int height, const Options& options, 
     v.height = height;
     v.callerFbo = static_cast<GLuint>(callerFbo);
     const float scale = std::clamp(options.renderScale, 0.25f, 1.0f);
+    v.scale = scale;
     v.sceneWidth = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * scale)));
     v.sceneHeight = std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * scale)));
     v.scaled = v.sceneWidth != width || v.sceneHeight != height;

@@ -68,8 +68,9 @@ Frustum frustumOf(const glm::mat4& m) {
 }
 
 // Appends the instances the frustum sees, small round ones as their coarse mesh; returns how many it
-// left out.
-int cullInto(const InstanceSet& from, const Frustum& frustum, const glm::vec3& eye, InstanceSet& to) {
+// left out. coarser scales the size below which the coarse mesh serves.
+int cullInto(const InstanceSet& from, const Frustum& frustum, const glm::vec3& eye, float coarser,
+             InstanceSet& to) {
     int culled = 0;
     if (to.bucketCount() < from.bucketCount()) to.resize(from.bucketCount() / 4);
     for (int b = 0; b < from.bucketCount(); ++b) {
@@ -82,7 +83,7 @@ int cullInto(const InstanceSet& from, const Frustum& frustum, const glm::vec3& e
                 ++culled;
                 continue;
             }
-            const float below = isModel(shapeOfBucket(b)) ? kModelCoarseBelow : kCoarseBelow;
+            const float below = (isModel(shapeOfBucket(b)) ? kModelCoarseBelow : kCoarseBelow) * coarser;
             const bool small = bounds.radius < below * glm::distance(eye, bounds.center);
             const std::size_t target = small ? cb : sb;
             to.buckets[target].push_back(from.buckets[sb][i]);
@@ -108,7 +109,7 @@ bool GlSceneRenderer::softwareRasterizer() const {
     return impl_->software;
 }
 float GlSceneRenderer::preferredRenderScale() const {
-    return impl_->software ? kSoftwareRenderScale : 1.0f;
+    return impl_->preferredScale();
 }
 void GlSceneRenderer::draw(Engine& engine, int width, int height, const Options& options) {
     impl_->draw(engine, width, height, options);
@@ -441,9 +442,11 @@ void GlSceneRenderer::Impl::collectInstances(const FrameView& v) {
     const Frustum frustum = frustumOf(v.viewProj);
     visibleSet.clear();
     visibleOutline.clear();
-    int culled = cullInto(staticSet, frustum, v.eye, visibleSet);
-    culled += cullInto(dynamicSet, frustum, v.eye, visibleSet);
-    cullInto(outlineSet, frustum, v.eye, visibleOutline);
+    // The levels were chosen for the preferred scale; a sharper view shows detail from further away.
+    const float coarser = preferredScale() / v.scale;
+    int culled = cullInto(staticSet, frustum, v.eye, coarser, visibleSet);
+    culled += cullInto(dynamicSet, frustum, v.eye, coarser, visibleSet);
+    cullInto(outlineSet, frustum, v.eye, coarser, visibleOutline);
     uploadSet(visibleSet, instances);
     uploadSet(visibleOutline, outlineInstances);
     stats.instances = visibleSet.count();

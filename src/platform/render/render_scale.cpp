@@ -16,6 +16,20 @@ RenderScaleGovernor::RenderScaleGovernor(const Limits& limits)
     times_.reserve(static_cast<std::size_t>(std::max(limits_.window, 1)));
 }
 
+double RenderScaleGovernor::expectedMs(float scale) const {
+    if (latest_.decision < 0) return 0;
+    const double s2 = static_cast<double>(scale) * scale;
+    const double l2 = static_cast<double>(latest_.scale) * latest_.scale;
+    if (other_.decision >= 0 && decisions_ - other_.decision <= limits_.memory) {
+        // t = fixed + perPixel * s^2 through both windows.
+        const double o2 = static_cast<double>(other_.scale) * other_.scale;
+        const double perPixel = (latest_.p90 - other_.p90) / (l2 - o2);
+        if (perPixel > 0) return std::max(latest_.p90 + perPixel * (s2 - l2), 0.0);
+    }
+    // Half of it fixed, until a second scale tells.
+    return latest_.p90 * (0.5 + 0.5 * s2 / l2);
+}
+
 void RenderScaleGovernor::frame(double milliseconds) {
     if (!(milliseconds > 0)) return;
     if (settling_ > 0) {
@@ -28,10 +42,13 @@ void RenderScaleGovernor::frame(double milliseconds) {
     std::nth_element(times_.begin(), times_.begin() + static_cast<std::ptrdiff_t>(rank), times_.end());
     const double p90 = times_[rank];
     times_.clear();
+    ++decisions_;
+    if (latest_.decision >= 0 && std::abs(latest_.scale - scale_) > 1e-6f) other_ = latest_;
+    latest_ = {scale_, p90, decisions_};
     float next = scale_;
     if (p90 > limits_.targetMs)
         next = scale_ - limits_.step;
-    else if (p90 < limits_.targetMs * limits_.headroom)
+    else if (expectedMs(scale_ + limits_.step) < limits_.targetMs * limits_.headroom)
         next = scale_ + limits_.step;
     next = std::clamp(next, limits_.lowest, limits_.highest);
     if (std::abs(next - scale_) > 1e-6f) {

@@ -23,11 +23,11 @@ TEST(RenderScaleGovernor, StepsDownWhenSlowUpWithHeadroomAndStaysWithin) {
         float expected;
     };
     const Case cases[] = {
-        {"on target: stays", 15, 400, 0.35f},
-        {"too slow: a step per window, down to the lowest", 25, 45, 0.30f},
-        {"too slow for long", 25, 400, 0.25f},
-        {"headroom: up to the highest", 8, 400, 0.5f},
-        {"half a window is no decision", 25, 20, 0.35f},
+        {"on target: stays", 15, 400, 0.5f},
+        {"too slow: a step per window, down to the lowest", 25, 45, 0.45f},
+        {"too slow for long", 25, 800, 0.25f},
+        {"headroom: up to the highest", 8, 800, 0.75f},
+        {"half a window is no decision", 25, 20, 0.5f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -40,13 +40,44 @@ TEST(RenderScaleGovernor, OneSlowFrameInAWindowChangesNothingButATenthDoes) {
     RenderScaleGovernor g;
     for (int i = 0; i < 45; ++i)
         g.frame(i == 10 ? 80 : 14);
-    EXPECT_NEAR(g.scale(), 0.35f, 1e-4f) << "a hitch";
+    EXPECT_NEAR(g.scale(), 0.5f, 1e-4f) << "a hitch";
     for (int i = 0; i < 45; ++i)
         g.frame(i % 9 == 0 ? 30 : 14);
-    EXPECT_NEAR(g.scale(), 0.30f, 1e-4f) << "one frame in nine over the target";
+    EXPECT_NEAR(g.scale(), 0.45f, 1e-4f) << "one frame in nine over the target";
     g.frame(0);
     g.frame(-1);
-    EXPECT_NEAR(g.scale(), 0.30f, 1e-4f) << "no time is no frame";
+    EXPECT_NEAR(g.scale(), 0.45f, 1e-4f) << "no time is no frame";
+}
+
+// Frames that cost a fixed part and a part by the 3D view's pixels, as on a software rasteriser: the
+// scale climbs while the next step is expected to keep the target, and then stays, without stepping up
+// into frames that are too slow and back.
+TEST(RenderScaleGovernor, SettlesAtTheLargestScaleThatKeepsTheTarget) {
+    struct Case {
+        const char* what;
+        double fixedMs, perPixelMs; // the frame at scale s: fixed + perPixel * s^2
+        float expected;
+    };
+    const Case cases[] = {
+        {"cheap pixels, costly rest", 8, 20, 0.55f}, // 14.05 ms there; 0.6 would be 15.2
+        {"costly pixels", 2, 60, 0.45f},             // 14.15 ms; 0.5 would be 17
+        {"too slow at any scale", 17, 10, 0.25f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RenderScaleGovernor g;
+        int changes = 0;
+        float last = g.scale();
+        for (int i = 0; i < 3000; ++i) {
+            const double s = g.scale();
+            g.frame(c.fixedMs + c.perPixelMs * s * s);
+            if (i > 1000 && g.scale() != last) ++changes;
+            last = g.scale();
+        }
+        EXPECT_NEAR(g.scale(), c.expected, 1e-4f);
+        EXPECT_EQ(changes, 0) << "settled";
+        EXPECT_NEAR(g.expectedMs(c.expected), c.fixedMs + c.perPixelMs * c.expected * c.expected, 0.05);
+    }
 }
 
 } // namespace
