@@ -1,5 +1,6 @@
 #include "platform/scene/scene_loader.h"
 
+#include <chrono>
 #include <map>
 
 #include <nlohmann/json.hpp>
@@ -277,6 +278,14 @@ private:
     void inFile(const std::string& message) override { report(message); }
 
     void stage(const json& obj, SceneObject* parent, const std::string& parentPath, int depth);
+    // A load that runs long says how far it has got, once a second, in the log.
+    void reportProgress(const char* what, std::size_t done) {
+        if ((done & 255) != 0) return;
+        auto now = std::chrono::steady_clock::now();
+        if (now - lastReport_ < std::chrono::seconds(1)) return;
+        lastReport_ = now;
+        engine_.log().info(file_ + ": still loading, " + std::to_string(done) + " " + what);
+    }
     void readComponent(const json& c, SceneObject& owner, const std::string& path);
     void readFields(PendingComponent& p);
 
@@ -289,6 +298,8 @@ private:
     std::vector<PendingRef> refs_;
     std::vector<std::string> errors_;
     std::size_t unreported_ = 0;
+    bool tooManyComponents_ = false;
+    std::chrono::steady_clock::time_point lastReport_ = std::chrono::steady_clock::now();
     struct Origin {
         std::string from; // the template the object came from
         bool overridden;  // whether a copy changed it,
@@ -356,12 +367,25 @@ void SceneBuilder::stage(const json& obj, SceneObject* parent, const std::string
     w.field.clear();
 
     if (obj.contains("components")) {
-        if (!obj["components"].is_array())
+        const json& list = obj["components"];
+        if (!list.is_array()) {
             error({path, "", "components"}, "expected an array");
-        else
-            for (const json& c : obj["components"])
+        } else if (list.size() > SceneLimits::componentsPerObject) {
+            // Thousands of colliders on one object take the physics minutes to set up.
+            error({path, "", "components"}, "an object holds at most " +
+                                                std::to_string(SceneLimits::componentsPerObject) +
+                                                " components, this one " + std::to_string(list.size()));
+        } else if (components_.size() + list.size() > SceneLimits::components) {
+            if (!tooManyComponents_)
+                error({path, "", "components"}, "the scene would make more than " +
+                                                    std::to_string(SceneLimits::components) + " components");
+            tooManyComponents_ = true;
+        } else {
+            for (const json& c : list)
                 readComponent(c, *o, path);
+        }
     }
+    reportProgress("objects staged", objects_.size());
     if (obj.contains("children")) {
         if (!obj["children"].is_array()) {
             error({path, "", "children"}, "expected an array");
@@ -454,8 +478,10 @@ bool SceneBuilder::build(const json& doc, int buildIndex, std::vector<std::strin
             stage(o, nullptr, "", 0);
     }
     // Every path is indexed before fields are read, so references may point forward.
-    for (PendingComponent& p : components_)
-        readFields(p);
+    for (std::size_t i = 0; i < components_.size(); ++i) {
+        readFields(components_[i]);
+        reportProgress("components read", i + 1);
+    }
 
     if (!errors_.empty()) {
         errors.insert(errors.end(), errors_.begin(), errors_.end());

@@ -40,6 +40,8 @@ struct SceneLimits {
     static constexpr int objectDepth = 64;             // objects inside objects, once templates are expanded
     static constexpr int templateChain = 16;           // templates used inside templates
     static constexpr std::size_t objects = 50000;      // objects one scene may make
+    static constexpr std::size_t components = 100000;  // components one scene may make
+    static constexpr std::size_t componentsPerObject = 64;
     static constexpr std::size_t expandedBytes = 64 << 20; // about how much JSON its templates may copy
 };
 

@@ -180,6 +180,30 @@ INSTANTIATE_TEST_SUITE_P(
                   {"s.json: object 'W/S' (from template 'Sign' in templates/Sign.json, with overrides from "
                    "template "
                    "'Wall' in templates/Wall.json), component 'Label', field 'colour': unknown field"}},
+        FaultCase{"ThousandsOfCollidersOnOneObject",
+                  [](const SceneFolder& f) {
+                      std::string colliders;
+                      for (int i = 0; i < 20000; ++i)
+                          colliders += std::string(i ? "," : "") + R"({"class": "BoxCollider"})";
+                      f.scene(R"({"objects": [{"name": "A", "children": [{"name": "Heap", "components": [)" +
+                              colliders + "]}]}]}");
+                  },
+                  {"s.json: object 'A/Heap', field 'components': an object holds at most 64 components, this "
+                   "one 20000"}},
+        FaultCase{"MoreComponentsThanASceneMayMake",
+                  [](const SceneFolder& f) {
+                      // A template of sixty components used two thousand times over.
+                      std::string components, copies;
+                      for (int i = 0; i < 60; ++i)
+                          components += std::string(i ? "," : "") + R"({"class": "Label"})";
+                      f.templ("Sign", R"({"name": "Sign", "components": [)" + components + "]}");
+                      for (int i = 0; i < 2000; ++i)
+                          copies += std::string(i ? "," : "") + R"({"template": "Sign", "name": "S)" +
+                                    std::to_string(i) + "\"}";
+                      f.scene(R"({"objects": [{"name": "Wall", "children": [)" + copies + "]}]}");
+                  },
+                  {"s.json: object 'Wall/S1666' (from template 'Sign' in templates/Sign.json), field "
+                   "'components': the scene would make more than 100000 components"}},
         // A key given twice: the last would silently win, a component turning into another class.
         FaultCase{"ClassGivenTwice",
                   [](const SceneFolder& f) {
