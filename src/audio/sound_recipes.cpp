@@ -489,6 +489,32 @@ void breathing(Track& t) {
     }
 }
 
+// Paper: a swish of bright noise that rises and falls, with a soft thump when a cover shuts.
+void paperSwish(Track& t, double at, double length, float hz, std::uint32_t seed) {
+    float rate = t.rate();
+    Noise noise(seed);
+    Resonator body(hz, 0.8f, rate);
+    HighPass hp(900, rate);
+    event(t, at, length, [&](float s) {
+        float crinkle = 0.6f + 0.4f * std::abs(noise.white());
+        return body.band(hp(noise.white())) * crinkle * swell(s, 0.04f, 0.15f, static_cast<float>(length));
+    });
+}
+
+void paperOpen(Track& t) {
+    paperSwish(t, 0, 0.35, 2600, 0xB00C);
+    woodKnock(t, 0.02, 0.35f, 0.7f, 0xB0C1);
+}
+
+void paperTurn(Track& t) {
+    paperSwish(t, 0, 0.4, 3400, 0x9A6E);
+}
+
+void paperClose(Track& t) {
+    paperSwish(t, 0, 0.22, 2200, 0xC105);
+    woodKnock(t, 0.18, 0.6f, 0.6f, 0xC1D5);
+}
+
 void pickUp(Track& t) {
     float rate = t.rate();
     // Lifted: a soft rising whoop and a little handling noise.
@@ -719,6 +745,9 @@ void registerSoundRecipes(platform::SynthRecipes& recipes) {
     recipes.add("scream", {scream, 0.85f, false});
     recipes.add("door", {doorCreakAndThud, 0.8f, false});
     recipes.add("pickup", {pickUp, 0.6f, false});
+    recipes.add("paper:open", {paperOpen, 0.5f, false});
+    recipes.add("paper:turn", {paperTurn, 0.45f, false});
+    recipes.add("paper:close", {paperClose, 0.5f, false});
     recipes.add("putback", {putBack, 0.6f, false});
     recipes.add("impact", {impact, 0.85f, false});
     recipes.add("inventory", {inventoryGet, 0.6f, false});

@@ -130,6 +130,9 @@ void KelInteractionManagerScript::start() {
     part(journalNextButton, "NextButton");
     part(journalBackground, "JournalBackground");
     part(journalPage, "JournalPage");
+    part(journalText, "JournalText");
+    part(journalPageNumber, "JournalPageNumber");
+    part(journalKeys, "JournalKeys");
     part(audioDiaryLabel, "AudioDiaryTitleLabel");
     part(mouseLMBHelperIcon, "MouseLMBHelperIcon");
     part(mouseLMBHelperText, "MouseLMBHelperText");
@@ -692,6 +695,8 @@ void KelInteractionManagerScript::update() {
         aimShown_ = false;
     }
     if (currentHeldObject && examiningObject) examineMotion();
+    // Before the interact press: the press that opens a journal does not also turn its page.
+    journalKeysStep();
     if (inPlay && in.pressed(Action::Interact) && !examiningObject && !currentJournal) interactPressed();
     if (inPlay && currentHeldObject && in.pressed(Action::Examine) && !examiningObject)
         beginExamine();
@@ -740,11 +745,45 @@ void KelInteractionManagerScript::showJournalImages(bool on) {
         showImage(*o, on);
 }
 
+namespace {
+
+bool namesPicture(const std::string& page) {
+    return page.size() > 4 && page.compare(page.size() - 4, 4, ".png") == 0;
+}
+
+} // namespace
+
 void KelInteractionManagerScript::showJournalPage() {
     if (currentJournalPages.empty() || !journalPage) return;
     auto i = static_cast<std::size_t>(
         std::clamp(currentJournalPageIndex, 0, static_cast<int>(currentJournalPages.size()) - 1));
-    if (auto* image = journalPage->get<platform::Image>()) image->sprite = currentJournalPages[i];
+    const std::string& page = currentJournalPages[i];
+    const bool picture = namesPicture(page);
+    if (auto* image = journalPage->get<platform::Image>()) image->sprite = picture ? page : "panel";
+    setText(journalText, picture ? std::string() : page);
+    setText(journalPageNumber, currentJournalPages.size() > 1 ? std::to_string(i + 1) + " / " +
+                                                                    std::to_string(currentJournalPages.size())
+                                                              : std::string());
+    std::string turn = boundKey(platform::BoundAction::Left) + " / " + boundKey(platform::BoundAction::Right);
+    setText(journalKeys, (currentJournalPages.size() > 1 ? turn + ": turn the page      " : std::string()) +
+                             boundKey(platform::BoundAction::Close) + ": close");
+}
+
+// While a journal is open: the Close key closes it, left and right turn its pages, as its buttons do.
+void KelInteractionManagerScript::journalKeysStep() {
+    const platform::InputState& in = engine().input();
+    float turn = currentJournal ? in.axis(platform::InputAxis::MoveX) : 0;
+    if (currentJournal) {
+        if (in.pressed(Action::Close)) {
+            closeJournal(true);
+            turn = 0;
+        } else if (turn > 0.5f && journalTurn_ <= 0.5f) {
+            nextJournalPage();
+        } else if (turn < -0.5f && journalTurn_ >= -0.5f) {
+            previousJournalPage();
+        }
+    }
+    journalTurn_ = turn;
 }
 
 void KelInteractionManagerScript::openJournal() {
@@ -792,6 +831,8 @@ void KelInteractionManagerScript::closeJournal(bool playSound) {
     currentJournal = {};
     currentJournalPages.clear();
     currentJournalPageIndex = 0;
+    for (const Object* label : {&journalText, &journalPageNumber, &journalKeys})
+        setText(*label, "");
     setCursorVisibility(false);
     enableMouseLook();
     enableMovement();

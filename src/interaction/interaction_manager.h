@@ -49,6 +49,10 @@ public:
     Object journalNextButton;
     Object journalBackground;
     Object journalPage;
+    // A page that names no picture is text, written on the page in ink, with its number and the keys.
+    Object journalText;
+    Object journalPageNumber;
+    Object journalKeys;
     std::vector<std::string> currentJournalPages;
     int currentJournalPageIndex = 0;
     Object audioDiaryLabel;
@@ -166,10 +170,12 @@ private:
     void playJournalSound(const platform::ClipRef& clip);
     void showJournalImages(bool on);
     void showJournalPage();
+    void journalKeysStep();
     platform::SceneObject* findPart(const char* name, bool report);
 
     mutable platform::CompRef<platform::Camera> camera_;
     bool aimShown_ = true;
+    float journalTurn_ = 0; // last frame's sideways input while a journal is open
 };
 
 template <class D>
@@ -196,6 +202,9 @@ void KelInteractionManagerScript::describe(D& d) {
         .field("journalNextButton", &M::journalNextButton)
         .field("journalBackground", &M::journalBackground)
         .field("journalPage", &M::journalPage)
+        .field("journalText", &M::journalText)
+        .field("journalPageNumber", &M::journalPageNumber)
+        .field("journalKeys", &M::journalKeys)
         .field("currentJournalPages", &M::currentJournalPages)
         .field("currentJournalPageIndex", &M::currentJournalPageIndex)
         .field("audioDiaryLabel", &M::audioDiaryLabel)

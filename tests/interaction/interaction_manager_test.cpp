@@ -51,7 +51,7 @@ const char* kRoom = R"({"objects": [
      {"class": "KelInteractableInventoryItemScript", "inventoryItemType": "Car", "interactionString": "Take the car"},
      {"class": "BoxCollider"}, {"class": "SoundSource"}, {"class": "MeshRenderer"}]},
   {"name": "Diary", "position": [0, 1.9, 1.0], "scale": [0.2, 0.2, 0.2], "components": [
-     {"class": "KelInteractableJournalScript", "journalPages": ["page1", "page2"], "postReadInteractionString": "Read again"},
+     {"class": "KelInteractableJournalScript", "journalPages": ["page1.png", "page2.png"], "postReadInteractionString": "Read again"},
      {"class": "BoxCollider"}]},
   {"name": "Tape", "position": [0, 1.6, -1.0], "scale": [0.2, 0.2, 0.2], "components": [
      {"class": "KelInteractableAudioDiaryScript", "audioDiaryTitle": "Night one", "audioDiaryClip": "gameplay_music",
@@ -209,12 +209,12 @@ TEST_F(InteractionTest, JournalPagesTurnAndCloseRestoresControl) {
     EXPECT_TRUE(manager->currentJournal);
     auto* page = world.at("KelInteractionManager/JournalPage")->get<platform::Image>();
     EXPECT_TRUE(page->enabled());
-    EXPECT_EQ(page->sprite, "page1");
+    EXPECT_EQ(page->sprite, "page1.png");
     EXPECT_FALSE(world.at("Player")->get<platform::FirstPersonController>()->movementEnabled);
     manager->nextJournalPage();
     manager->nextJournalPage();
     EXPECT_EQ(manager->currentJournalPageIndex, 1);
-    EXPECT_EQ(page->sprite, "page2");
+    EXPECT_EQ(page->sprite, "page2.png");
     manager->previousJournalPage();
     manager->previousJournalPage();
     EXPECT_EQ(manager->currentJournalPageIndex, 0);
