@@ -5,6 +5,14 @@
 # (--bench SECONDS, --sizes desktop,phone-portrait,phone-landscape).
 set -eu
 cd "$(dirname "$0")/.."
-page="$(./scripts/play-web.sh --no-serve | tail -1)"
+log="${TMPDIR:-/tmp}/ninenights-web-build.$$"
+if ! ./scripts/play-web.sh --no-serve >"$log" 2>&1; then
+    tail -40 "$log"
+    rm -f "$log"
+    echo "test-web.sh: the browser build failed" >&2
+    exit 1
+fi
+page="$(tail -1 "$log")"
+rm -f "$log"
 dir="$(dirname "$page")"
 exec node --experimental-websocket tests/web/browser_test.mjs --page "$dir" --out "$dir/test-out" "$@"

@@ -20,11 +20,11 @@
 #include "platform/core/services.h"
 #include "platform/render/gl_scene_renderer.h"
 #include "platform/render/sdl_window.h"
-#include "platform/render/ui_layout.h"
 #include "platform/services/device.h"
 #include "platform/services/log.h"
 #include "platform/services/paths.h"
 #include "platform/services/settings.h"
+#include "platform/ui/layout.h"
 
 // The page's side (page_library.js).
 extern "C" {

@@ -80,8 +80,10 @@ class Page {
             } else if (m.method === "Page.loadEventFired") {
                 if (this.onLoad) this.onLoad();
             } else if (m.method === "Runtime.exceptionThrown") {
-                this.console.push("exception: " + m.params.exceptionDetails.text + " " +
-                                  (m.params.exceptionDetails.exception?.description ?? ""));
+                const text = "exception: " + m.params.exceptionDetails.text + " " +
+                             (m.params.exceptionDetails.exception?.description ?? "");
+                this.console.push(text);
+                if (process.env.NINENIGHTS_WEB_VERBOSE) console.log("  page: " + text);
             }
         });
     }
@@ -108,7 +110,8 @@ class Page {
         for (;;) {
             const v = await this.eval(expr).catch(() => undefined);
             if (v) return v;
-            if (Date.now() > end) throw new Error("timed out waiting for " + what);
+            if (Date.now() > end)
+                throw new Error("timed out waiting for " + what + "; the page said: " + this.console.slice(-10).join(" | "));
             await sleep(100);
         }
     }
