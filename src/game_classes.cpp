@@ -8,6 +8,7 @@
 #include "flow/game_play_manager.h"
 #include "flow/levelcompletead.h"
 #include "flow/loading_screen.h"
+#include "flow/scare_staging.h"
 #include "flow/scene_flow.h"
 #include "flow/task_guide.h"
 #include "flow/time_count.h"
@@ -76,6 +77,7 @@ void registerGameClasses(platform::Registry& r) {
     r.add<DemoLevelBoxTriggerIndicator>();
     r.add<DemoDebugHelperScript>();
     r.add<CustomLookAt>();
+    r.add<TurnViewTo>();
     r.add<NeckRotate>();
     r.add<IKControl>();
     r.add<BabyMesh>();

@@ -55,6 +55,21 @@ void registerEffects(platform::ParticleEffects& effects) {
     gas.growth = 2.6f;
     effects.add("gas", gas);
 
+    // A foul gas that crawls low round the crib: dark, so that the text drawn over it stays readable,
+    // and it stays a thing in the room rather than a fog round the eyes.
+    ParticleEffect foulGas;
+    foulGas.rate = 14;
+    foulGas.life = 5;
+    foulGas.size = 0.3f;
+    foulGas.gravity = -0.015f;
+    foulGas.colour = {0.12f, 0.32f, 0.08f, 0.3f};
+    foulGas.spawnRadius = 0.25f;
+    foulGas.velocity = {0, 0.04f, 0};
+    foulGas.spread = 0.3f;
+    foulGas.wander = 0.35f;
+    foulGas.growth = 1.2f;
+    effects.add("foul_gas", foulGas);
+
     ParticleEffect bats;
     bats.motion = ParticleMotion::Swarm;
     bats.look = ParticleLook::Bat;

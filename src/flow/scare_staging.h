@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/core/component.h"
+
+namespace nn::game {
+
+// Brings the player's eyes round to a scare as it shows: for `seconds` the view turns, eased, to face
+// `target` (the object this sits on when none is set), holds there `hold` seconds longer, and the look
+// is given back. Every time its object is switched on.
+class TurnViewTo : public platform::Component {
+public:
+    platform::ObjectRef target;
+    float seconds = 0.6f;
+    float hold = 0.8f;
+
+    void onEnable() override;
+    void onDisable() override;
+    void update() override;
+
+    template <class D>
+    static void describe(D& d) {
+        d.field("target", &TurnViewTo::target)
+            .field("seconds", &TurnViewTo::seconds)
+            .field("hold", &TurnViewTo::hold);
+    }
+
+private:
+    void giveBack();
+
+    bool turning_ = false;
+    float elapsed_ = 0;
+    float fromYaw_ = 0, fromPitch_ = 0;
+};
+
+} // namespace nn::game
