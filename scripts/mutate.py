@@ -5,7 +5,9 @@ in place of files), each run headless in a folder of its own.
 
 Prints the figures by kind: refused with a precise message (naming the file and where in it), accepted
 (it loads, or plays on), vague refusals, crashes and hangs (over 30 s), then each case that is not
-precise or accepted. The verdict is a heuristic on the messages: read the cases it lists.
+precise or accepted. The verdict is a heuristic on the messages: read the cases it lists. A third of the
+house's mutants start at the loading screen (surface scene-via-loading): a refusal there must come once,
+with the loading screen's panel up, and leave a short log.
 
 Usage: scripts/mutate.py build/ninenights scenes CASES [SEED] [JOBS]
 Results of every case go to /tmp/mutate_results.json.
@@ -60,7 +62,7 @@ def put(doc, at, value):
 def structural(rng, text):
     doc = json.loads(text)
     all_paths = list(paths(doc))
-    kinds = ["number", "type", "delete", "rename", "nest", "longstring", "duplicate"]
+    kinds = ["number", "type", "delete", "rename", "nest", "longstring", "duplicate", "dupkey", "components"]
     if isinstance(doc, dict) and ("objects" in doc or "name" in doc):
         kinds += ["selfuse", "chain"]
     kind = rng.choice(kinds)
@@ -103,6 +105,24 @@ def structural(rng, text):
         if lists:
             p, l = rng.choice(lists)
             l.extend([l[0]] * rng.choice([2, 100, 5000]))
+        return kind, json.dumps(doc)
+    if kind == "dupkey":
+        # A key given twice in one object: the text keeps both, the last would silently win.
+        objs = [(p, x) for p, x in all_paths if isinstance(x, dict) and x]
+        if objs:
+            p, o = rng.choice(objs)
+            k = rng.choice(list(o))
+            marker = "__DUP__"
+            o[marker] = 0
+            out = json.dumps(doc)
+            return kind, out.replace('"%s": 0' % marker, json.dumps(k) + ": " + json.dumps(rng.choice(ODD_VALUES[:6])), 1)
+        return kind, json.dumps(doc)
+    if kind == "components":
+        # Thousands of components on one object, or a few on very many.
+        objs = [(p, x) for p, x in all_paths if isinstance(x, dict) and isinstance(x.get("components"), list)]
+        if objs:
+            p, o = rng.choice(objs)
+            o["components"] = o["components"] + [{"class": "BoxCollider"}] * rng.choice([65, 2000, 20000])
         return kind, json.dumps(doc)
     if kind in ("selfuse", "chain"):
         # A template (in the scene's own "templates" or a templates/ file) that uses itself k times, or a
@@ -234,14 +254,35 @@ def scene_case(i):
             scene = rng.choice([0, 3])
         data = os.path.join(work, "data")
         args = ["--headless", "--frames", "20", "--scene", str(scene), "--data-dir", data, "--scenes", scenes]
+        surface = "scene"
+        # A third of the house's mutants are reached as a player reaches them: through the loading screen,
+        # which asks for the scene once its bar is full.
+        if scene == 3 and rng.random() < 0.33:
+            surface = "scene-via-loading"
+            args = ["--headless", "--seconds", "6", "--scene", "2", "--data-dir", data, "--scenes", scenes,
+                    "--trace"]
         code, out = run(args, work)
         names = [base] if f in SCENE_OF else [".json"]
         if f.startswith("templates/"):
             names = [base, "'" + base[:-5] + "'"]
         if kind in ("selfuse", "chain"):
             names += ["templates/Loop.json", "templates/Chain", "'Loop'", "'Chain"]
-        verdict = classify(code, out, names)
-        return ("scene", f, kind, verdict, code, out[:700] + " ... " + out[-300:])
+        if surface == "scene-via-loading":
+            log = ""
+            try:
+                log = open(os.path.join(data, "ninenights.log"), errors="replace").read()
+            except OSError:
+                pass
+            verdict = classify(code, out, names, runs_on=True)
+            # It must not ask again and again: a refusal said once, the panel up, the log short.
+            if code == 0 and "shown Canvas/LoadFailed" not in out and "Zazoru Rozad Urar demo_scene\" (build" \
+                    not in out:
+                verdict = "vague"
+            if log.count("\n") > 200:
+                verdict = "log-flood"
+        else:
+            verdict = classify(code, out, names)
+        return (surface, f, kind, verdict, code, out[:700] + " ... " + out[-300:])
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
@@ -364,7 +405,7 @@ def main():
     with open("/tmp/mutate_results.json", "w") as f:
         json.dump(results, f)
     for r in results:
-        if r[3] in ("crash", "hang", "vague", "forged-log-line"):
+        if r[3] in ("crash", "hang", "vague", "forged-log-line", "log-flood"):
             print("---", r[0], r[1], r[2], r[3], r[4])
             print(r[5])
 
