@@ -98,7 +98,6 @@ void TaskGuide::update() {
     const bool popupUp = gm && shown(gm->startPopup);
     const bool hint = gm && gm->Level4Text && gm->Level4Text->object().activeSelf();
     setShown(banner, bannerLeft_ > 0 && !popupUp && !hint);
-    if (objective && objective->object().activeSelf() == hint) objective->object().setActive(!hint);
     // Its time runs only while it can be read: not under a cut that hides the HUD.
     if (banner && banner->activeInHierarchy()) bannerLeft_ -= engine().time().deltaTime;
     for (const auto& p : prompts)
@@ -246,7 +245,8 @@ void TaskGuide::placePointer(Vec3 target) {
             std::min(limit.x / std::max(std::abs(at.x), 1e-4f), limit.y / std::max(std::abs(at.y), 1e-4f));
         at *= scale;
     }
-    rect->offset = at;
+    // Over the point, not on it: what it marks stays in view.
+    rect->offset = inView ? at + Vec2(0, 70) : at;
     if (SceneObject* arrowObject = &rect->object()) {
         if (auto* label = arrowObject->get<platform::Label>()) {
             // An arrow towards it while it is out of view; a mark over it while it is in view.

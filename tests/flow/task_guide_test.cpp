@@ -100,7 +100,7 @@ TEST_F(TheWay, AHintShowsTheWayForItsFiveSecondsFromTheItemToThePlace) {
     gm->hintshow();
     world.frames(2);
     ASSERT_TRUE(wayShown());
-    EXPECT_FALSE(active("Canvas/HUD/Objective")) << "the hint's whole task line stands in its place";
+    EXPECT_TRUE(active("Canvas/HUD/Objective")) << "the objective stays, the hint's whole task line under it";
     const Vec3 feeder = at("House/Kitchen/Fridge/Feeder")->position();
     EXPECT_LT(glm::distance(at("Way/Destination")->position(), feeder), 0.01f) << "first to the feeder";
     // From the living room the kitchen is reached by its door.
