@@ -386,11 +386,17 @@ SceneObject* KelInteractionManagerScript::aimNear(bool putBack, const SceneObjec
     const Vec3 forward = glm::normalize(eyes.rotation() * Vec3(0, 0, 1));
     const float cosCone = std::cos(glm::radians(aimForgiveness));
     const SceneObject* goal = TaskGuide::instance ? TaskGuide::instance->currentGoal() : nullptr;
+    // The dot on the task's own thing: nothing can do better.
+    if (exact && exact == goal) return nullptr;
+    // Cheap tests first: most things lie far off, and only a few in the cone.
+    const float coarseReach = aimReach + 1.0f;
 
     SceneObject* best = nullptr;
     float bestCos = -2;
-    auto consider = [&](SceneObject& o) {
-        if (&o.engine() != &engine() || !o.activeInHierarchy() || &o == held) return;
+    auto consider = [&](SceneObject& o, const KelInteractableBaseScript* i) {
+        if (!o.activeInHierarchy() || &o == held) return;
+        const Vec3 at = o.position() - eye;
+        if (glm::dot(at, at) > coarseReach * coarseReach || &o.engine() != &engine() || spent(i)) return;
         const Vec3 c = centreOf(o);
         const Vec3 d = c - eye;
         const float len = glm::length(d);
@@ -406,12 +412,11 @@ SceneObject* KelInteractionManagerScript::aimNear(bool putBack, const SceneObjec
     if (putBack) {
         const int heldId = held ? static_cast<int>(held->instanceId()) : -1;
         for (KelPutBackScript* place : KelPutBackScript::takingPart())
-            if (place->getPickupObjectID() == heldId) consider(place->object());
+            if (place->getPickupObjectID() == heldId) consider(place->object(), nullptr);
     } else {
         for (KelInteractableBaseScript* i : KelInteractableBaseScript::takingPart()) {
-            if (spent(i) || !i->enabled()) continue;
-            if (held && !i->interactionsAllowedWhenHoldingObject()) continue;
-            consider(i->object());
+            if (!i->enabled() || (held && !i->interactionsAllowedWhenHoldingObject())) continue;
+            consider(i->object(), i);
         }
     }
     // Short of the task's own thing, what the dot touches stands.
