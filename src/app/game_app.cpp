@@ -34,6 +34,7 @@
 #include "platform/sound/clip_synth.h"
 #include "platform/sound/mixer_audio.h"
 #include "platform/sound/sound_capture.h"
+#include "platform/ui/layout.h"
 
 #ifndef NINENIGHTS_SCENES_DIR
 #define NINENIGHTS_SCENES_DIR "scenes"
@@ -97,6 +98,7 @@ struct GameApp::Impl {
     double runTime() const { return engine ? engine->time().realTime : 0; }
     void advanceAdverts();
     void runPresses();
+    std::string pressFailure; // the first --press that could not happen
     void traceChanges();
 };
 
@@ -264,9 +266,14 @@ void GameApp::Impl::runPresses() {
     double now = runTime();
     for (auto it = pending.begin(); it != pending.end();) {
         if (it->atSeconds <= now + 1e-9) {
-            if (!pressButton(*engine, it->path))
-                log.warning("press of '" + it->path + "' did nothing");
-            else if (trace)
+            // Pressed as a player would: a press that cannot happen fails the run, naming why.
+            if (std::string why; !pressAsPlayer(*engine, it->path, &why)) {
+                std::ostringstream at;
+                at << it->atSeconds;
+                const std::string failure = it->path + "@" + at.str() + ": " + why;
+                log.error("--press " + failure);
+                if (pressFailure.empty()) pressFailure = failure;
+            } else if (trace)
                 *trace << "pressed " << escapeControls(it->path) << " at " << now << " s\n";
             it = pending.erase(it);
         } else {
@@ -398,6 +405,10 @@ long long GameApp::runHeadless(std::ostream* trace) {
 
 double GameApp::runTime() const {
     return impl_->runTime();
+}
+
+std::string GameApp::pressFailure() const {
+    return impl_->pressFailure;
 }
 
 std::string GameApp::playScriptFailure() const {

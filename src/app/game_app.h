@@ -84,6 +84,8 @@ public:
     double runTime() const;
     long long framesRun() const;
 
+    // The first --press that could not happen as a player's press: "PATH@SECONDS: why"; empty otherwise.
+    std::string pressFailure() const;
     // A play script that could not do a step: "line N: what failed"; empty otherwise.
     std::string playScriptFailure() const;
     bool playScriptDone() const;

@@ -97,6 +97,10 @@ int runHeadless(const nn::app::AppOptions& o) {
         return 1;
     }
     std::cout << app.summary(wall) << "\n";
+    if (std::string failed = app.pressFailure(); !failed.empty()) {
+        std::cerr << "ninenights: --press " << escapeControls(failed) << "\n";
+        return 3;
+    }
     if (std::string failed = app.playScriptFailure(); !failed.empty()) {
         std::cerr << "ninenights: play script " << escapeControls(o.playScript.string() + ", " + failed)
                   << "\n";

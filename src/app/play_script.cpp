@@ -14,6 +14,7 @@
 #include "platform/physics/character.h"
 #include "platform/services/key_value_store.h"
 #include "platform/services/log.h"
+#include "platform/ui/layout.h"
 
 namespace nn::app {
 
@@ -405,8 +406,9 @@ bool PlayScriptRunner::State::dismissing() {
             holding = true;
             holdStart = now;
         }
+        // Pressed as soon as a player could press it: usable, and nothing over it.
         auto* button = o->get<platform::Button>();
-        if (button && button->canPress()) platform::pressButton(engine, path);
+        if (button && button->canPress()) platform::pressAsPlayer(engine, path, nullptr);
         return true;
     }
     if (holding) {
@@ -510,8 +512,8 @@ void PlayScriptRunner::State::step() {
             done = true;
             break;
         case PlayCommand::Kind::PressUi:
-            if (!platform::pressButton(engine, c.path)) {
-                fail(c, "cannot press '" + c.path + "'");
+            if (std::string why; !platform::pressAsPlayer(engine, c.path, &why)) {
+                fail(c, "cannot press '" + c.path + "': " + why);
                 return;
             }
             done = true;

@@ -246,6 +246,10 @@ int runWindowed(const AppOptions& options, const WindowedOptions& windowOptions,
         return 1;
     }
     std::cout << app.summary(wall) << "\n";
+    if (std::string failed = app.pressFailure(); !failed.empty()) {
+        std::cerr << "ninenights: --press " << printableLines(failed) << "\n";
+        exitCode = 3;
+    }
     if (windowOptions.stats) {
         auto ms = [](double seconds) { return static_cast<int>(std::lround(seconds * 1000.0)); };
         char buf[256];

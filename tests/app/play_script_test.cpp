@@ -241,3 +241,30 @@ TEST(PlayScriptParse, RefusesBadLinesWithTheirNumber) {
 
 } // namespace
 } // namespace nn::app
+
+namespace nn::app {
+namespace {
+
+// press-ui and --press press as a player can: a button under a panel is not pressed, and the run says
+// what covers it instead of passing on.
+TEST_F(PlayScriptRun, ACoveredButtonIsAnErrorNamingWhatCoversIt) {
+    struct Case {
+        const char* name;
+        std::string args;
+    };
+    const std::string script = (dir / "covered.txt").string();
+    std::ofstream(script) << "wait 0.5\npress-ui Canvas/Start/Play\n";
+    for (const Case& c : {Case{"press-ui", "--play-script '" + script + "'"},
+                          Case{"--press", "--seconds 2 --press Canvas/Start/Play@0.5"}}) {
+        SCOPED_TRACE(c.name);
+        platform::test::TempDir fresh;
+        // A first run: the advert question is up over the start screen.
+        GameRun r = runGame("--headless --scene 0 --data-dir '" + fresh.path().string() + "' " + c.args);
+        EXPECT_EQ(r.exitCode, 3) << r.out;
+        EXPECT_NE(r.out.find("'Canvas/Start/Play' is covered by 'Canvas/ConsentPanel'"), std::string::npos)
+            << r.out;
+    }
+}
+
+} // namespace
+} // namespace nn::app

@@ -48,7 +48,8 @@ void expectOneSessionEndLast(const fs::path& dir) {
 TEST(Quit, TheMenusQuitEndsTheSessionOnce) {
     platform::test::TempDir temp;
     std::ofstream(temp.path() / "settings.json") << R"({"brightnessCalibrated": true})";
-    test::GameRun r = test::runGame("--headless --scene 0 --seconds 30 --data-dir '" + temp.path().string() +
+    test::GameRun r = test::runGame("--headless --ad-consent yes --scene 0 --seconds 30 --data-dir '" +
+                                    temp.path().string() +
                                     "' --press Canvas/PolicyPanel/Accept@1 --press Canvas/Start/Quit@2"
                                     " --press Canvas/QuitDialog/Yes@3");
     ASSERT_EQ(r.exitCode, 0) << r.out;

@@ -228,7 +228,7 @@ protected:
             {"name": "Canvas", "components": [{"class": "Canvas"}], "children": [
               {"name": "Interstitial", "components": [{"class": "UiRect", "size": [10, 10]}, {"class": "Button",
                 "onClick": [{"target": "AdsManager", "class": "TarnAdsNetwork", "op": "ShowInterstitial1"}]}]},
-              {"name": "Rewarded", "components": [{"class": "UiRect", "size": [10, 10]}, {"class": "Button",
+              {"name": "Rewarded", "components": [{"class": "UiRect", "offset": [40, 0], "size": [10, 10]}, {"class": "Button",
                 "onClick": [{"target": "AdsManager", "class": "TarnAdsNetwork", "op": "ShowRewardedAd"}]}]}]}]})");
         fs::create_directories(dir / "data");
         writeFile(dir / "data" / "settings.json", R"({"adLoadSeconds": 0.2, "adVideoSeconds": 8})");

@@ -132,17 +132,21 @@ std::string moveLines(const MoveCase& c) {
                "expect attempt starting\nexpect Canvas/Pause inactive\n";
         break;
     case Move::PauseThenFocus:
-        // The pause button's own interstitial (paced) is closed as soon as it can be.
-        out << "expect attempt " << s << "\npress-ui Canvas/PauseButton\nwait 0.05\n";
-        if (lastNight) {
-            // The last night's pause stops nothing and gives nothing back.
-            out << "expect Canvas/PauseLastNight active\nexpect attempt " << s << "\n"
-                << "press-ui Canvas/PauseLastNight/Resume\nexpect Canvas/PauseLastNight inactive\n";
-        } else {
-            out << "expect attempt paused\nexpect Canvas/Pause active\n"
-                << hudAs("paused") << "expect clock stopped 0.5\n"
-                << "focus lost\nexpect attempt suspended\nfocus back\nexpect attempt paused\n"
-                << "press-ui Canvas/Pause/Resume\nexpect Canvas/Pause inactive\n";
+        // Under a fade to black the pause button cannot be reached, by a click or by Escape: only the
+        // phone's background can interrupt the night there.
+        out << "expect attempt " << s << "\n";
+        if (std::string(c.at.after).find("Fade") == std::string::npos) {
+            out << "press-ui Canvas/PauseButton\nwait 0.05\n";
+            if (lastNight) {
+                // The last night's pause stops nothing and gives nothing back.
+                out << "expect Canvas/PauseLastNight active\nexpect attempt " << s << "\n"
+                    << "press-ui Canvas/PauseLastNight/Resume\nexpect Canvas/PauseLastNight inactive\n";
+            } else {
+                out << "expect attempt paused\nexpect Canvas/Pause active\n"
+                    << hudAs("paused") << "expect clock stopped 0.5\n"
+                    << "focus lost\nexpect attempt suspended\nfocus back\nexpect attempt paused\n"
+                    << "press-ui Canvas/Pause/Resume\nexpect Canvas/Pause inactive\n";
+            }
         }
         out << "expect attempt " << s << "\n" << hudAs(s);
         // Then the phone's background, wherever the night is.

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "platform/core/advert_screen.h"
 #include "platform/core/engine.h"
 #include "platform/core/ui.h"
+#include "platform/services/ads_sdk.h"
 #include "platform/services/settings.h"
 
 namespace nn::platform {
@@ -214,6 +216,56 @@ bool pressUiTarget(SceneObject& o) {
     if (auto* b = o.get<Button>()) return b->press();
     if (auto* t = o.get<Toggle>()) return t->press();
     return false;
+}
+
+namespace {
+
+bool within(const SceneObject* o, const SceneObject* ancestor) {
+    for (; o; o = o->parent())
+        if (o == ancestor) return true;
+    return false;
+}
+
+// What a player would call the thing over a button: a panel's backdrop is its panel.
+const SceneObject* coverName(const SceneObject* o) {
+    if (o->name() == "Backdrop" && o->parent()) return o->parent();
+    return o;
+}
+
+} // namespace
+
+bool pressAsPlayer(Engine& engine, std::string_view path, std::string* why, Vec2 windowSize) {
+    auto fail = [&](const std::string& text) {
+        if (why) *why = text;
+        return false;
+    };
+    const std::string quoted = "'" + std::string(path) + "'";
+    SceneObject* o = engine.findByPath(path);
+    if (!o) return fail("there is no object at " + quoted);
+    if (!o->get<Button>() && !o->get<Toggle>()) return fail(quoted + " is no button");
+    if (!o->activeInHierarchy()) return fail(quoted + " is not on screen");
+    if (!uiTargetUsable(*o)) return fail("the button at " + quoted + " cannot be pressed now");
+    if (engine.services().ads.onScreen().covers() && !AdvertScreen::holds(*o))
+        return fail(quoted + " is covered by the advert on screen");
+    std::vector<UiNode> nodes = layoutUi(engine, windowSize);
+    std::size_t at = nodes.size();
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        if (nodes[i].object == o) at = i;
+    if (at == nodes.size()) return fail(quoted + " is not laid out on screen (its canvas is hidden)");
+    const Vec2 middle = nodes[at].box.center();
+    const std::size_t first = uiFirstUncovered(nodes, windowSize);
+    if (at < first) return fail(quoted + " is covered by '" + coverName(nodes[first].object)->path() + "'");
+    // The topmost element under the middle that takes or stops a pointer, as a finger finds it.
+    for (std::size_t i = nodes.size(); i-- > at;) {
+        const UiNode& n = nodes[i];
+        if (!n.box.contains(middle) || within(n.object, o)) continue;
+        SceneObject* t = uiTargetOf(n.object);
+        if (t && uiTargetHidden(*t)) continue;
+        if (t || uiBlocksPointer(*n.object))
+            return fail(quoted + " is covered by '" + coverName(t ? t : n.object)->path() + "'");
+    }
+    if (!pressUiTarget(*o)) return fail("the button at " + quoted + " cannot be pressed now");
+    return true;
 }
 
 } // namespace nn::platform

@@ -12,6 +12,8 @@
 //
 // Coordinates are window pixels with y up and the origin bottom left.
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/types.h"
@@ -66,5 +68,10 @@ bool uiBlocksPointer(const SceneObject& object);
 std::size_t uiFirstUncovered(const std::vector<UiNode>& nodes, Vec2 windowSize);
 // Presses the button or flips the toggle.
 bool pressUiTarget(SceneObject& target);
+
+// A press at the middle of the button or toggle at this path, as a player's finger would make it, in a
+// window of this size: true when it was pressed; otherwise false and why, naming what is missing or what
+// lies over the button (a panel, a loading screen, an advert).
+bool pressAsPlayer(Engine& engine, std::string_view path, std::string* why, Vec2 windowSize = {1920, 1080});
 
 } // namespace nn::platform
