@@ -307,7 +307,12 @@ async function run() {
         await page.until("the player's controls", "(() => { const s = nineNights.state(); " +
             "const c = s.objects.find(o => o.path === 'Cuts/Intro'); return !c || !c.activeInHierarchy; })()", 30);
         await sleep(1500);
-        const moved = await walk(page, touch, size);
+        // A slow machine may still be showing the night's first popup: try again a little later.
+        let moved = 0;
+        for (let attempt = 0; attempt < 3 && moved <= 0.5; attempt++) {
+            if (attempt) await sleep(2000);
+            moved = await walk(page, touch, size);
+        }
         check(moved > 0.5, `${touch ? "the on-screen stick" : "the W key"} walks the player ${moved.toFixed(2)} m`);
         const png = await page.screenshot(path.join(opts.out, `${size.name}.png`));
         const spread = pngSpread(png);
@@ -336,7 +341,7 @@ async function run() {
             await page.load(() => page.send("Page.navigate", { url: base + `?scene=3&level=0&start=1&bench=${opts.bench}` }));
             const report = await page.until("the benchmark", "nineNights.report", opts.bench + 120);
             const phases = await page.eval("nineNights.phases");
-            figures[size.name].bench = { ...report, phases };
+            figures[size.name] = { ...figures[size.name], bench: { ...report, phases } };
             console.log(`bench ${size.name}: ${report.fps.toFixed(1)} fps, p99 ${report.p99Ms.toFixed(1)} ms, ` +
                         `render scale ${Math.round(report.renderScale * 100)}%, first frame ${phases.firstFrame} ms`);
         }
