@@ -314,6 +314,18 @@ async function run() {
             moved = await walk(page, touch, size);
         }
         check(moved > 0.5, `${touch ? "the on-screen stick" : "the W key"} walks the player ${moved.toFixed(2)} m`);
+        // A hidden tab freezes the game: its clock stands still until the tab shows again.
+        const hide = (hidden) => page.eval(`Object.defineProperty(document, "hidden", { value: ${hidden}, ` +
+            `configurable: true }); document.dispatchEvent(new Event("visibilitychange"))`);
+        const gameTime = () => page.eval("nineNights.state().time.game");
+        await hide(true);
+        const hiddenAt = await gameTime();
+        await sleep(1000);
+        const stillAt = await gameTime();
+        await hide(false);
+        await sleep(1000);
+        check(stillAt === hiddenAt && (await gameTime()) >= stillAt,
+              `a hidden tab freezes the game (game time ${hiddenAt.toFixed(2)} s, then ${stillAt.toFixed(2)} s)`);
         const png = await page.screenshot(path.join(opts.out, `${size.name}.png`));
         const spread = pngSpread(png);
         check(spread > 8, `the screenshot is not blank (${spread} grey levels)`);
