@@ -5,6 +5,7 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+#include "flow/captions.h"
 #include "flow/game_manager.h"
 #include "flow/task_guide.h"
 #include "interaction/inventory.h"
@@ -866,6 +867,8 @@ void KelInteractionManagerScript::playNewAudioDiary(SceneObject& diary) {
             source->stop();
             source->clip = script->audioDiaryClip;
             source->volume = 1;
+            if (auto* caption = audioDiaryPlayer->get<SoundCaption>())
+                caption->text = script->audioDiaryCaption;
             source->play();
         }
     }

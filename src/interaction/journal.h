@@ -32,6 +32,8 @@ public:
     std::string audioDiaryTitle = "DEFAULT DIARY TITLE";
     platform::ClipRef audioDiaryClip;
     std::string postPlaybackInteractionString;
+    // What the recording says, shown as its caption while it plays.
+    std::string audioDiaryCaption;
     bool hasBeenPlayed = false;
     platform::ObjectRef interactionManager;
 
@@ -47,6 +49,7 @@ public:
             .field("audioDiaryTitle", &A::audioDiaryTitle)
             .field("audioDiaryClip", &A::audioDiaryClip)
             .field("postPlaybackInteractionString", &A::postPlaybackInteractionString)
+            .field("audioDiaryCaption", &A::audioDiaryCaption)
             .field("hasBeenPlayed", &A::hasBeenPlayed)
             .field("interactionManager", &A::interactionManager);
     }

@@ -33,7 +33,7 @@ protected:
     platform::FirstPersonController& body() { return *at("Player")->get<platform::FirstPersonController>(); }
 
     // Stands round the notebook with the eyes 1.8 m from it, where a body fits, until it prompts.
-    bool promptsFromNearby(const SceneObject& book) {
+    bool promptsFromNearby(const SceneObject& book, const std::string& expected = "Read the notebook") {
         platform::PhysicsWorld* physics = world.engine().physics();
         const Vec3 c = book.position();
         const float floor = c.y > 2.5f ? 3.9f : 0.0f;
@@ -49,7 +49,7 @@ protected:
                 continue;
             body().teleport(feet, lookRotation(c - (feet + Vec3(0, eyeY - floor, 0))));
             world.frames(3);
-            if (prompt() == "Read the notebook") return true;
+            if (prompt() == expected || hands().currentAudioDiary.get() == &book) return true;
         }
         return false;
     }
@@ -125,6 +125,50 @@ TEST_F(Notebook, TheButtonsTurnThePagesAndStopAtTheEnds) {
     m.closeJournal(true);
     EXPECT_TRUE(at("KelJournalSFX")->get<platform::SoundSource>()->isPlaying()) << "the cover shuts";
 }
+
+struct TapeCase {
+    const char* name;
+    int night;
+    const char* tape;
+};
+
+const TapeCase kTapes[] = {
+    {"Night4PlayRoom", 4, "Levels/Night 4/Play room tape"},
+    {"Night7Washroom", 7, "Levels/Night 7/Washroom tape"},
+    {"Night9Study", 9, "Levels/Night 9/Study tape"},
+};
+
+class Tape : public Notebook {};
+
+// A tape plays the first time the player looks at it, its words captioned while it plays; looked at
+// again it stays silent; Close fades it out.
+TEST_P(Tape, PlaysOnceWhenFirstSeenWithItsWordsCaptioned) {
+    const TapeCase c = kTapes[GetParam()];
+    start(c.night - 1);
+    SceneObject* tape = at(c.tape);
+    auto* diary = tape->get<KelInteractableAudioDiaryScript>();
+    ASSERT_NE(diary, nullptr);
+    auto* player = at("KelAudioDiaryPlayer")->get<platform::SoundSource>();
+    ASSERT_TRUE(promptsFromNearby(*tape, diary->interactionString));
+    ASSERT_TRUE(player->isPlaying());
+    EXPECT_EQ(player->clip.name, diary->audioDiaryClip.name);
+    world.frames(2);
+    EXPECT_NE(text("Canvas/Captions").find(diary->audioDiaryCaption), std::string::npos)
+        << text("Canvas/Captions");
+    EXPECT_EQ(text("KelInteractionManager/UI/AudioDiaryTitleLabel"),
+              "Playing '" + diary->audioDiaryTitle + "' - Press 'X' to Skip");
+
+    press(platform::Action::Close);
+    world.tick(1.5);
+    EXPECT_FALSE(player->isPlaying()) << "faded out";
+    EXPECT_EQ(text("Canvas/Captions").find(diary->audioDiaryCaption), std::string::npos);
+    body().teleport(at("Player")->position() + Vec3(0, 0, 0.01f), at("Player")->rotation());
+    world.frames(3);
+    EXPECT_FALSE(player->isPlaying()) << "not again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Nights, Tape, ::testing::Range(0, 3),
+                         nn::testing::caseName.by([](int i) { return std::string(kTapes[i].name); }));
 
 INSTANTIATE_TEST_SUITE_P(Nights, Notebook, ::testing::Range(1, 10),
                          nn::testing::caseName.by([](int night) { return "Night" + std::to_string(night); }));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/sound/speech.h"
 #include "platform/sound/synth_kit.h"
 
 namespace nn::platform {
@@ -46,6 +47,43 @@ std::vector<std::int16_t> finish(Track& t, float peak) {
     return out;
 }
 
+// A recorded voice, as from an old tape: the words said by the machine's speech synthesiser, narrowed
+// to a small speaker's band, with hiss and the odd crackle. Without a synthesiser, a murmur of
+// syllables as long as the words would take: the captions carry them.
+void recordedVoice(Track& t, std::string_view words) {
+    const float rate = t.rate();
+    std::vector<float> voice = speak(words, static_cast<int>(rate));
+    const std::size_t lead = t.sampleAt(0.35);
+    if (!voice.empty()) {
+        for (std::size_t i = 0; i < voice.size() && lead + i < t.size(); ++i)
+            t.s[lead + i] = voice[i];
+    } else {
+        synth::Noise rng(0x5EEC);
+        double at = 0.35;
+        const double end =
+            std::min<double>(t.seconds() - 0.3, 0.35 + 0.065 * static_cast<double>(words.size()));
+        while (at < end) {
+            const float length = rng.range(0.12f, 0.26f);
+            const float hz = rng.range(105, 150);
+            synth::Phasor phase;
+            synth::Resonator mouth(rng.range(500, 900), 3, rate);
+            synth::event(t, at, length, [&](float x) {
+                const double ph = phase.next(hz * (1 - 0.1f * x / length), rate);
+                const float buzz = static_cast<float>(2 * (ph - std::floor(ph)) - 1);
+                return mouth.band(buzz) * synth::swell(x, 0.02f, 0.06f, length);
+            });
+            at += length + (rng.uniform() < 0.2f ? rng.range(0.2f, 0.4f) : rng.range(0.02f, 0.06f));
+        }
+    }
+    synth::highPass(t, 280);
+    synth::LowPass low1(3200, rate), low2(3200, rate);
+    synth::Noise hiss(0x7A9E);
+    for (float& v : t.s) {
+        float crackle = hiss.uniform() < 0.0004f ? hiss.white() * 0.5f : 0;
+        v = low2(low1(v)) + 0.012f * hiss.white() + crackle * 0.3f;
+    }
+}
+
 } // namespace
 
 bool isLoopingSynth(const SynthRecipes& recipes, std::string_view synth) {
@@ -58,6 +96,12 @@ std::vector<std::int16_t> synthesizeClip(const SynthRecipes& recipes, const Audi
     if (!(seconds > 0) || sampleRate <= 0) return {};
     seconds = std::min(seconds, kMaxSeconds);
     auto n = static_cast<std::size_t>(std::lround(seconds * sampleRate));
+    if (clip.synth.starts_with("speech:")) {
+        Track voice(n, sampleRate, false);
+        if (n == 0) return {};
+        recordedVoice(voice, std::string_view(clip.synth).substr(7));
+        return finish(voice, 0.75f);
+    }
     const SynthRecipe* recipe = recipes.find(clip.synth);
     // The fallback tone is whole cycles: it needs no fades and loops cleanly whatever the clip is for.
     Track t(n, sampleRate, !recipe || recipe->loops);
