@@ -8,6 +8,7 @@
 #include <cmath>
 #include <functional>
 #include <iterator>
+#include <system_error>
 #include <thread>
 
 #if defined(__linux__)
@@ -204,8 +205,12 @@ void onEveryCore(int count, const std::function<void(int)>& job) {
             job(i);
     };
     std::vector<std::thread> helpers;
-    for (int t = 1; t < threads; ++t)
-        helpers.emplace_back(work);
+    try {
+        for (int t = 1; t < threads; ++t)
+            helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // No more threads (a browser build without them): this one does the rest.
+    }
     work();
     for (std::thread& h : helpers)
         h.join();
