@@ -340,6 +340,11 @@ async function run() {
               `the consent answer survives a reload (ConsentSet ${again.ConsentSet})`);
         check(again.levelAt === stored.levelAt && again.levelAt !== undefined,
               `"levelAt" survives a reload (${again.levelAt})`);
+        const kept = await page.eval(`(() => { const ls = (d) => { try { return Module.FS.readdir(d).length - 2; }
+            catch (e) { return 0; } }; return { models: ls("/persist/.cache/ninenights/models"),
+            sounds: ls("/persist/.cache/ninenights/sounds") }; })()`);
+        check(kept.models > 0 && kept.sounds > 0,
+              `the model and sound caches survive a reload (${kept.models} models, ${kept.sounds} in sounds)`);
         const panels = await page.eval("nineNights.uiBox('Canvas/ConsentPanel/Accept')");
         check(!panels, "the consent panel does not come up again");
         const errors = page.console.filter((l) => /^exception|Aborted|RuntimeError/.test(l));
