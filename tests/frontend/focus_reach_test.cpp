@@ -92,3 +92,100 @@ INSTANTIATE_TEST_SUITE_P(
 
 } // namespace
 } // namespace nn::game
+
+namespace nn::game {
+namespace {
+
+// The focus keeps its place through the real menu: on a switch that swaps its On and Off, back on the
+// button that opened a panel, within a column, and on the safe choice of a dialog that ends the game.
+class FocusPlace : public ::testing::Test {
+protected:
+    void SetUp() override {
+        world.useGameScenes();
+        world.settings.brightnessCalibrated = true;
+        for (const char* key :
+             {keys::FirstTime, keys::Sounds, keys::Music, keys::VibrateMode, keys::ConsentSet})
+            world.store.setInt(key, 1);
+        world.load(0);
+        world.tick(0.1);
+        nav(platform::UiNav::Show);
+    }
+    // One key, then the frame the window would run before the next: the panel settles the focus.
+    void nav(platform::UiNav key) {
+        ui.navigate(world.engine(), key, kWindow);
+        world.frames(1);
+        ui.navigate(world.engine(), platform::UiNav::Show, kWindow);
+    }
+    std::string focused() { return ui.focused() ? ui.focused()->path() : "(none)"; }
+    // Down until the focus is on the control at path.
+    void downTo(const std::string& path) {
+        for (int i = 0; i < 20 && focused() != path; ++i)
+            nav(platform::UiNav::Down);
+        ASSERT_EQ(focused(), path);
+    }
+    testing::TestWorld world;
+    platform::UiInteraction ui;
+};
+
+TEST_F(FocusPlace, ASwitchKeepsTheFocusAndBackReturnsToTheOpener) {
+    EXPECT_EQ(focused(), "Canvas/Start/Play");
+    downTo("Canvas/Start/Settings");
+    nav(platform::UiNav::Activate);
+    EXPECT_EQ(focused(), "Canvas/Settings/SoundsOn") << "a panel new on top: its first control";
+    downTo("Canvas/Settings/MusicOn");
+    nav(platform::UiNav::Activate);
+    EXPECT_EQ(focused(), "Canvas/Settings/MusicOff") << "the switch's other half, in its place";
+    nav(platform::UiNav::Activate);
+    EXPECT_EQ(focused(), "Canvas/Settings/MusicOn");
+    downTo("Canvas/Settings/Options");
+    nav(platform::UiNav::Activate);
+    ASSERT_TRUE(world.at("Canvas/Options")->activeInHierarchy());
+    ASSERT_TRUE(platform::pressButton(world.engine(), "Canvas/Options/Back"));
+    world.frames(1);
+    nav(platform::UiNav::Show);
+    EXPECT_EQ(focused(), "Canvas/Settings/Options") << "back on the button that opened the options";
+    downTo("Canvas/Settings/Back");
+    nav(platform::UiNav::Activate);
+    EXPECT_EQ(focused(), "Canvas/Start/Settings") << "back on the button that opened Settings";
+}
+
+TEST_F(FocusPlace, UpAndDownStayInTheirColumnOfTheOptions) {
+    ASSERT_TRUE(platform::pressButton(world.engine(), "Canvas/Start/Settings"));
+    ASSERT_TRUE(platform::pressButton(world.engine(), "Canvas/Settings/Options"));
+    world.frames(1);
+    nav(platform::UiNav::Show);
+    for (const char* column :
+         {"Canvas/Options/MasterVolume/Slider", "Canvas/Options/LookSensitivity/Slider"}) {
+        SCOPED_TRACE(column);
+        for (int i = 0; i < 10 && focused() != "Canvas/Options/MasterVolume/Slider"; ++i)
+            nav(platform::UiNav::Up);
+        // Tab goes on in reading order, to the row's other half.
+        if (focused() != column) nav(platform::UiNav::Next);
+        ASSERT_EQ(focused(), column);
+        const float x = ui.focused()->parent()->get<platform::UiRect>()->offset.x;
+        std::set<std::string> met;
+        for (int i = 0; i < 8; ++i) {
+            nav(platform::UiNav::Down);
+            met.insert(focused());
+            // Rows of the column, or the row of buttons under both.
+            const platform::SceneObject* row = ui.focused();
+            if (row->parent()->name() != "Options") row = row->parent();
+            if (row->get<platform::Button>()) continue;
+            EXPECT_EQ(row->get<platform::UiRect>()->offset.x, x) << row->path() << " is in the other column";
+        }
+        EXPECT_GE(met.size(), 6u);
+    }
+}
+
+TEST_F(FocusPlace, TheQuitDialogFocusesStay) {
+    downTo("Canvas/Start/Quit");
+    nav(platform::UiNav::Activate);
+    ASSERT_TRUE(world.at("Canvas/QuitDialog")->activeInHierarchy());
+    EXPECT_EQ(focused(), "Canvas/QuitDialog/No");
+    nav(platform::UiNav::Activate);
+    EXPECT_FALSE(world.device.quitCalled) << "Enter at once keeps the game";
+    EXPECT_EQ(focused(), "Canvas/Start/Quit");
+}
+
+} // namespace
+} // namespace nn::game

@@ -93,6 +93,8 @@ public:
     // A key (by its key name, e.g. "H") that presses the button while nothing covers it, so a
     // button of the open view can be reached while the mouse looks.
     NN_FIELD(hotkey, std::string);
+    // Takes the keys' focus when its panel comes up: a dialog's safe choice ("Stay", "No").
+    NN_FIELD(focusFirst, bool) = false;
 
     // Runs the bound operations in order; false (and nothing runs) when the button cannot take a press.
     bool press();

@@ -507,10 +507,10 @@ bool SdlWindow::pollEvents(Engine& engine) {
                 nav((e.key.keysym.mod & KMOD_SHIFT) ? UiNav::Previous : UiNav::Next);
                 break;
             case SDL_SCANCODE_UP:
-                nav(UiNav::Previous);
+                nav(UiNav::Up);
                 break;
             case SDL_SCANCODE_DOWN:
-                nav(UiNav::Next);
+                nav(UiNav::Down);
                 break;
             case SDL_SCANCODE_LEFT:
                 nav(UiNav::Left);
@@ -645,10 +645,10 @@ bool SdlWindow::pollEvents(Engine& engine) {
                 m.wentDown[slot(Action::Back)] = true;
                 break;
             case SDL_CONTROLLER_BUTTON_DPAD_UP:
-                nav(UiNav::Previous);
+                nav(UiNav::Up);
                 break;
             case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
-                nav(UiNav::Next);
+                nav(UiNav::Down);
                 break;
             case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
                 nav(UiNav::Left);
@@ -679,7 +679,7 @@ bool SdlWindow::pollEvents(Engine& engine) {
         float y = leftStick.y;
         if (std::abs(y) < kNavThreshold * 0.5f) m.navStickLatched = false;
         if (!m.navStickLatched && std::abs(y) >= kNavThreshold) {
-            nav(y > 0 ? UiNav::Previous : UiNav::Next);
+            nav(y > 0 ? UiNav::Up : UiNav::Down);
             m.navStickLatched = true;
         }
     }

@@ -216,7 +216,7 @@ void UiInteraction::navigate(Engine& engine, UiNav nav, Vec2 windowSize) {
         order[nodes[i].object] = i;
     struct Candidate {
         SceneObject* object;
-        Vec2 center;
+        UiBox box;
         long panel; // draw position of its panel, -1 for none
     };
     std::vector<Candidate> all;
@@ -225,7 +225,7 @@ void UiInteraction::navigate(Engine& engine, UiNav nav, Vec2 windowSize) {
         if (!uiTargetUsable(*n.object)) continue;
         SceneObject* panel = uiPanelOf(*n.object);
         long at = panel && order.count(panel) ? static_cast<long>(order[panel]) : -1;
-        all.push_back({n.object, n.box.center(), at});
+        all.push_back({n.object, n.box, at});
     }
     if (all.empty()) {
         focus_ = ObjectRef();
@@ -234,49 +234,125 @@ void UiInteraction::navigate(Engine& engine, UiNav nav, Vec2 windowSize) {
     long top = -1;
     for (const Candidate& c : all)
         top = std::max(top, c.panel);
+    SceneObject* topPanel = top >= 0 ? nodes[static_cast<std::size_t>(top)].object : nullptr;
     std::vector<Candidate> list;
     for (const Candidate& c : all) {
         if (c.panel == top) list.push_back(c);
     }
     std::stable_sort(list.begin(), list.end(), [](const Candidate& a, const Candidate& b) {
-        if (std::abs(a.center.y - b.center.y) > 1) return a.center.y > b.center.y;
-        return a.center.x < b.center.x;
+        const Vec2 ca = a.box.center(), cb = b.box.center();
+        if (std::abs(ca.y - cb.y) > 1) return ca.y > cb.y;
+        return ca.x < cb.x;
     });
-    auto current =
-        std::find_if(list.begin(), list.end(), [&](const Candidate& c) { return c.object == focus_.get(); });
+    auto find = [&](const SceneObject* o) {
+        return std::find_if(list.begin(), list.end(), [&](const Candidate& c) { return c.object == o; });
+    };
+    auto current = find(focus_.get());
+    // Which panel is on top: the same as before, one come back to, or a new one.
+    // Panels hidden under another stay (the start screen under Settings); those gone with their scene go.
+    std::erase_if(panels_, [&](const auto& p) { return !p.first.get() && p.first.get() != topPanel; });
+    bool cameBack = false, fresh = false;
+    if (panels_.empty() || panels_.back().first.get() != topPanel) {
+        auto below = std::find_if(panels_.rbegin(), panels_.rend(),
+                                  [&](const auto& p) { return p.first.get() == topPanel; });
+        if (below != panels_.rend()) {
+            panels_.erase(below.base(), panels_.end());
+            cameBack = true;
+        } else {
+            constexpr std::size_t kDeepest = 16;
+            if (panels_.size() >= kDeepest) panels_.erase(panels_.begin());
+            panels_.emplace_back(ObjectRef(topPanel), ObjectRef());
+            fresh = true;
+        }
+    }
+    bool settled = false;
+    if (current == list.end() && (focus_ || cameBack || nav == UiNav::Show || panels_.back().second)) {
+        if (cameBack) current = find(panels_.back().second.get());
+        if (!fresh && !cameBack && panels_.back().second) {
+            // The focused control went, another came in its place (a switch's On for its Off).
+            current = std::min_element(list.begin(), list.end(), [&](const Candidate& a, const Candidate& b) {
+                return glm::length(a.box.center() - focusAt_) < glm::length(b.box.center() - focusAt_);
+            });
+        }
+        if (current == list.end()) {
+            current = std::find_if(list.begin(), list.end(), [](const Candidate& c) {
+                auto* b = c.object->get<Button>();
+                return b && b->focusFirst;
+            });
+        }
+        if (current == list.end()) current = list.begin();
+        focus_ = current->object;
+        settled = true;
+    }
     std::size_t n = list.size();
     Slider* slider = current == list.end() ? nullptr : current->object->get<Slider>();
+    // The nearest control in a direction: within the column (Up, Down), or the row (Left, Right).
+    auto step = [&](Vec2 dir) -> SceneObject* {
+        const UiBox& from = current->box;
+        const Vec2 c0 = from.center();
+        const Candidate* best = nullptr;
+        const Candidate* wrap = nullptr;
+        float bestD = 0, wrapD = 0;
+        const float x = walkingColumn_ ? columnX_ : c0.x;
+        for (const Candidate& c : list) {
+            if (c.object == current->object) continue;
+            const bool column = c.box.min.x <= x && x <= c.box.max.x;
+            const bool row = c.box.min.y < from.max.y && from.min.y < c.box.max.y;
+            if (dir.x == 0 ? !column : !row) continue;
+            const float d = glm::dot(c.box.center() - c0, dir);
+            if (d > 1 && (!best || d < bestD)) best = &c, bestD = d;
+            if (d < -1 && (!wrap || d < wrapD)) wrap = &c, wrapD = d;
+        }
+        if (best) return best->object;
+        return dir.x == 0 && wrap ? wrap->object : nullptr;
+    };
     if (nav == UiNav::Left || nav == UiNav::Right) {
         if (slider) {
             slider->stepBy(nav == UiNav::Left ? -1 : 1);
             return;
         }
-        nav = nav == UiNav::Left ? UiNav::Previous : UiNav::Next;
+        if (current != list.end() && !settled) {
+            if (SceneObject* next = step({nav == UiNav::Left ? -1.0f : 1.0f, 0})) {
+                focus_ = next;
+                current = find(next);
+            }
+        }
+    } else if ((nav == UiNav::Up || nav == UiNav::Down) && current != list.end() && !settled) {
+        if (!walkingColumn_) columnX_ = current->box.center().x;
+        walkingColumn_ = true;
+        if (SceneObject* next = step({0, nav == UiNav::Up ? 1.0f : -1.0f})) {
+            focus_ = next;
+            current = find(next);
+        }
+    } else if (!settled || nav == UiNav::Next || nav == UiNav::Previous) {
+        switch (nav) {
+        case UiNav::Next:
+            focus_ = current == list.end()
+                         ? list.front().object
+                         : list[(static_cast<std::size_t>(current - list.begin()) + 1) % n].object;
+            break;
+        case UiNav::Previous:
+            focus_ = current == list.end()
+                         ? list.back().object
+                         : list[(static_cast<std::size_t>(current - list.begin()) + n - 1) % n].object;
+            break;
+        case UiNav::Activate:
+            if (current == list.end())
+                focus_ = list.front().object;
+            else
+                pressUiTarget(*current->object);
+            break;
+        default:
+            break;
+        }
+        if (nav == UiNav::Next || nav == UiNav::Previous) current = find(focus_.get());
     }
-    switch (nav) {
-    case UiNav::Next:
-        focus_ = current == list.end()
-                     ? list.front().object
-                     : list[(static_cast<std::size_t>(current - list.begin()) + 1) % n].object;
-        break;
-    case UiNav::Previous:
-        focus_ = current == list.end()
-                     ? list.back().object
-                     : list[(static_cast<std::size_t>(current - list.begin()) + n - 1) % n].object;
-        break;
-    case UiNav::Activate:
-        if (current == list.end())
-            focus_ = list.front().object;
-        else
-            pressUiTarget(*current->object);
-        break;
-    case UiNav::Show:
-        if (current == list.end()) focus_ = list.front().object;
-        break;
-    case UiNav::Left:
-    case UiNav::Right:
-        break;
-    }
+    if (current == list.end() || current->object != focus_.get()) current = find(focus_.get());
+    if (current == list.end()) return;
+    // Any other move starts a new column walk from where the focus lands.
+    if (nav != UiNav::Up && nav != UiNav::Down && (nav != UiNav::Show || settled)) walkingColumn_ = false;
+    focusAt_ = current->box.center();
+    panels_.back().second = focus_;
 }
 
 } // namespace nn::platform

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "platform/ui/layout.h"
 
@@ -19,9 +21,13 @@ struct UiPointerEvent {
     static constexpr std::int64_t kMouse = -1;
 };
 
-// Left and Right step a focused slider, and otherwise move the focus like Previous and Next. Show
-// focuses the first button of the topmost panel unless the focus is already on that panel.
-enum class UiNav { Next, Previous, Activate, Left, Right, Show };
+// Next and Previous go through the topmost panel's controls in reading order. Up and Down move within
+// the column of the focused control, Left and Right step a focused slider or move to the next column.
+// Show settles the focus on the topmost panel: it stays where it is; a control swapped for another in
+// its place (an On/Off switch) hands it on; a panel come back to (the one under a panel that closed)
+// gets back the control last focused on it, the button that opened what closed; a panel new on top
+// focuses its focusFirst button (a dialog's safe choice), else its first.
+enum class UiNav { Next, Previous, Activate, Left, Right, Up, Down, Show };
 
 // The mouse over the UI, for hover looks.
 struct UiPointerState {
@@ -83,6 +89,12 @@ private:
     std::map<std::int64_t, Held> held_;
     UiPointerState hover_;
     ObjectRef focus_;
+    // The panels come through, the topmost last, each with the control last focused on it; and where
+    // the focus was.
+    std::vector<std::pair<ObjectRef, ObjectRef>> panels_;
+    Vec2 focusAt_{0, 0};
+    float columnX_ = 0; // where Up and Down keep to: the middle of the control the walk began on
+    bool walkingColumn_ = false;
     bool interactTapped_ = false;
     bool examineTapped_ = false;
     Vec2 look_{0, 0};
