@@ -1,9 +1,8 @@
 #include "platform/sound/speech.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>

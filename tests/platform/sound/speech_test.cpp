@@ -22,8 +22,8 @@ double level(const std::vector<std::int16_t>& s, double from, double to) {
     return nn::testing::rms(s.data() + a, b - a);
 }
 
-// A recorded voice lasts its clip's length, is heard through its words and is only the tape's hiss at its ends, whether
-// the words are spoken by the machine's synthesiser or murmured without one.
+// A recorded voice lasts its clip's length and is heard through its words, with only the tape's hiss
+// before and after them, whether the machine's synthesiser speaks them or they are murmured without one.
 TEST(RecordedVoice, FillsItsClipWithOrWithoutASpeechSynthesiser) {
     SynthRecipes none;
     std::vector<std::int16_t> spoken = synthesizeClip(none, kDiary, kRate);
