@@ -58,8 +58,8 @@
     }
 
     function args() {
-        const a = ["--width", String(Math.max(320, innerWidth)), "--height", String(Math.max(180, innerHeight)),
-                   "--online", navigator.onLine ? "yes" : "no"];
+        // Whether the network is there the game asks the browser each time (navigator.onLine).
+        const a = ["--width", String(Math.max(320, innerWidth)), "--height", String(Math.max(180, innerHeight))];
         if (query.has("scene")) a.push("--scene", query.get("scene"));
         if (query.has("level")) a.push("--level", query.get("level"));
         if (query.has("bench")) a.push("--seconds", query.get("bench"));

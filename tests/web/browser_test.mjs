@@ -369,7 +369,15 @@ async function run() {
     const gone = new Promise((r) => browser.once("exit", r));
     stopAll();
     await Promise.race([gone, sleep(5000)]);
-    rmSync(profile, { recursive: true, force: true, maxRetries: 5 });
+    // The browser's helper processes may still be writing to its profile for a moment after it exits.
+    for (let attempt = 0; attempt < 5; attempt++) {
+        try {
+            rmSync(profile, { recursive: true, force: true });
+            break;
+        } catch {
+            await sleep(1000);
+        }
+    }
 }
 
 run().then(() => {
