@@ -142,10 +142,10 @@ TEST_F(WindowRun, GameplayShowsTheCountdownAtTheTopCentre) {
     ASSERT_EQ(png.height, 540);
 
     EXPECT_GT(png.brightPixels(0, 0, 960, 540), 200) << "the image is blank";
-    // The timer is 320x100 reference pixels, 70 below the banner's 100 at the top edge; at 960x540 the
-    // canvas scale is 0.5.
-    int timer = png.brightPixels(400, 60, 560, 110);
-    int background = png.brightPixels(200, 60, 330, 110);
+    // The timer is 320x100 reference pixels, 70 below the top edge (below the banner's strip when one
+    // is up; this run has none); at 960x540 the canvas scale is 0.5.
+    int timer = png.brightPixels(400, 10, 560, 60);
+    int background = png.brightPixels(200, 10, 330, 60);
     EXPECT_GT(timer, 150) << "no countdown text at the top centre";
     EXPECT_LT(background * 10, timer) << "plain background is as bright as the countdown";
 }

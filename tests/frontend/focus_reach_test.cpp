@@ -189,3 +189,50 @@ TEST_F(FocusPlace, TheQuitDialogFocusesStay) {
 
 } // namespace
 } // namespace nn::game
+
+namespace nn::game {
+namespace {
+
+// With the banner on screen every panel of the menu and of the house is laid out below it.
+TEST(BannerLayout, EveryPanelLiesBelowTheBanner) {
+    testing::TestWorld world;
+    world.useGameScenes();
+    world.settings.brightnessCalibrated = true;
+    for (const char* key : {keys::FirstTime, keys::Sounds, keys::Music, keys::VibrateMode, keys::ConsentSet})
+        world.store.setInt(key, 1);
+    struct Scene {
+        int index;
+        std::vector<const char*> panels;
+    };
+    for (const Scene& scene : {Scene{0,
+                                     {"Canvas/Settings", "Canvas/Page1", "Canvas/QuitDialog",
+                                      "Canvas/Options", "Canvas/AdvertChoice", "Canvas/NewGameConfirm",
+                                      "Canvas/PolicyPanel", "Canvas/ConsentPanel"}},
+                               Scene{3,
+                                     {"Canvas/Pause", "Canvas/LevelFailed", "Canvas/LevelComplete",
+                                      "Canvas/GameEnded", "Canvas/HUD"}}}) {
+        world.load(scene.index);
+        world.frames(1);
+        world.ads.completeInitialize();
+        world.frames(1);
+        for (platform::AdId ad : world.ads.loading(platform::AdFormat::Banner))
+            world.ads.fill(ad);
+        world.tick(scene.index == 3 ? 4 : 0.1);
+        for (const char* path : scene.panels) {
+            SCOPED_TRACE(path);
+            world.at(path)->setActive(true);
+            float bannerBottom = -1, panelTop = -1;
+            for (const platform::UiNode& n : platform::layoutUi(world.engine(), kWindow)) {
+                if (n.object->path() == "AdsManager/Advert/Ad/Banner") bannerBottom = n.box.min.y;
+                if (n.object->path() == path) panelTop = n.box.max.y;
+            }
+            ASSERT_GT(bannerBottom, 0) << "the banner is up";
+            ASSERT_GT(panelTop, 0);
+            EXPECT_LE(panelTop, bannerBottom + 0.5f);
+            world.at(path)->setActive(false);
+        }
+    }
+}
+
+} // namespace
+} // namespace nn::game

@@ -127,20 +127,44 @@ SceneObject* findControls(SceneObject& o) {
 
 } // namespace
 
+namespace {
+
+void layoutCanvas(SceneObject& canvasObject, Vec2 area, std::vector<UiNode>& out, bool controls) {
+    Vec2 ref = canvasObject.get<Canvas>()->referenceResolution;
+    if (ref.x <= 0 || ref.y <= 0) ref = {1920, 1080};
+    float s = std::min(area.x / ref.x, area.y / ref.y);
+    Frame root{{0, 0}, {s, s}};
+    UiBox local{{0, 0}, area / s};
+    out.push_back({&canvasObject, {{0, 0}, area}, {s, s}});
+    for (SceneObject* c : canvasObject.children())
+        layoutTree(*c, root, local, out, controls);
+}
+
+// The window pixels a banner on screen takes at the top: the game's canvases lay out below it.
+float bannerHeight(const std::vector<SceneObject*>& canvases, Vec2 windowSize, bool controls) {
+    for (SceneObject* canvasObject : canvases) {
+        auto* screen = canvasObject->get<AdvertScreen>();
+        if (!screen || !screen->banner || !screen->banner->activeInHierarchy()) continue;
+        std::vector<UiNode> nodes;
+        layoutCanvas(*canvasObject, windowSize, nodes, controls);
+        for (const UiNode& n : nodes)
+            if (n.object == screen->banner.get())
+                return std::clamp(windowSize.y - n.box.min.y, 0.0f, windowSize.y / 2);
+    }
+    return 0;
+}
+
+} // namespace
+
 std::vector<UiNode> layoutUi(const Engine& engine, Vec2 windowSize) {
     std::vector<UiNode> out;
     if (windowSize.x <= 0 || windowSize.y <= 0) return out;
     bool controls = onScreenControlsWanted(engine);
-    for (SceneObject* canvasObject : shownCanvases(engine)) {
-        Vec2 ref = canvasObject->get<Canvas>()->referenceResolution;
-        if (ref.x <= 0 || ref.y <= 0) ref = {1920, 1080};
-        float s = std::min(windowSize.x / ref.x, windowSize.y / ref.y);
-        Frame root{{0, 0}, {s, s}};
-        UiBox local{{0, 0}, windowSize / s};
-        out.push_back({canvasObject, {{0, 0}, windowSize}, {s, s}});
-        for (SceneObject* c : canvasObject->children())
-            layoutTree(*c, root, local, out, controls);
-    }
+    const std::vector<SceneObject*> canvases = shownCanvases(engine);
+    const Vec2 belowBanner{windowSize.x, windowSize.y - bannerHeight(canvases, windowSize, controls)};
+    for (SceneObject* canvasObject : canvases)
+        layoutCanvas(*canvasObject, AdvertScreen::holds(*canvasObject) ? windowSize : belowBanner, out,
+                     controls);
     return out;
 }
 
@@ -202,11 +226,15 @@ bool uiBlocksPointer(const SceneObject& o) {
 }
 
 std::size_t uiFirstUncovered(const std::vector<UiNode>& nodes, Vec2 windowSize) {
+    // The game's canvases end under a banner: covering them is covering the window.
+    float top = windowSize.y;
+    for (const UiNode& n : nodes)
+        if (isCanvas(*n.object)) top = std::min(top, n.box.max.y);
     std::size_t first = 0;
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         const UiBox& b = nodes[i].box;
         if (uiBlocksPointer(*nodes[i].object) && b.min.x <= 0 && b.min.y <= 0 && b.max.x >= windowSize.x &&
-            b.max.y >= windowSize.y)
+            b.max.y >= top)
             first = i;
     }
     return first;

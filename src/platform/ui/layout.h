@@ -2,8 +2,9 @@
 
 // The user-interface model laid out in window pixels, and what its elements are to a pointer: no GL.
 //
-// Layout: every active Canvas covers the safe area, which on desktop is the whole window. The canvas's
-// reference resolution is scaled by the smaller of window/reference width and height ratios, so the
+// Layout: every active Canvas covers the safe area, which on desktop is the whole window, less the strip
+// of a banner advert on screen: the game's canvases lay out below it, the advert's own over all of it. The
+// canvas's reference resolution is scaled by the smaller of window/reference width and height ratios, so the
 // whole reference area always fits and the window's longer side gets extra canvas room; anchors pin
 // elements to the window's edges. A UiRect works like a stretchy anchored box: its size is the anchor
 // span of the parent plus `size`, its pivot sits at the anchor point (lerped by pivot) plus `offset`,
