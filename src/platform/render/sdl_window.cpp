@@ -1,5 +1,7 @@
 #include "platform/render/sdl_window.h"
 
+#include "platform/render/input_mapper.h"
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -30,7 +32,6 @@ constexpr float kStickDegreesPerSecond = 150.0f;
 constexpr float kMoveDeadzone = 0.2f;
 constexpr float kLookDeadzone = 0.15f;
 constexpr float kNavThreshold = 0.6f;
-constexpr std::size_t kActions = static_cast<std::size_t>(Action::Count);
 
 std::size_t slot(Action a) {
     return static_cast<std::size_t>(a);
@@ -46,11 +47,6 @@ Vec2 deadzoned(Vec2 v, float zone) {
     if (len <= zone) return {0, 0};
     float out = std::min(1.0f, (len - zone) / (1 - zone));
     return v / len * out;
-}
-
-Vec2 clampUnit(Vec2 v) {
-    float len = glm::length(v);
-    return len > 1 ? v / len : v;
 }
 
 // Whether SDL picked a windowless driver by itself rather than because it was asked to.
@@ -80,10 +76,8 @@ struct SdlWindow::Impl {
     int frameCap = 0;
     std::chrono::steady_clock::time_point lastSwap{};
 
-    std::array<bool, SDL_NUM_SCANCODES> keys{};
-    std::array<bool, SDL_CONTROLLER_BUTTON_MAX> padButtons{};
-    std::array<float, SDL_CONTROLLER_AXIS_MAX> padAxes{};
-    std::array<bool, 6> mouseButtons{}; // by SDL button number; the left one only while the mouse looks
+    DeviceState devices;
+    InputMapper mapper;
     std::array<bool, kActions> wentDown{};
     bool navStickLatched = false;
     bool keysLast = false; // the keyboard or a gamepad was used after the mouse or a finger
@@ -102,67 +96,8 @@ struct SdlWindow::Impl {
 
     bool mouseLook() const { return wantCapture && lookCaptured && focused && !cursorHeld; }
 
-    // The player's bindings as scancodes and mouse buttons, remade when they change.
-    std::optional<KeyBindings> bindingsApplied;
-    std::array<std::array<SDL_Scancode, kKeysPerAction>, kBoundActions> boundKeys{};
-    std::array<std::array<int, kKeysPerAction>, kBoundActions> boundButtons{};
-
-    void applyBindings(const KeyBindings& b) {
-        if (bindingsApplied == b) return;
-        bindingsApplied = b;
-        for (std::size_t a = 0; a < kBoundActions; ++a)
-            for (std::size_t i = 0; i < kKeysPerAction; ++i) {
-                const std::string& name = b.keys[a][i];
-                boundKeys[a][i] = SDL_SCANCODE_UNKNOWN;
-                boundButtons[a][i] = 0;
-                static constexpr std::array<std::pair<const char*, int>, 5> mice{
-                    {{"Mouse Left", SDL_BUTTON_LEFT},
-                     {"Mouse Middle", SDL_BUTTON_MIDDLE},
-                     {"Mouse Right", SDL_BUTTON_RIGHT},
-                     {"Mouse X1", SDL_BUTTON_X1},
-                     {"Mouse X2", SDL_BUTTON_X2}}};
-                for (const auto& [mouseName, button] : mice)
-                    if (name == mouseName) boundButtons[a][i] = button;
-                if (!boundButtons[a][i] && !name.empty())
-                    boundKeys[a][i] = SDL_GetScancodeFromName(name.c_str());
-            }
-    }
-    bool boundTo(BoundAction a, SDL_Scancode sc) const {
-        for (SDL_Scancode k : boundKeys[static_cast<std::size_t>(a)])
-            if (k != SDL_SCANCODE_UNKNOWN && k == sc) return true;
-        return false;
-    }
-    bool boundToAny(SDL_Scancode sc) const {
-        for (std::size_t a = 0; a < kBoundActions; ++a)
-            if (boundTo(static_cast<BoundAction>(a), sc)) return true;
-        return false;
-    }
-    bool buttonBoundTo(BoundAction a, int button) const {
-        for (int b : boundButtons[static_cast<std::size_t>(a)])
-            if (b && b == button) return true;
-        return false;
-    }
-    // Held now: one of its keys, or one of its mouse buttons.
-    bool actionHeld(BoundAction a, bool withArrows) const {
-        for (std::size_t i = 0; i < kKeysPerAction; ++i) {
-            SDL_Scancode k = boundKeys[static_cast<std::size_t>(a)][i];
-            bool arrow = k == SDL_SCANCODE_UP || k == SDL_SCANCODE_DOWN || k == SDL_SCANCODE_LEFT ||
-                         k == SDL_SCANCODE_RIGHT;
-            if (k != SDL_SCANCODE_UNKNOWN && keys[static_cast<std::size_t>(k)] && (withArrows || !arrow))
-                return true;
-            int b = boundButtons[static_cast<std::size_t>(a)][i];
-            if (b > 0 && b < static_cast<int>(mouseButtons.size()) &&
-                mouseButtons[static_cast<std::size_t>(b)])
-                return true;
-        }
-        return false;
-    }
-
     void letGo() {
-        keys.fill(false);
-        padButtons.fill(false);
-        padAxes.fill(0);
-        mouseButtons.fill(false);
+        devices = {};
         navStickLatched = false;
         cursorHeld = false;
     }
@@ -187,7 +122,7 @@ struct SdlWindow::Impl {
         bool want = mouseLook();
         if (want == relativeOn) return;
         relativeOn = want;
-        if (!want) mouseButtons[SDL_BUTTON_LEFT] = false;
+        if (!want) devices.mouseButtons[SDL_BUTTON_LEFT] = false;
         if (SDL_SetRelativeMouseMode(want ? SDL_TRUE : SDL_FALSE) != 0 && want && !relativeRefusedLogged) {
             log.info(std::string("window: no relative mouse mode (") + SDL_GetError() +
                      "); the look follows plain mouse motion");
@@ -263,8 +198,8 @@ struct SdlWindow::Impl {
             }
         }
         if (pads.empty()) {
-            padButtons.fill(false);
-            padAxes.fill(0);
+            devices.padButtons.fill(false);
+            devices.padAxes.fill(0);
         }
     }
 };
@@ -405,7 +340,7 @@ bool SdlWindow::pollEvents(Engine& engine) {
     const Settings& settings = engine.services().settings;
     Log& log = engine.log();
     m.applySettings(settings);
-    m.applyBindings(settings.bindings);
+    m.mapper.setBindings(settings.bindings);
 
     // The flag flips as panels come and go; in between the game may flip it too (a journal shows the
     // cursor), and the window follows.
@@ -476,7 +411,7 @@ bool SdlWindow::pollEvents(Engine& engine) {
             if (down) m.keysLast = true;
             SDL_Scancode sc = e.key.keysym.scancode;
             if (sc < 0 || sc >= SDL_NUM_SCANCODES) break;
-            bool was = m.keys[static_cast<std::size_t>(sc)];
+            bool was = m.devices.keys[static_cast<std::size_t>(sc)];
             if (down && !was && !e.key.repeat && input.captureNextKey) {
                 // Named only: it is not held either, so it cannot act until pressed again.
                 const char* name = SDL_GetScancodeName(sc);
@@ -484,17 +419,18 @@ bool SdlWindow::pollEvents(Engine& engine) {
                 input.captureNextKey = false;
                 break;
             }
-            m.keys[static_cast<std::size_t>(sc)] = down;
-            if ((sc == SDL_SCANCODE_LALT || sc == SDL_SCANCODE_RALT) && !m.boundToAny(sc)) {
-                m.cursorHeld = m.keys[SDL_SCANCODE_LALT] || m.keys[SDL_SCANCODE_RALT];
+            m.devices.keys[static_cast<std::size_t>(sc)] = down;
+            if ((sc == SDL_SCANCODE_LALT || sc == SDL_SCANCODE_RALT) && !m.mapper.boundToAny(sc)) {
+                m.cursorHeld = m.devices.keys[SDL_SCANCODE_LALT] || m.devices.keys[SDL_SCANCODE_RALT];
                 m.applyMouseMode(log);
                 if (!m.cursorHeld && ui_) ui_->clearHover();
             }
             if (!down || was || e.key.repeat) break;
-            for (auto [bound, action] : {std::pair{BoundAction::Interact, Action::Interact},
-                                         std::pair{BoundAction::Examine, Action::Examine},
-                                         std::pair{BoundAction::Close, Action::Close}})
-                if (m.boundTo(bound, sc)) m.wentDown[slot(action)] = true;
+            m.mapper.keyWentDown(sc, m.wentDown);
+            if (auto step = focusStepOfKey(sc, (e.key.keysym.mod & KMOD_SHIFT) != 0)) {
+                nav(*step);
+                break;
+            }
             switch (sc) {
             case SDL_SCANCODE_ESCAPE:
                 m.wentDown[slot(Action::Back)] = true;
@@ -503,26 +439,6 @@ bool SdlWindow::pollEvents(Engine& engine) {
                     m.applyMouseMode(log);
                 }
                 break;
-            case SDL_SCANCODE_TAB:
-                nav((e.key.keysym.mod & KMOD_SHIFT) ? UiNav::Previous : UiNav::Next);
-                break;
-            case SDL_SCANCODE_UP:
-                nav(UiNav::Up);
-                break;
-            case SDL_SCANCODE_DOWN:
-                nav(UiNav::Down);
-                break;
-            case SDL_SCANCODE_LEFT:
-                nav(UiNav::Left);
-                break;
-            case SDL_SCANCODE_RIGHT:
-                nav(UiNav::Right);
-                break;
-            case SDL_SCANCODE_RETURN:
-            case SDL_SCANCODE_KP_ENTER:
-            case SDL_SCANCODE_SPACE:
-                nav(UiNav::Activate);
-                break;
             case SDL_SCANCODE_F11:
                 // The options screen shows and keeps the same setting.
                 engine.services().settings.fullscreen = !settings.fullscreen;
@@ -530,7 +446,7 @@ bool SdlWindow::pollEvents(Engine& engine) {
                 break;
             default:
                 // A key the player bound to an action keeps that meaning only.
-                if (ui_ && !m.boundToAny(sc)) {
+                if (ui_ && !m.mapper.boundToAny(sc)) {
                     const char* name = SDL_GetScancodeName(sc);
                     if (name) ui_->pressHotkey(engine, name, windowPx);
                 }
@@ -546,7 +462,7 @@ bool SdlWindow::pollEvents(Engine& engine) {
             Vec2 pos{static_cast<float>(e.button.x) * pointScale.x,
                      static_cast<float>(e.button.y) * pointScale.y};
             int button = e.button.button;
-            if (button <= 0 || button >= static_cast<int>(m.mouseButtons.size())) break;
+            if (button <= 0 || button >= static_cast<int>(m.devices.mouseButtons.size())) break;
             auto held = static_cast<std::size_t>(button);
             if (down && input.captureNextKey) {
                 static constexpr std::array<const char*, 6> names{
@@ -556,20 +472,15 @@ bool SdlWindow::pollEvents(Engine& engine) {
                 break;
             }
             // A bound button's press, as the keys'.
-            auto pressActions = [&] {
-                for (auto [bound, action] : {std::pair{BoundAction::Interact, Action::Interact},
-                                             std::pair{BoundAction::Examine, Action::Examine},
-                                             std::pair{BoundAction::Close, Action::Close}})
-                    if (m.buttonBoundTo(bound, button)) m.wentDown[slot(action)] = true;
-            };
+            auto pressActions = [&] { m.mapper.buttonWentDown(button, m.wentDown); };
             if (button != SDL_BUTTON_LEFT) {
-                if (down && !m.mouseButtons[held]) pressActions();
-                m.mouseButtons[held] = down;
+                if (down && !m.devices.mouseButtons[held]) pressActions();
+                m.devices.mouseButtons[held] = down;
             } else {
                 // The left button clicks the interface unless the mouse looks.
                 if (down && m.mouseLook()) {
-                    if (!m.mouseButtons[held]) pressActions();
-                    m.mouseButtons[held] = true;
+                    if (!m.devices.mouseButtons[held]) pressActions();
+                    m.devices.mouseButtons[held] = true;
                 } else if (down) {
                     bool taken = toUi(UiPointerEvent::Kind::Down, UiPointerEvent::kMouse, pos);
                     if (!taken && m.lookCaptured) {
@@ -577,8 +488,8 @@ bool SdlWindow::pollEvents(Engine& engine) {
                         if (ui_) ui_->clearHover();
                         m.applyMouseMode(log);
                     }
-                } else if (m.mouseButtons[held]) {
-                    m.mouseButtons[held] = false;
+                } else if (m.devices.mouseButtons[held]) {
+                    m.devices.mouseButtons[held] = false;
                 } else {
                     toUi(UiPointerEvent::Kind::Up, UiPointerEvent::kMouse, pos);
                 }
@@ -624,45 +535,21 @@ bool SdlWindow::pollEvents(Engine& engine) {
             if (down) m.keysLast = true;
             auto b = static_cast<SDL_GameControllerButton>(e.cbutton.button);
             if (b < 0 || b >= SDL_CONTROLLER_BUTTON_MAX) break;
-            bool was = m.padButtons[static_cast<std::size_t>(b)];
-            m.padButtons[static_cast<std::size_t>(b)] = down;
+            bool was = m.devices.padButtons[static_cast<std::size_t>(b)];
+            m.devices.padButtons[static_cast<std::size_t>(b)] = down;
             if (!down || was) break;
-            switch (b) {
-            case SDL_CONTROLLER_BUTTON_A:
-                if (m.lookCaptured)
-                    m.wentDown[slot(Action::Interact)] = true;
-                else
-                    nav(UiNav::Activate);
-                break;
-            case SDL_CONTROLLER_BUTTON_X:
-                m.wentDown[slot(Action::Examine)] = true;
-                break;
-            case SDL_CONTROLLER_BUTTON_B:
-                m.wentDown[slot(Action::Close)] = true;
-                break;
-            case SDL_CONTROLLER_BUTTON_START:
-            case SDL_CONTROLLER_BUTTON_BACK:
-                m.wentDown[slot(Action::Back)] = true;
-                break;
-            case SDL_CONTROLLER_BUTTON_DPAD_UP:
-                nav(UiNav::Up);
-                break;
-            case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
-                nav(UiNav::Down);
-                break;
-            case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
-                nav(UiNav::Left);
-                break;
-            case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
-                nav(UiNav::Right);
-                break;
-            default:
-                break;
+            for (const PadBinding& p : kPadBindings) {
+                if (p.button != b) continue;
+                if (p.action && (m.lookCaptured || !p.inPlayOnly))
+                    m.wentDown[slot(*p.action)] = true;
+                else if (p.nav)
+                    nav(*p.nav);
             }
             break;
         }
         case SDL_CONTROLLERAXISMOTION:
-            if (e.caxis.axis < SDL_CONTROLLER_AXIS_MAX) m.padAxes[e.caxis.axis] = axisValue(e.caxis.value);
+            if (e.caxis.axis < SDL_CONTROLLER_AXIS_MAX)
+                m.devices.padAxes[e.caxis.axis] = axisValue(e.caxis.value);
             break;
         default:
             break;
@@ -670,10 +557,12 @@ bool SdlWindow::pollEvents(Engine& engine) {
     }
     m.applyMouseMode(log);
 
-    Vec2 leftStick = deadzoned({m.padAxes[SDL_CONTROLLER_AXIS_LEFTX], -m.padAxes[SDL_CONTROLLER_AXIS_LEFTY]},
-                               kMoveDeadzone);
+    Vec2 leftStick = deadzoned(
+        {m.devices.padAxes[SDL_CONTROLLER_AXIS_LEFTX], -m.devices.padAxes[SDL_CONTROLLER_AXIS_LEFTY]},
+        kMoveDeadzone);
     Vec2 rightStick = deadzoned(
-        {m.padAxes[SDL_CONTROLLER_AXIS_RIGHTX], -m.padAxes[SDL_CONTROLLER_AXIS_RIGHTY]}, kLookDeadzone);
+        {m.devices.padAxes[SDL_CONTROLLER_AXIS_RIGHTX], -m.devices.padAxes[SDL_CONTROLLER_AXIS_RIGHTY]},
+        kLookDeadzone);
     if (!m.lookCaptured) {
         // The stick walks the focus a step each time it is pushed past the threshold.
         float y = leftStick.y;
@@ -688,38 +577,10 @@ bool SdlWindow::pollEvents(Engine& engine) {
     if (m.keysLast && !m.lookCaptured && panelWithButtonsUp(engine)) nav(UiNav::Show);
 
     OnScreenInput screen = ui_ ? ui_->takeOnScreenInput(engine) : OnScreenInput{};
-    auto key = [&](SDL_Scancode sc) { return m.keys[static_cast<std::size_t>(sc)] ? 1.0f : 0.0f; };
-    auto pad = [&](SDL_GameControllerButton b) { return m.padButtons[static_cast<std::size_t>(b)]; };
-    // With a panel up the arrow keys move the focus, not the player.
-    auto axisOf = [&](BoundAction plus, BoundAction minus) {
-        return (m.actionHeld(plus, m.lookCaptured) ? 1.0f : 0.0f) -
-               (m.actionHeld(minus, m.lookCaptured) ? 1.0f : 0.0f);
-    };
-    Vec2 move{axisOf(BoundAction::Right, BoundAction::Left),
-              axisOf(BoundAction::Forward, BoundAction::Backward)};
-    move = clampUnit(clampUnit(move) + leftStick + screen.move);
-    input.setMove(move);
-
     float dt = engine.time().unscaledDeltaTime > 0 ? engine.time().unscaledDeltaTime : 1.0f / 60.0f;
     input.addLook(rightStick * lookScale * (kStickDegreesPerSecond * std::min(dt, 0.1f)));
     input.addLook(screen.lookPixels * lookScale * kTouchDegreesPerPixel);
-
-    std::array<bool, kActions> held{};
-    held[slot(Action::Interact)] = m.actionHeld(BoundAction::Interact, true) ||
-                                   (m.lookCaptured && pad(SDL_CONTROLLER_BUTTON_A)) || screen.interactHeld;
-    held[slot(Action::Examine)] =
-        m.actionHeld(BoundAction::Examine, true) || pad(SDL_CONTROLLER_BUTTON_X) || screen.examineHeld;
-    held[slot(Action::Close)] = m.actionHeld(BoundAction::Close, true) || pad(SDL_CONTROLLER_BUTTON_B);
-    held[slot(Action::Back)] =
-        key(SDL_SCANCODE_ESCAPE) > 0 || pad(SDL_CONTROLLER_BUTTON_START) || pad(SDL_CONTROLLER_BUTTON_BACK);
-    if (screen.interactTapped) m.wentDown[slot(Action::Interact)] = true;
-    if (screen.examineTapped) m.wentDown[slot(Action::Examine)] = true;
-    for (std::size_t i = 0; i < kActions; ++i) {
-        auto a = static_cast<Action>(i);
-        input.setHeld(a, held[i]);
-        // Down and up again within one poll still counts as one press.
-        if (m.wentDown[i] && !held[i]) input.tap(a);
-    }
+    m.mapper.apply(m.devices, leftStick, screen, m.lookCaptured, m.wentDown, input);
     return !quit;
 }
 
