@@ -81,6 +81,12 @@ public:
     virtual Vec3 depenetrateCapsule(float radius, float height, Vec3 centre, std::uint32_t layerMask,
                                     const SceneObject* ignore) = 0;
 
+    // Counts the changes a sweep or ray could meet: a solid collider placed, moved, taken away or reshaped,
+    // a dynamic body awake in a step, a layer pair switched. While the count stays, the same query gives
+    // the same answer, so a body standing still need not look again. A world that does not count says
+    // every time that something changed.
+    virtual std::uint64_t solidChanges() { return ++uncounted_; }
+
     // Takes in an object the world would not find by itself (a collider added by code at run time), or
     // has it look again at one it has (its colliders' fields changed by code).
     virtual void track(SceneObject& object) = 0;
@@ -102,6 +108,9 @@ public:
 
     // For physics components: their object is being freed. A destroyed object's leaves are told now.
     virtual void objectGoing(SceneObject& object) = 0;
+
+private:
+    std::uint64_t uncounted_ = 0;
 };
 
 } // namespace nn::platform

@@ -141,7 +141,19 @@ Vec3 FirstPersonController::move(Vec3 feet, float dt) {
     }
     world->syncScene();
     float vy = grounded_ ? 0 : std::max(velocity_.y - gravity * dt, -kMaxFallSpeed);
-    Vec3 moved = moveCapsule(*world, feet, Vec3(flat.x * dt, vy * dt, flat.z * dt));
+    const Vec3 displacement(flat.x * dt, vy * dt, flat.z * dt);
+    // Standing on the ground with nothing around changed since the last sweep that went nowhere: it
+    // would go nowhere again. A door swung into the body, or the floor moved, is a change.
+    const bool standing = grounded_ && displacement == Vec3(0);
+    const StillSweep here{world->solidChanges(), feet, radius, height, stepOffset, slopeLimit,
+                          object().layer()};
+    if (standing && stood_ && here == still_) {
+        velocity_ = Vec3(0);
+        return feet;
+    }
+    Vec3 moved = moveCapsule(*world, feet, displacement);
+    stood_ = standing && grounded_ && moved == feet;
+    still_ = here;
     Vec3 actual = moved - feet;
     Vec3 actualFlat(actual.x / dt, 0, actual.z / dt);
     // Sliding along a wall slows the walk; being pushed out of something does not speed it up.

@@ -76,6 +76,16 @@ private:
     bool walkable(PhysicsWorld& world, const Vec3& point, const Vec3& normal, const Vec3& centre) const;
     void noteWritten();
 
+    // What a sweep that left the body where it stood was made from: while all of it stays the same,
+    // another would leave it there again.
+    struct StillSweep {
+        std::uint64_t solidChanges = 0;
+        Vec3 feet{0};
+        float radius = 0, height = 0, stepOffset = 0, slopeLimit = 0;
+        int layer = 0;
+        bool operator==(const StillSweep&) const = default;
+    };
+
     Vec3 velocity_{0};
     bool grounded_ = false;
     float yaw_ = 0;
@@ -86,6 +96,8 @@ private:
     float pending_ = 0;    // game time not walked yet
     std::uint64_t lastVersion_ = 0;
     bool placed_ = false;
+    StillSweep still_;
+    bool stood_ = false; // the last sweep was still_, and it stayed on the ground
 };
 
 } // namespace nn::platform

@@ -51,6 +51,7 @@ void RigidBodyWorld::setLayerCollision(int a, int b, bool collide) {
         impl_->layerRows[ua] &= ~(1u << b);
         impl_->layerRows[ub] &= ~(1u << a);
     }
+    ++impl_->solidChanges;
     // Pairs the broad phase already holds were let in under the old rule.
     impl_->rebuildAll = true;
 }
@@ -95,6 +96,10 @@ void RigidBodyWorld::track(SceneObject& object) {
 
 void RigidBodyWorld::syncScene() {
     impl_->sync();
+}
+
+std::uint64_t RigidBodyWorld::solidChanges() {
+    return impl_->solidChanges;
 }
 
 void RigidBodyWorld::advance(float gameDelta) {

@@ -185,13 +185,19 @@ void RigidBodyWorld::Impl::advance(float dt) {
 
     for (int s = 1; s <= steps; ++s) {
         float t = static_cast<float>(s) / static_cast<float>(steps);
+        bool awake = false;
         for (Entry* e : movers) {
-            if (e->kind == BodyKind::Dynamic) continue;
+            if (e->kind == BodyKind::Dynamic) {
+                // The step moves it: queries may meet it elsewhere.
+                awake = awake || (e->body->object->isActive() && !e->body->inert);
+                continue;
+            }
             btTransform pose;
             pose.setOrigin(e->previous.getOrigin().lerp(e->target.getOrigin(), t));
             pose.setRotation(e->previous.getRotation().slerp(e->target.getRotation(), t));
-            e->body->rigid()->setWorldTransform(pose * e->body->offset);
+            place(*e->body, pose * e->body->offset);
         }
+        if (awake) ++solidChanges;
         world.stepSimulation(step, 0, step);
     }
     for (Entry* e : movers) {

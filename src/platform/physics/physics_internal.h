@@ -170,6 +170,7 @@ public:
                       const SceneObject* ignore, SweepHit& hit) override;
     Vec3 depenetrateCapsule(float radius, float height, Vec3 centre, std::uint32_t layerMask,
                             const SceneObject* ignore) override;
+    std::uint64_t solidChanges() override;
     void track(SceneObject& object) override;
     void syncScene() override;
     void advance(float gameDelta) override;
@@ -254,6 +255,7 @@ struct RigidBodyWorld::Impl {
     std::vector<std::uint64_t> touching, touchingScratch;
     std::vector<CollisionNotice> collisionNotices;
     std::vector<RayNode> rayStack;
+    std::uint64_t solidChanges = 0;
 
     explicit Impl(Engine& e) : engine(e) {
         layerRows.fill(0xFFFFFFFFu);
@@ -335,6 +337,13 @@ struct RigidBodyWorld::Impl {
                                                  btTransform& local) const;
 
     void addToWorld(Part& p);
+
+    // Moves a collision object; a solid one put somewhere else is a change that queries can meet.
+    void place(const Part& p, const btTransform& t) {
+        btCollisionObject& o = *p.object;
+        if (!p.trigger && !(o.getWorldTransform() == t)) ++solidChanges;
+        o.setWorldTransform(t);
+    }
 
     std::unique_ptr<Part> staticPart(Entry& e, Collider& c, const btTransform& pose);
 

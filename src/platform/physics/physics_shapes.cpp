@@ -148,6 +148,7 @@ std::unique_ptr<btConvexShape> RigidBodyWorld::Impl::colliderShape(const Collide
 void RigidBodyWorld::Impl::addToWorld(Part& p) {
     p.object->setUserPointer(&p);
     p.object->setFriction(kFriction);
+    if (!p.trigger) ++solidChanges;
     if (btRigidBody* rb = p.rigid()) {
         world.addRigidBody(rb, -1, -1);
     } else {

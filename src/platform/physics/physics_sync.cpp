@@ -241,6 +241,7 @@ void RigidBodyWorld::Impl::refreshMovers() {
 void RigidBodyWorld::Impl::unbuild(Entry& e) {
     for (auto& p : e.parts) {
         if (!p->isBody && !p->trigger) wakeAround(*p->object);
+        if (!p->trigger) ++solidChanges;
         world.removeCollisionObject(p->object.get());
     }
     if (e.body) moversDirty = true;
@@ -283,7 +284,7 @@ void RigidBodyWorld::Impl::placeParts(Entry& e, const btTransform& pose) {
         if (p.get() == e.body) continue;
         bool wakes = e.kind == BodyKind::Static && !p->trigger;
         if (wakes) wakeAround(*p->object);
-        p->object->setWorldTransform(pose * p->offset);
+        place(*p, pose * p->offset);
         world.updateSingleAabb(p->object.get());
         if (wakes) wakeAround(*p->object);
     }
@@ -309,7 +310,7 @@ void RigidBodyWorld::Impl::moved(Entry& e, SceneObject& o) {
         // Moved by code: a teleport that keeps the velocity.
         btRigidBody* rb = e.body->rigid();
         btTransform t = pose * e.body->offset;
-        rb->setWorldTransform(t);
+        place(*e.body, t);
         rb->setInterpolationWorldTransform(t);
         rb->activate(true);
         world.updateSingleAabb(rb);
@@ -321,7 +322,7 @@ void RigidBodyWorld::Impl::moved(Entry& e, SceneObject& o) {
         e.target = pose;
         // Queries see it at once; the steps still move it there with a velocity.
         btRigidBody* rb = e.body->rigid();
-        rb->setWorldTransform(pose * e.body->offset);
+        place(*e.body, pose * e.body->offset);
         world.updateSingleAabb(rb);
         placeParts(e, pose);
         break;

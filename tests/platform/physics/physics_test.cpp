@@ -776,6 +776,48 @@ TEST_F(ControllerTest, TakesUpFromWhereCodePutsIt) {
     EXPECT_NEAR(feet().z, 0, 1e-3f);
 }
 
+// Standing still it need not sweep again, but it must still feel whatever changes around it.
+TEST_F(ControllerTest, StandingStillFeelsWhatMovesAroundIt) {
+    struct Case {
+        const char* name;
+        bool kinematicWall; // a wall that moves into the body: kinematic, else static by code
+        std::function<void(EngineWorld&)> change;
+        float feetY, feetZ; // where the feet end, a second after the change
+    };
+    auto push = [](EngineWorld& w) { w.at("Wall")->get<Mover>()->velocity = Vec3(0, 0, -1); };
+    const Case cases[] = {
+        {"static wall pushed in by code", false, push, 0, -0.7f},
+        {"kinematic wall pushed in", true, push, 0, -0.7f},
+        {"floor dropped by code", false,
+         [](EngineWorld& w) {
+             w.at("Floor")->setPosition({0, -1.5f, 0});
+         },
+         -1, 0},
+        {"floor hidden", false, [](EngineWorld& w) { w.at("Floor")->setActive(false); }, -4.9f, 0},
+        {"floor collider switched off", false,
+         [](EngineWorld& w) { w.at("Floor")->get<BoxCollider>()->setEnabled(false); }, -4.9f, 0},
+        {"floor no longer met", false,
+         [](EngineWorld& w) { w.engine().physics()->setLayerCollision("Player", "Default", false); }, -4.9f,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        json wall = json::array({boxCollider({4, 3, 0.2f}), {{"class", "Mover"}}});
+        if (c.kinematicWall) wall.push_back(rigidbody(true));
+        load({floorObject(), object("Wall", {0, 1.5f, 0.7f}, wall), player({0, 0, 0})});
+        physics->setLayerCollision("Player", "Default", true);
+        world.tick(0.5);
+        ASSERT_TRUE(controller().isGrounded());
+        ASSERT_NEAR(feet().y, 0, 1e-3f);
+        c.change(world);
+        world.tick(1);
+        at("Wall")->get<Mover>()->velocity = Vec3(0);
+        // Falling through where the floor was: half of g t squared over the second.
+        EXPECT_NEAR(feet().y, c.feetY, 0.15f);
+        EXPECT_NEAR(feet().z, c.feetZ, 0.05f);
+    }
+}
+
 // The same controls at any frame rate: the body walks fixed steps of game time.
 struct FrameRate {
     const char* name;
