@@ -95,9 +95,10 @@ def convert_class(src, name, start, end):
     new_body = body
     done = []
     for member in moved:
-        decl = re.compile(r'^([ \t]*)((?:[\w:]+(?:<[^;=(){}\n]*>)?[ \t*&]*)+?)[ \t]+' + member +
-                          r'([ \t]*(?:=[^;\n]*|\{[^;\n]*\})?;)', re.M)
-        hits = [m for m in decl.finditer(new_body) if not m.group(2).strip().startswith(('return', 'using'))]
+        decl = re.compile(r'^([ \t]*)([^;=(){}\n]+?)[ \t]+' + member + r'([ \t]*(?:=[^;\n]*|\{[^;\n]*\})?;)', re.M)
+        hits = [m for m in decl.finditer(new_body)
+                if not m.group(2).strip().startswith(('return', 'using', '//', 'public', 'private', 'protected'))
+                and not m.group(2).strip().endswith((',', ':'))]
         if len(hits) != 1:
             kept.insert(0, '.field("%s", &%s::%s)' % (member, name, member))
             continue

@@ -11,12 +11,13 @@ namespace nn::game {
 // was.
 class GameEnd : public platform::Component {
 public:
+    NN_FIELDS(GameEnd);
     using Object = platform::ObjectRef;
 
-    Object CutScene;
-    Object CutEnd;
-    platform::CompRef<platform::ParticleSystem> Milk;
-    platform::CompRef<platform::SoundSource> Doorsound;
+    NN_FIELD(CutScene, Object);
+    NN_FIELD(CutEnd, Object);
+    NN_FIELD(Milk, platform::CompRef<platform::ParticleSystem>);
+    NN_FIELD(Doorsound, platform::CompRef<platform::SoundSource>);
 
     void onTriggerEnter(platform::SceneObject& other) override;
 
@@ -24,11 +25,7 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        using G = GameEnd;
-        d.field("CutScene", &G::CutScene)
-            .field("CutEnd", &G::CutEnd)
-            .field("Milk", &G::Milk)
-            .field("Doorsound", &G::Doorsound);
+        describeFields<NnSelf>(d);
     }
 };
 

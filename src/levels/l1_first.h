@@ -10,16 +10,17 @@ namespace nn::game {
 // feeding lights a fire and shakes the camera.
 class L1first : public platform::Component, public platform::SingleInstance<L1first> {
 public:
+    NN_FIELDS(L1first);
     using Object = platform::ObjectRef;
 
-    Object Nextr;
-    Object dummy;
-    Object babydummy;
-    Object fire;
-    Object CutBaby;
-    Object DummySound;
-    platform::CompRef<platform::ParticleSystem> Milk;
-    Object baby;
+    NN_FIELD(Nextr, Object);
+    NN_FIELD(dummy, Object);
+    NN_FIELD(babydummy, Object);
+    NN_FIELD(fire, Object);
+    NN_FIELD(CutBaby, Object);
+    NN_FIELD(DummySound, Object);
+    NN_FIELD(Milk, platform::CompRef<platform::ParticleSystem>);
+    NN_FIELD(baby, Object);
 
     void awake() override { claimInstance(this); }
     void start() override;
@@ -31,15 +32,7 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        using L = L1first;
-        d.field("Nextr", &L::Nextr)
-            .field("dummy", &L::dummy)
-            .field("babydummy", &L::babydummy)
-            .field("fire", &L::fire)
-            .field("CutBaby", &L::CutBaby)
-            .field("DummySound", &L::DummySound)
-            .field("Milk", &L::Milk)
-            .field("baby", &L::baby);
+        describeFields<NnSelf>(d);
     }
 };
 

@@ -7,10 +7,11 @@ namespace nn::game {
 // Night 1, step 3: a rest on the sofa, the screen fades, the closing animation, the level is complete.
 class L1Last : public platform::Component {
 public:
+    NN_FIELDS(L1Last);
     using Object = platform::ObjectRef;
 
-    Object fade;
-    Object LAstAnim;
+    NN_FIELD(fade, Object);
+    NN_FIELD(LAstAnim, Object);
 
     void onTriggerEnter(platform::SceneObject& other) override;
 
@@ -18,7 +19,7 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        d.field("fade", &L1Last::fade).field("LAstAnim", &L1Last::LAstAnim);
+        describeFields<NnSelf>(d);
     }
 };
 

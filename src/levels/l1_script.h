@@ -8,10 +8,11 @@ namespace nn::game {
 // again announces the rest again.
 class L1Script : public platform::Component {
 public:
+    NN_FIELDS(L1Script);
     using Object = platform::ObjectRef;
 
-    Object Task2;
-    Object OrigBaby;
+    NN_FIELD(Task2, Object);
+    NN_FIELD(OrigBaby, Object);
 
     void start() override;
     void onTriggerEnter(platform::SceneObject& other) override;
@@ -20,7 +21,7 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        d.field("Task2", &L1Script::Task2).field("OrigBaby", &L1Script::OrigBaby);
+        describeFields<NnSelf>(d);
     }
 };
 

@@ -8,13 +8,14 @@ namespace nn::game {
 // A door sound of its own, once, when the player walks through.
 class l1Sound : public platform::Component {
 public:
-    platform::CompRef<platform::SoundSource> doors;
+    NN_FIELDS(l1Sound);
+    NN_FIELD(doors, platform::CompRef<platform::SoundSource>);
 
     void onTriggerEnter(platform::SceneObject& other) override;
 
     template <class D>
     static void describe(D& d) {
-        d.field("doors", &l1Sound::doors);
+        describeFields<NnSelf>(d);
     }
 };
 

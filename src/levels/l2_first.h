@@ -9,12 +9,13 @@ namespace nn::game {
 // feeding places are armed.
 class L2First : public platform::Component, public platform::SingleInstance<L2First> {
 public:
+    NN_FIELDS(L2First);
     using Object = platform::ObjectRef;
 
-    Object Nextr;
-    Object newbaby;
-    Object DummyBaby;
-    Object next2;
+    NN_FIELD(Nextr, Object);
+    NN_FIELD(newbaby, Object);
+    NN_FIELD(DummyBaby, Object);
+    NN_FIELD(next2, Object);
 
     void awake() override { claimInstance(this); }
     void start() override;
@@ -24,11 +25,7 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        using L = L2First;
-        d.field("Nextr", &L::Nextr)
-            .field("newbaby", &L::newbaby)
-            .field("DummyBaby", &L::DummyBaby)
-            .field("next2", &L::next2);
+        describeFields<NnSelf>(d);
     }
 };
 

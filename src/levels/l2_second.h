@@ -9,8 +9,9 @@ namespace nn::game {
 // place named "L22", feeds the baby and ends the night.
 class L2Second : public platform::Component {
 public:
-    platform::CompRef<platform::ParticleSystem> Milk;
-    platform::ObjectRef Cut;
+    NN_FIELDS(L2Second);
+    NN_FIELD(Milk, platform::CompRef<platform::ParticleSystem>);
+    NN_FIELD(Cut, platform::ObjectRef);
 
     void onTriggerEnter(platform::SceneObject& other) override;
 
@@ -18,7 +19,7 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        d.field("Milk", &L2Second::Milk).field("Cut", &L2Second::Cut);
+        describeFields<NnSelf>(d);
     }
 };
 

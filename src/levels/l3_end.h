@@ -7,7 +7,8 @@ namespace nn::game {
 // Night 3, step 3: the caught diaper brought to the changing place named "DiaperChange".
 class L3End : public platform::Component {
 public:
-    platform::ObjectRef Cut3;
+    NN_FIELDS(L3End);
+    NN_FIELD(Cut3, platform::ObjectRef);
 
     void onTriggerEnter(platform::SceneObject& other) override;
 
@@ -15,7 +16,7 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        d.field("Cut3", &L3End::Cut3);
+        describeFields<NnSelf>(d);
     }
 };
 

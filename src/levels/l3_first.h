@@ -8,15 +8,16 @@ namespace nn::game {
 // Night 3, step 1: the baby set down in the washroom tub for its change.
 class L3First : public platform::Component, public platform::SingleInstance<L3First> {
 public:
+    NN_FIELDS(L3First);
     using Object = platform::ObjectRef;
 
-    Object next;
-    Object PamperGas;
-    Object GasActual;
-    Object dummy1;
-    Object realbaby;
-    Object dummybaaby;
-    Object Feeeder;
+    NN_FIELD(next, Object);
+    NN_FIELD(PamperGas, Object);
+    NN_FIELD(GasActual, Object);
+    NN_FIELD(dummy1, Object);
+    NN_FIELD(realbaby, Object);
+    NN_FIELD(dummybaaby, Object);
+    NN_FIELD(Feeeder, Object);
 
     void awake() override { claimInstance(this); }
     void start() override;
@@ -27,14 +28,7 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        using L = L3First;
-        d.field("next", &L::next)
-            .field("PamperGas", &L::PamperGas)
-            .field("GasActual", &L::GasActual)
-            .field("dummy1", &L::dummy1)
-            .field("realbaby", &L::realbaby)
-            .field("dummybaaby", &L::dummybaaby)
-            .field("Feeeder", &L::Feeeder);
+        describeFields<NnSelf>(d);
     }
 };
 

@@ -8,12 +8,13 @@ namespace nn::game {
 // can be caught.
 class L3Second : public platform::Component {
 public:
+    NN_FIELDS(L3Second);
     using Object = platform::ObjectRef;
 
-    Object Diaper;
-    Object next;
-    Object REalDiaper;
-    Object Lightening;
+    NN_FIELD(Diaper, Object);
+    NN_FIELD(next, Object);
+    NN_FIELD(REalDiaper, Object);
+    NN_FIELD(Lightening, Object);
 
     void onTriggerEnter(platform::SceneObject& other) override;
 
@@ -21,11 +22,7 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        using L = L3Second;
-        d.field("Diaper", &L::Diaper)
-            .field("next", &L::next)
-            .field("REalDiaper", &L::REalDiaper)
-            .field("Lightening", &L::Lightening);
+        describeFields<NnSelf>(d);
     }
 };
 

@@ -8,8 +8,9 @@ namespace nn::game {
 // Night 4, step 8: back to the baby with every toy; it laughs, a closing scene, the night is complete.
 class L4End : public platform::Component {
 public:
-    platform::ObjectRef cutsene;
-    platform::CompRef<platform::Label> L4text;
+    NN_FIELDS(L4End);
+    NN_FIELD(cutsene, platform::ObjectRef);
+    NN_FIELD(L4text, platform::CompRef<platform::Label>);
 
     void onTriggerEnter(platform::SceneObject& other) override;
 
@@ -17,7 +18,7 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        d.field("cutsene", &L4End::cutsene).field("L4text", &L4End::L4text);
+        describeFields<NnSelf>(d);
     }
 };
 

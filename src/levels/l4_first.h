@@ -8,16 +8,17 @@ namespace nn::game {
 // Night 4, step 1: the baby set down in the play room; its toy car appears.
 class L4first : public platform::Component, public platform::SingleInstance<L4first> {
 public:
+    NN_FIELDS(L4first);
     using Object = platform::ObjectRef;
 
-    Object Next;
-    Object DoorUnlocked;
-    Object lockeddoor;
-    Object dummy1;
-    Object dummybaby;
-    Object realBaby;
-    Object car;
-    Object dummybed;
+    NN_FIELD(Next, Object);
+    NN_FIELD(DoorUnlocked, Object);
+    NN_FIELD(lockeddoor, Object);
+    NN_FIELD(dummy1, Object);
+    NN_FIELD(dummybaby, Object);
+    NN_FIELD(realBaby, Object);
+    NN_FIELD(car, Object);
+    NN_FIELD(dummybed, Object);
 
     void awake() override { claimInstance(this); }
     void start() override;
@@ -28,15 +29,7 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        using L = L4first;
-        d.field("Next", &L::Next)
-            .field("DoorUnlocked", &L::DoorUnlocked)
-            .field("lockeddoor", &L::lockeddoor)
-            .field("dummy1", &L::dummy1)
-            .field("dummybaby", &L::dummybaby)
-            .field("realBaby", &L::realBaby)
-            .field("car", &L::car)
-            .field("dummybed", &L::dummybed);
+        describeFields<NnSelf>(d);
     }
 };
 

@@ -8,11 +8,12 @@ namespace nn::game {
 // Night 4, step 6: the ball bounces twice on its own before it can be taken.
 class L4Fourth : public platform::Component, public platform::SingleInstance<L4Fourth> {
 public:
+    NN_FIELDS(L4Fourth);
     using Object = platform::ObjectRef;
 
-    Object Dummyball;
-    Object realBall;
-    Object next;
+    NN_FIELD(Dummyball, Object);
+    NN_FIELD(realBall, Object);
+    NN_FIELD(next, Object);
 
     void awake() override { claimInstance(this); }
     void onTriggerEnter(platform::SceneObject& other) override;
@@ -21,9 +22,7 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        d.field("Dummyball", &L4Fourth::Dummyball)
-            .field("realBall", &L4Fourth::realBall)
-            .field("next", &L4Fourth::next);
+        describeFields<NnSelf>(d);
     }
 };
 

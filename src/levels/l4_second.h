@@ -7,14 +7,15 @@ namespace nn::game {
 // Night 4, step 2: the toy car drives off by itself as the player comes near.
 class L4Second : public platform::Component {
 public:
-    platform::ObjectRef Car;
-    platform::ObjectRef Next;
+    NN_FIELDS(L4Second);
+    NN_FIELD(Car, platform::ObjectRef);
+    NN_FIELD(Next, platform::ObjectRef);
 
     void onTriggerEnter(platform::SceneObject& other) override;
 
     template <class D>
     static void describe(D& d) {
-        d.field("Car", &L4Second::Car).field("Next", &L4Second::Next);
+        describeFields<NnSelf>(d);
     }
 };
 

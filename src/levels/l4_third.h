@@ -8,12 +8,13 @@ namespace nn::game {
 // Night 4, step 4: the toy horse comes alive in a flash of lightning and thunder.
 class L4third : public platform::Component, public platform::SingleInstance<L4third> {
 public:
+    NN_FIELDS(L4third);
     using Object = platform::ObjectRef;
 
-    Object Dummyhorse;
-    Object actualhorse;
-    Object Lightening;
-    Object next;
+    NN_FIELD(Dummyhorse, Object);
+    NN_FIELD(actualhorse, Object);
+    NN_FIELD(Lightening, Object);
+    NN_FIELD(next, Object);
 
     void awake() override { claimInstance(this); }
     void start() override;
@@ -23,11 +24,7 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        using L = L4third;
-        d.field("Dummyhorse", &L::Dummyhorse)
-            .field("actualhorse", &L::actualhorse)
-            .field("Lightening", &L::Lightening)
-            .field("next", &L::next);
+        describeFields<NnSelf>(d);
     }
 };
 

@@ -11,17 +11,18 @@ namespace nn::game {
 // cabinet tagged "Almari" reads and clears L5Bool and runs the cupboard scare with these references.
 class L5Almari : public platform::Component, public platform::SingleInstance<L5Almari> {
 public:
+    NN_FIELDS(L5Almari);
     using Object = platform::ObjectRef;
 
-    Object Bats;
-    Object HorrorBaby;
-    Object Realbaby;
-    Object thunder;
-    Object lamp;
-    Object next;
-    bool L5Bool = false;
-    std::vector<Object> WallReal;
-    std::vector<Object> WallScary;
+    NN_FIELD(Bats, Object);
+    NN_FIELD(HorrorBaby, Object);
+    NN_FIELD(Realbaby, Object);
+    NN_FIELD(thunder, Object);
+    NN_FIELD(lamp, Object);
+    NN_FIELD(next, Object);
+    NN_FIELD(L5Bool, bool) = false;
+    NN_FIELD(WallReal, std::vector<Object>);
+    NN_FIELD(WallScary, std::vector<Object>);
 
     void awake() override { claimInstance(this); }
     void start() override;
@@ -33,16 +34,7 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        using L = L5Almari;
-        d.field("Bats", &L::Bats)
-            .field("HorrorBaby", &L::HorrorBaby)
-            .field("Realbaby", &L::Realbaby)
-            .field("thunder", &L::thunder)
-            .field("lamp", &L::lamp)
-            .field("next", &L::next)
-            .field("L5Bool", &L::L5Bool)
-            .field("WallReal", &L::WallReal)
-            .field("WallScary", &L::WallScary);
+        describeFields<NnSelf>(d);
     }
 
 private:

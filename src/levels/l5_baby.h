@@ -9,16 +9,17 @@ namespace nn::game {
 // The cabinet tagged "Almari" hides dummy5 when its scare runs.
 class L5Baby : public platform::Component, public platform::SingleInstance<L5Baby> {
 public:
+    NN_FIELDS(L5Baby);
     using Object = platform::ObjectRef;
 
-    Object Next;
-    Object baby;
-    Object babygas;
-    Object dummy;
-    Object dummyreal;
-    Object dummy5;
-    Object REALALMARI;
-    Object FAKEALMARI;
+    NN_FIELD(Next, Object);
+    NN_FIELD(baby, Object);
+    NN_FIELD(babygas, Object);
+    NN_FIELD(dummy, Object);
+    NN_FIELD(dummyreal, Object);
+    NN_FIELD(dummy5, Object);
+    NN_FIELD(REALALMARI, Object);
+    NN_FIELD(FAKEALMARI, Object);
 
     void awake() override { claimInstance(this); }
     void start() override;
@@ -29,15 +30,7 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        using L = L5Baby;
-        d.field("Next", &L::Next)
-            .field("baby", &L::baby)
-            .field("babygas", &L::babygas)
-            .field("dummy", &L::dummy)
-            .field("dummyreal", &L::dummyreal)
-            .field("dummy5", &L::dummy5)
-            .field("REALALMARI", &L::REALALMARI)
-            .field("FAKEALMARI", &L::FAKEALMARI);
+        describeFields<NnSelf>(d);
     }
 };
 

@@ -8,11 +8,12 @@ namespace nn::game {
 // comes), then the feeder brought to it: it glides away, the walls turn back, the closing scene plays.
 class L5HorrorBaby : public platform::Component {
 public:
+    NN_FIELDS(L5HorrorBaby);
     using Object = platform::ObjectRef;
 
-    Object Cuts;
-    Object feeder;
-    Object dummybABY;
+    NN_FIELD(Cuts, Object);
+    NN_FIELD(feeder, Object);
+    NN_FIELD(dummybABY, Object);
 
     void start() override;
     void onTriggerEnter(platform::SceneObject& other) override;
@@ -22,8 +23,7 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        using L = L5HorrorBaby;
-        d.field("Cuts", &L::Cuts).field("feeder", &L::feeder).field("dummybABY", &L::dummybABY);
+        describeFields<NnSelf>(d);
     }
 };
 

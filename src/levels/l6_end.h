@@ -7,10 +7,11 @@ namespace nn::game {
 // Night 6, step 4: the feeder brought to the baby, who laughs; the closing scene; the level is complete.
 class L6End : public platform::Component {
 public:
+    NN_FIELDS(L6End);
     using Object = platform::ObjectRef;
 
-    Object Cut;
-    Object Feeder;
+    NN_FIELD(Cut, Object);
+    NN_FIELD(Feeder, Object);
 
     void onTriggerEnter(platform::SceneObject& other) override;
 
@@ -18,7 +19,7 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        d.field("Cut", &L6End::Cut).field("Feeder", &L6End::Feeder);
+        describeFields<NnSelf>(d);
     }
 };
 

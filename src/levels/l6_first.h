@@ -9,15 +9,16 @@ namespace nn::game {
 // hides dummy1 when the kitchen door slams.
 class L6first : public platform::Component, public platform::SingleInstance<L6first> {
 public:
+    NN_FIELDS(L6first);
     using Object = platform::ObjectRef;
 
-    Object Next;
-    Object realBaby;
-    Object dummythis;
-    Object dummylast;
-    Object locked;
-    Object unloced;
-    Object dummy1;
+    NN_FIELD(Next, Object);
+    NN_FIELD(realBaby, Object);
+    NN_FIELD(dummythis, Object);
+    NN_FIELD(dummylast, Object);
+    NN_FIELD(locked, Object);
+    NN_FIELD(unloced, Object);
+    NN_FIELD(dummy1, Object);
 
     void awake() override { claimInstance(this); }
     void start() override;
@@ -28,14 +29,7 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        using L = L6first;
-        d.field("Next", &L::Next)
-            .field("realBaby", &L::realBaby)
-            .field("dummythis", &L::dummythis)
-            .field("dummylast", &L::dummylast)
-            .field("locked", &L::locked)
-            .field("unloced", &L::unloced)
-            .field("dummy1", &L::dummy1);
+        describeFields<NnSelf>(d);
     }
 };
 

@@ -13,17 +13,18 @@ class KelInteractableInventoryItemScript;
 // The key's story effect (step 3) unlocks the door through these references.
 class L6Second : public platform::Component, public platform::SingleInstance<L6Second> {
 public:
+    NN_FIELDS(L6Second);
     using Object = platform::ObjectRef;
 
-    std::vector<Object> RealWall;
-    std::vector<Object> DummyWall;
-    Object DoorLocked;
-    Object DoorUnlocked;
-    Object KLight;
-    Object Key;
-    Object Next;
-    Object DummyBaby;
-    Object DoorAnim;
+    NN_FIELD(RealWall, std::vector<Object>);
+    NN_FIELD(DummyWall, std::vector<Object>);
+    NN_FIELD(DoorLocked, Object);
+    NN_FIELD(DoorUnlocked, Object);
+    NN_FIELD(KLight, Object);
+    NN_FIELD(Key, Object);
+    NN_FIELD(Next, Object);
+    NN_FIELD(DummyBaby, Object);
+    NN_FIELD(DoorAnim, Object);
 
     void awake() override { claimInstance(this); }
     void onTriggerEnter(platform::SceneObject& other) override;
@@ -36,16 +37,7 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        using L = L6Second;
-        d.field("RealWall", &L::RealWall)
-            .field("DummyWall", &L::DummyWall)
-            .field("DoorLocked", &L::DoorLocked)
-            .field("DoorUnlocked", &L::DoorUnlocked)
-            .field("KLight", &L::KLight)
-            .field("Key", &L::Key)
-            .field("Next", &L::Next)
-            .field("DummyBaby", &L::DummyBaby)
-            .field("DoorAnim", &L::DoorAnim);
+        describeFields<NnSelf>(d);
     }
 };
 

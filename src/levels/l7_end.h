@@ -8,7 +8,8 @@ namespace nn::game {
 // the closing cut plays and the level is complete.
 class L7End : public platform::Component {
 public:
-    platform::ObjectRef CutEnd;
+    NN_FIELDS(L7End);
+    NN_FIELD(CutEnd, platform::ObjectRef);
 
     void onTriggerEnter(platform::SceneObject& other) override;
 
@@ -16,7 +17,7 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        d.field("CutEnd", &L7End::CutEnd);
+        describeFields<NnSelf>(d);
     }
 };
 

@@ -14,24 +14,25 @@ class KelInteractableInventoryItemScript;
 // and the soap then appear one after the other (their story effects). Holds every object of the night.
 class L7First : public platform::Component, public platform::SingleInstance<L7First> {
 public:
+    NN_FIELDS(L7First);
     using Object = platform::ObjectRef;
 
-    Object CutScene;
-    Object RealBaby;
-    Object DummyBaby;
-    Object Water;
-    Object Gas;
-    Object Thunder;
-    Object blood;
-    Object next;
-    Object Shampoo;
-    Object soap;
-    Object dummyactual;
-    std::vector<Object> Snake;
-    platform::CompRef<platform::SoundSource> SnakeSound;
+    NN_FIELD(CutScene, Object);
+    NN_FIELD(RealBaby, Object);
+    NN_FIELD(DummyBaby, Object);
+    NN_FIELD(Water, Object);
+    NN_FIELD(Gas, Object);
+    NN_FIELD(Thunder, Object);
+    NN_FIELD(blood, Object);
+    NN_FIELD(next, Object);
+    NN_FIELD(Shampoo, Object);
+    NN_FIELD(soap, Object);
+    NN_FIELD(dummyactual, Object);
+    NN_FIELD(Snake, std::vector<Object>);
+    NN_FIELD(SnakeSound, platform::CompRef<platform::SoundSource>);
     // Where the snakes wriggle down to and crawl towards: the washroom floor and its door side.
-    float snakeLowY = 0.315f;
-    float snakeCrawlX = 93.1f;
+    NN_FIELD(snakeLowY, float) = 0.315f;
+    NN_FIELD(snakeCrawlX, float) = 93.1f;
 
     void awake() override { claimInstance(this); }
     void start() override;
@@ -46,22 +47,7 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        using L = L7First;
-        d.field("CutScene", &L::CutScene)
-            .field("RealBaby", &L::RealBaby)
-            .field("DummyBaby", &L::DummyBaby)
-            .field("Water", &L::Water)
-            .field("Gas", &L::Gas)
-            .field("Thunder", &L::Thunder)
-            .field("blood", &L::blood)
-            .field("next", &L::next)
-            .field("Shampoo", &L::Shampoo)
-            .field("soap", &L::soap)
-            .field("dummyactual", &L::dummyactual)
-            .field("Snake", &L::Snake)
-            .field("SnakeSound", &L::SnakeSound)
-            .field("snakeLowY", &L::snakeLowY)
-            .field("snakeCrawlX", &L::snakeCrawlX);
+        describeFields<NnSelf>(d);
     }
 };
 

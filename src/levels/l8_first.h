@@ -9,12 +9,13 @@ namespace nn::game {
 // announced and the carriable baby comes back.
 class L8First : public platform::Component {
 public:
+    NN_FIELDS(L8First);
     using Object = platform::ObjectRef;
 
-    Object Nextr;
-    Object dummy;
-    Object babydummy;
-    platform::CompRef<platform::ParticleSystem> Milk;
+    NN_FIELD(Nextr, Object);
+    NN_FIELD(dummy, Object);
+    NN_FIELD(babydummy, Object);
+    NN_FIELD(Milk, platform::CompRef<platform::ParticleSystem>);
 
     void start() override;
     void onTriggerEnter(platform::SceneObject& other) override;
@@ -24,11 +25,7 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        using L = L8First;
-        d.field("Nextr", &L::Nextr)
-            .field("dummy", &L::dummy)
-            .field("babydummy", &L::babydummy)
-            .field("Milk", &L::Milk);
+        describeFields<NnSelf>(d);
     }
 
 private:

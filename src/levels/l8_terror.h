@@ -8,10 +8,11 @@ namespace nn::game {
 // whichever is first; running footsteps follow.
 class L8Terror : public platform::Component {
 public:
+    NN_FIELDS(L8Terror);
     using Object = platform::ObjectRef;
 
-    Object Bats;
-    Object Gas;
+    NN_FIELD(Bats, Object);
+    NN_FIELD(Gas, Object);
 
     void onTriggerEnter(platform::SceneObject& other) override;
 
@@ -19,7 +20,7 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        d.field("Bats", &L8Terror::Bats).field("Gas", &L8Terror::Gas);
+        describeFields<NnSelf>(d);
     }
 
 private:

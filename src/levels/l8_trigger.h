@@ -7,12 +7,13 @@ namespace nn::game {
 // Night 8: lightning strikes and a snake lunges, back and forth for good, when the player walks in.
 class L8Trigger : public platform::Component {
 public:
+    NN_FIELDS(L8Trigger);
     using Object = platform::ObjectRef;
 
-    Object Thunder;
-    Object Next;
-    Object snake;
-    Object Feeder;
+    NN_FIELD(Thunder, Object);
+    NN_FIELD(Next, Object);
+    NN_FIELD(snake, Object);
+    NN_FIELD(Feeder, Object);
 
     void start() override;
     void onTriggerEnter(platform::SceneObject& other) override;
@@ -21,11 +22,7 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        using L = L8Trigger;
-        d.field("Thunder", &L::Thunder)
-            .field("Next", &L::Next)
-            .field("snake", &L::snake)
-            .field("Feeder", &L::Feeder);
+        describeFields<NnSelf>(d);
     }
 };
 

@@ -7,7 +7,8 @@ namespace nn::game {
 // Night 9: the baby found and carried in: on to the bathtub.
 class L9endtrigger : public platform::Component {
 public:
-    platform::ObjectRef next;
+    NN_FIELDS(L9endtrigger);
+    NN_FIELD(next, platform::ObjectRef);
 
     void onTriggerEnter(platform::SceneObject& other) override;
 
@@ -15,7 +16,7 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        d.field("next", &L9endtrigger::next);
+        describeFields<NnSelf>(d);
     }
 };
 

@@ -12,22 +12,23 @@ class KelInteractableInventoryItemScript;
 // the key's story effect.
 class L9First : public platform::Component, public platform::SingleInstance<L9First> {
 public:
+    NN_FIELDS(L9First);
     using Object = platform::ObjectRef;
 
-    Object DoorUnlocked;
-    Object lockeddoor;
-    Object dummy1;
-    Object actualdummy;
-    Object dummybaby;
-    Object realBaby;
-    Object Next;
-    Object Fire;
-    Object key;
-    Object Gas;
-    Object Updoorlocked;
-    Object updoorunlocked;
-    Object dummymid;
-    Object realbaby2;
+    NN_FIELD(DoorUnlocked, Object);
+    NN_FIELD(lockeddoor, Object);
+    NN_FIELD(dummy1, Object);
+    NN_FIELD(actualdummy, Object);
+    NN_FIELD(dummybaby, Object);
+    NN_FIELD(realBaby, Object);
+    NN_FIELD(Next, Object);
+    NN_FIELD(Fire, Object);
+    NN_FIELD(key, Object);
+    NN_FIELD(Gas, Object);
+    NN_FIELD(Updoorlocked, Object);
+    NN_FIELD(updoorunlocked, Object);
+    NN_FIELD(dummymid, Object);
+    NN_FIELD(realbaby2, Object);
 
     void awake() override { claimInstance(this); }
     void start() override;
@@ -42,21 +43,7 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        using L = L9First;
-        d.field("DoorUnlocked", &L::DoorUnlocked)
-            .field("lockeddoor", &L::lockeddoor)
-            .field("dummy1", &L::dummy1)
-            .field("actualdummy", &L::actualdummy)
-            .field("dummybaby", &L::dummybaby)
-            .field("realBaby", &L::realBaby)
-            .field("Next", &L::Next)
-            .field("Fire", &L::Fire)
-            .field("key", &L::key)
-            .field("Gas", &L::Gas)
-            .field("Updoorlocked", &L::Updoorlocked)
-            .field("updoorunlocked", &L::updoorunlocked)
-            .field("dummymid", &L::dummymid)
-            .field("realbaby2", &L::realbaby2);
+        describeFields<NnSelf>(d);
     }
 };
 

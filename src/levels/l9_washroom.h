@@ -8,12 +8,13 @@ namespace nn::game {
 // volume stays armed.
 class L9Washroom : public platform::Component {
 public:
+    NN_FIELDS(L9Washroom);
     using Object = platform::ObjectRef;
 
-    Object CutScene;
-    Object Waters;
-    Object gas;
-    Object next;
+    NN_FIELD(CutScene, Object);
+    NN_FIELD(Waters, Object);
+    NN_FIELD(gas, Object);
+    NN_FIELD(next, Object);
 
     void start() override;
     void onTriggerEnter(platform::SceneObject& other) override;
@@ -22,11 +23,7 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        using L = L9Washroom;
-        d.field("CutScene", &L::CutScene)
-            .field("Waters", &L::Waters)
-            .field("gas", &L::gas)
-            .field("next", &L::next);
+        describeFields<NnSelf>(d);
     }
 };
 

@@ -7,7 +7,8 @@ namespace nn::game {
 // A lightning flicker, once, the first time its object is switched on.
 class Lightrening : public platform::Component {
 public:
-    platform::ObjectRef Light1;
+    NN_FIELDS(Lightrening);
+    NN_FIELD(Light1, platform::ObjectRef);
 
     void start() override;
 
@@ -15,7 +16,7 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        d.field("Light1", &Lightrening::Light1);
+        describeFields<NnSelf>(d);
     }
 };
 

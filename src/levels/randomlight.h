@@ -7,7 +7,8 @@ namespace nn::game {
 // A light that flashes on for a while whenever the player walks through its volume.
 class Randomlight : public platform::Component {
 public:
-    platform::ObjectRef Light;
+    NN_FIELDS(Randomlight);
+    NN_FIELD(Light, platform::ObjectRef);
 
     void onTriggerEnter(platform::SceneObject& other) override;
 
@@ -15,7 +16,7 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        d.field("Light", &Randomlight::Light);
+        describeFields<NnSelf>(d);
     }
 };
 

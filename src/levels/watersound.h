@@ -7,7 +7,8 @@ namespace nn::game {
 // Water starts running, twice, when the player walks through; the dripping it leaves stays.
 class watersound : public platform::Component {
 public:
-    platform::ObjectRef waterDrop;
+    NN_FIELDS(watersound);
+    NN_FIELD(waterDrop, platform::ObjectRef);
 
     void onTriggerEnter(platform::SceneObject& other) override;
 
@@ -15,7 +16,7 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        d.field("waterDrop", &watersound::waterDrop);
+        describeFields<NnSelf>(d);
     }
 };
 
