@@ -58,7 +58,7 @@ def split_chain(body):
 
 def class_bodies(src):
     """(name, start, end) of each class or struct body, end at its closing brace."""
-    for m in re.finditer(r'^(\s*)(class|struct)\s+(\w+)(\s+final)?\s*(:[^{;]*)?\{', src, re.M):
+    for m in re.finditer(r'^([ \t]*)(class|struct)\s+(\w+)(\s+final)?\s*(:[^{;]*)?\{', src, re.M):
         depth, j = 1, m.end()
         while j < len(src) and depth:
             if src[j] == '{':
@@ -66,14 +66,39 @@ def class_bodies(src):
             elif src[j] == '}':
                 depth -= 1
             j += 1
-        yield m.group(3), m.end(), j - 1
+        yield m.group(3), m.end(), j - 1, m.group(1)
 
 
-def convert_class(src, name, start, end):
+def split_statements(body):
+    """The calls of a describe() body made of one or more `d.a(...).b(...);` statements, or None."""
+    calls = []
+    for statement in re.split(r';\n\s*(?=d\s*\.)', body.strip()):
+        statement = statement.strip()
+        more = split_chain(statement if statement.endswith(';') else statement + ';')
+        if more is None:
+            return None
+        calls += more
+    return calls
+
+
+def find_describe(src, name, start, end, indent):
+    """(match, inline) of the class's own describe(): in its body, or defined after it in the header."""
+    member = re.escape(indent + '    ')
+    dm = re.search(r'\n(' + member + r')template <class D>\n' + member + r'static void describe\(D& d\) \{\n(.*?)\n' +
+                   member + r'\}\n', src[start:end], re.S)
+    if dm:
+        return dm, True
+    if not re.search(r'\n' + member + r'static void describe\(D& d\);', src[start:end]):
+        return None, False
+    dm = re.compile(r'\n()template <class D>\nvoid ' + name + r'::describe\(D& d\) \{\n(.*?)\n\}\n', re.S).search(src, end)
+    return dm, False
+
+
+def convert_class(src, name, start, end, indent):
     body = src[start:end]
-    if 'NN_FIELDS(' in body:
+    if 'NN_FIELDS(%s)' % name in body:
         return None
-    dm = re.search(r'\n([ \t]*)template <class D>\n[ \t]*static void describe\(D& d\) \{\n(.*?)\n[ \t]*\}\n', body, re.S)
+    dm, inline = find_describe(src, name, start, end, indent)
     if not dm:
         return None
     chain = dm.group(2)
@@ -82,7 +107,7 @@ def convert_class(src, name, start, end):
     if am:
         alias = am.group(1)
         chain = chain[am.end():]
-    calls = split_chain(chain)
+    calls = split_statements(chain)
     if calls is None:
         return None
     moved, kept = [], []
@@ -93,14 +118,14 @@ def convert_class(src, name, start, end):
         else:
             kept.append(call)
     new_body = body
-    done = []
+    done, unmoved = [], []
     for member in moved:
         decl = re.compile(r'^([ \t]*)([^;=(){}\n]+?)[ \t]+' + member + r'([ \t]*(?:=[^;\n]*|\{[^;\n]*\})?;)', re.M)
         hits = [m for m in decl.finditer(new_body)
                 if not m.group(2).strip().startswith(('return', 'using', '//', 'public', 'private', 'protected'))
                 and not m.group(2).strip().endswith((',', ':'))]
         if len(hits) != 1:
-            kept.insert(0, '.field("%s", &%s::%s)' % (member, name, member))
+            unmoved.append('.field("%s", &%s::%s)' % (member, alias or name, member))
             continue
         h = hits[0]
         new_body = new_body[:h.start()] + '%sNN_FIELD(%s, %s)%s' % (h.group(1), member, h.group(2).strip(),
@@ -108,10 +133,11 @@ def convert_class(src, name, start, end):
         done.append(member)
     if not done:
         return None
-    dm = re.search(r'\n([ \t]*)template <class D>\n[ \t]*static void describe\(D& d\) \{\n(.*?)\n[ \t]*\}\n',
-                   new_body, re.S)
-    indent = dm.group(1)
-    inner = indent + '    '
+    kept = unmoved + kept
+    src = src[:start] + new_body + src[end:]
+    end = start + len(new_body)
+    dm, inline = find_describe(src, name, start, end, indent)
+    inner = dm.group(1) + '    '
     inherit = [c for c in kept if c.startswith('.template inherit<')]
     rest = [c for c in kept if c not in inherit]
     lines = ['%susing %s = %s;' % (inner, alias, name)] if alias and any(alias + '::' in c for c in kept) else []
@@ -119,16 +145,19 @@ def convert_class(src, name, start, end):
     lines.append('%sdescribeFields<NnSelf>(d);' % inner)
     if rest:
         lines.append('%sd%s;' % (inner, ''.join(rest)))
-    describe = '\n%stemplate <class D>\n%sstatic void describe(D& d) {\n%s\n%s}\n' % (indent, indent, '\n'.join(lines),
-                                                                                   indent)
-    new_body = new_body[:dm.start()] + describe + new_body[dm.end():]
+    at = dm.group(1)
+    head = '%sstatic void describe(D& d) {' % at if inline else 'void %s::describe(D& d) {' % name
+    describe = '\n%stemplate <class D>\n%s\n%s\n%s}\n' % (at, head, '\n'.join(lines), at)
+    base = start if inline else 0
+    src = src[:base + dm.start()] + describe + src[base + dm.end():]
+    new_body = src[start:]
     pm = re.match(r'\npublic:\n', new_body)
-    opener = '%sNN_FIELDS(%s);\n' % (indent, name)
+    opener = '%s    NN_FIELDS(%s);\n' % (indent, name)
     if pm:
         new_body = new_body[:pm.end()] + opener + new_body[pm.end():]
     else:
         new_body = '\n' + opener + new_body.lstrip('\n') if new_body.startswith('\n') else opener + new_body
-    return new_body
+    return src[:start] + new_body
 
 
 def convert(path):
@@ -137,10 +166,10 @@ def convert(path):
     total = 0
     while changed:
         changed = False
-        for name, start, end in class_bodies(src):
-            new_body = convert_class(src, name, start, end)
-            if new_body is not None:
-                src = src[:start] + new_body + src[end:]
+        for name, start, end, indent in class_bodies(src):
+            new_src = convert_class(src, name, start, end, indent)
+            if new_src is not None:
+                src = new_src
                 total += 1
                 changed = True
                 break

@@ -18,6 +18,7 @@ enum class BannerStatus { Show = 0, Hide = 1 };
 // settings file.
 class TarnAdsNetwork : public platform::Component, public platform::SingleInstance<TarnAdsNetwork> {
 public:
+    NN_FIELDS(TarnAdsNetwork);
     using Action = std::function<void()>;
     using AdId = platform::AdId;
 
@@ -26,23 +27,23 @@ public:
     static constexpr double kLongestRoundDelay = 60;
 
     BannerStatus statusOfBanner = BannerStatus::Show;
-    std::string BannerID;
-    std::string RewardedVideoId;
-    std::string PackageName;
-    std::vector<std::string> InterstitialIdsP1;
-    std::vector<std::string> InterstitialIdsP2;
-    std::vector<std::string> InterstitialIdsP3;
-    int interstitialCounterP1 = -1;
-    int interstitialCounterP2 = -1;
-    int interstitialCounterP3 = -1;
-    bool initialized = false;
-    bool initializedCalled = false;
-    bool bannerUsed = true;
-    bool intersitial1Used = true;
-    bool intersitial2Used = true;
-    bool intersitial3Used = true;
-    bool rewardedAdUsed = true;
-    int adCounter = 1;
+    NN_FIELD(BannerID, std::string);
+    NN_FIELD(RewardedVideoId, std::string);
+    NN_FIELD(PackageName, std::string);
+    NN_FIELD(InterstitialIdsP1, std::vector<std::string>);
+    NN_FIELD(InterstitialIdsP2, std::vector<std::string>);
+    NN_FIELD(InterstitialIdsP3, std::vector<std::string>);
+    NN_FIELD(interstitialCounterP1, int) = -1;
+    NN_FIELD(interstitialCounterP2, int) = -1;
+    NN_FIELD(interstitialCounterP3, int) = -1;
+    NN_FIELD(initialized, bool) = false;
+    NN_FIELD(initializedCalled, bool) = false;
+    NN_FIELD(bannerUsed, bool) = true;
+    NN_FIELD(intersitial1Used, bool) = true;
+    NN_FIELD(intersitial2Used, bool) = true;
+    NN_FIELD(intersitial3Used, bool) = true;
+    NN_FIELD(rewardedAdUsed, bool) = true;
+    NN_FIELD(adCounter, int) = 1;
     Action successAction;
     Action failAction;
 
@@ -100,25 +101,9 @@ public:
     template <class D>
     static void describe(D& d) {
         using T = TarnAdsNetwork;
+        describeFields<NnSelf>(d);
         d.enumField("statusOfBanner", &T::statusOfBanner, {"Show", "Hide"})
-            .field("BannerID", &T::BannerID)
-            .field("RewardedVideoId", &T::RewardedVideoId)
-            .field("PackageName", &T::PackageName)
-            .field("InterstitialIdsP1", &T::InterstitialIdsP1)
-            .field("InterstitialIdsP2", &T::InterstitialIdsP2)
-            .field("InterstitialIdsP3", &T::InterstitialIdsP3)
-            .field("interstitialCounterP1", &T::interstitialCounterP1)
-            .field("interstitialCounterP2", &T::interstitialCounterP2)
-            .field("interstitialCounterP3", &T::interstitialCounterP3)
-            .field("initialized", &T::initialized)
-            .field("initializedCalled", &T::initializedCalled)
-            .field("bannerUsed", &T::bannerUsed)
-            .field("intersitial1Used", &T::intersitial1Used)
-            .field("intersitial2Used", &T::intersitial2Used)
-            .field("intersitial3Used", &T::intersitial3Used)
-            .field("rewardedAdUsed", &T::rewardedAdUsed)
-            .field("adCounter", &T::adCounter);
-        d.op("InitializeAds", &T::InitializeAds)
+            .op("InitializeAds", &T::InitializeAds)
             .op("ConsentChanged", &T::ConsentChanged)
             .op("ShowBanner", &T::ShowBanner)
             .op("HideBanner", &T::HideBanner)

@@ -15,12 +15,13 @@ platform::Quat lookRotation(platform::Vec3 direction);
 // Turns its object towards target, within pitch and yaw limits.
 class CustomLookAt : public platform::Component {
 public:
-    platform::ObjectRef target;
-    float speed = 5;
-    float xMin = 0;
-    float xMax = 0;
-    float yMin = 0;
-    float yMax = 0;
+    NN_FIELDS(CustomLookAt);
+    NN_FIELD(target, platform::ObjectRef);
+    NN_FIELD(speed, float) = 5;
+    NN_FIELD(xMin, float) = 0;
+    NN_FIELD(xMax, float) = 0;
+    NN_FIELD(yMin, float) = 0;
+    NN_FIELD(yMax, float) = 0;
 
     void update() override;
     // Limits the pitch to [xMin, xMax] and the yaw to [yMin, yMax] degrees; the result is not normalized.
@@ -28,51 +29,41 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        using C = CustomLookAt;
-        d.field("target", &C::target)
-            .field("speed", &C::speed)
-            .field("xMin", &C::xMin)
-            .field("xMax", &C::xMax)
-            .field("yMin", &C::yMin)
-            .field("yMax", &C::yMax);
+        describeFields<NnSelf>(d);
     }
 };
 
 // Turns a neck bone towards a target, by a limited yaw and a fixed tilt.
 class NeckRotate : public platform::Component {
 public:
-    platform::ObjectRef m_TargetTransform;
-    platform::ObjectRef m_Transform;
-    float pos = 0;
-    float m_RotationSpeed = 0;
+    NN_FIELDS(NeckRotate);
+    NN_FIELD(m_TargetTransform, platform::ObjectRef);
+    NN_FIELD(m_Transform, platform::ObjectRef);
+    NN_FIELD(pos, float) = 0;
+    NN_FIELD(m_RotationSpeed, float) = 0;
 
     void update() override;
 
     template <class D>
     static void describe(D& d) {
-        using N = NeckRotate;
-        d.field("m_TargetTransform", &N::m_TargetTransform)
-            .field("m_Transform", &N::m_Transform)
-            .field("pos", &N::pos)
-            .field("m_RotationSpeed", &N::m_RotationSpeed);
+        describeFields<NnSelf>(d);
     }
 };
 
 // Pins a character's hands and feet to marker points while ikActive is set.
 class IKControl : public platform::Component {
 public:
+    NN_FIELDS(IKControl);
     struct IKPointsClass {
-        platform::ObjectRef rightHand;
-        platform::ObjectRef leftHand;
-        platform::ObjectRef rightFoot;
-        platform::ObjectRef leftFoot;
+        NN_FIELDS(IKPointsClass);
+        NN_FIELD(rightHand, platform::ObjectRef);
+        NN_FIELD(leftHand, platform::ObjectRef);
+        NN_FIELD(rightFoot, platform::ObjectRef);
+        NN_FIELD(leftFoot, platform::ObjectRef);
 
         template <class D>
         static void describe(D& d) {
-            d.field("rightHand", &IKPointsClass::rightHand)
-                .field("leftHand", &IKPointsClass::leftHand)
-                .field("rightFoot", &IKPointsClass::rightFoot)
-                .field("leftFoot", &IKPointsClass::leftFoot);
+            describeFields<NnSelf>(d);
         }
     };
 
@@ -87,11 +78,11 @@ public:
         platform::Quat goalRotation{1, 0, 0, 0};
     };
 
-    platform::CompRef<platform::AnimationController> animator;
-    bool ikActive = false;
-    float RestTime = 5;
-    IKPointsClass IKPoints;
-    platform::ObjectRef player;
+    NN_FIELD(animator, platform::CompRef<platform::AnimationController>);
+    NN_FIELD(ikActive, bool) = false;
+    NN_FIELD(RestTime, float) = 5;
+    NN_FIELD(IKPoints, IKPointsClass);
+    NN_FIELD(player, platform::ObjectRef);
 
     std::array<LimbTarget, 4> limbTargets{};
 
@@ -105,12 +96,8 @@ public:
     template <class D>
     static void describe(D& d) {
         using I = IKControl;
-        d.field("animator", &I::animator)
-            .field("ikActive", &I::ikActive)
-            .field("RestTime", &I::RestTime)
-            .field("IKPoints", &I::IKPoints)
-            .field("player", &I::player)
-            .op("DisableRagdoll", &I::DisableRagdoll);
+        describeFields<NnSelf>(d);
+        d.op("DisableRagdoll", &I::DisableRagdoll);
     }
 
 private:
@@ -130,63 +117,67 @@ private:
 // Shows the baby model at its start once the baby has been put back.
 class BabyMesh : public platform::Component {
 public:
-    platform::ObjectRef Baby;
+    NN_FIELDS(BabyMesh);
+    NN_FIELD(Baby, platform::ObjectRef);
 
     void start() override;
 
     template <class D>
     static void describe(D& d) {
-        d.field("Baby", &BabyMesh::Baby);
+        describeFields<NnSelf>(d);
     }
 };
 
 class BabyScript : public platform::Component {
 public:
-    platform::ObjectRef Baby;
+    NN_FIELDS(BabyScript);
+    NN_FIELD(Baby, platform::ObjectRef);
 
     template <class D>
     static void describe(D& d) {
-        d.field("Baby", &BabyScript::Baby);
+        describeFields<NnSelf>(d);
     }
 };
 
 // Keeps Arrow pointed at this object.
 class ArrowDestination : public platform::Component {
 public:
-    platform::ObjectRef Arrow;
+    NN_FIELDS(ArrowDestination);
+    NN_FIELD(Arrow, platform::ObjectRef);
 
     void update() override;
 
     template <class D>
     static void describe(D& d) {
-        d.field("Arrow", &ArrowDestination::Arrow);
+        describeFields<NnSelf>(d);
     }
 };
 
 // Keeps this object pointed at target.
 class ArrowDirection : public platform::Component {
 public:
-    platform::ObjectRef target;
+    NN_FIELDS(ArrowDirection);
+    NN_FIELD(target, platform::ObjectRef);
 
     void update() override;
 
     template <class D>
     static void describe(D& d) {
-        d.field("target", &ArrowDirection::target);
+        describeFields<NnSelf>(d);
     }
 };
 
 class Quest_Direction : public platform::Component {
 public:
-    platform::Vec3 TargetPosition{0};
-    platform::CompRef<platform::UiRect> pointerRectTransform;
+    NN_FIELDS(Quest_Direction);
+    NN_FIELD(TargetPosition, platform::Vec3){0};
+    NN_FIELD(pointerRectTransform, platform::CompRef<platform::UiRect>);
 
     void awake() override;
 
     template <class D>
     static void describe(D& d) {
-        d.field("TargetPosition", &Quest_Direction::TargetPosition)
-            .field("pointerRectTransform", &Quest_Direction::pointerRectTransform);
+        describeFields<NnSelf>(d);
     }
 };
 
@@ -203,8 +194,9 @@ public:
 // Tells the player, on the "LockedText" label, that a door is locked while they stand in its volume.
 class LockedDoor : public platform::Component {
 public:
-    std::string LockedHai;
-    platform::ObjectRef RelevantDoor;
+    NN_FIELDS(LockedDoor);
+    NN_FIELD(LockedHai, std::string);
+    NN_FIELD(RelevantDoor, platform::ObjectRef);
 
     void start() override;
     void onTriggerEnter(platform::SceneObject& other) override;
@@ -212,7 +204,7 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        d.field("LockedHai", &LockedDoor::LockedHai).field("RelevantDoor", &LockedDoor::RelevantDoor);
+        describeFields<NnSelf>(d);
     }
 
 private:

@@ -10,18 +10,20 @@ namespace nn::game {
 // The caption of the sound source on its object: shown by the caption line while the sound plays.
 class SoundCaption : public platform::Component {
 public:
-    std::string text;
+    NN_FIELDS(SoundCaption);
+    NN_FIELD(text, std::string);
 
     template <class D>
     static void describe(D& d) {
-        d.field("text", &SoundCaption::text);
+        describeFields<NnSelf>(d);
     }
 };
 
 // A label that shows the captions of the sounds playing now, newest at the bottom, when captions are on.
 class CaptionLine : public platform::Component {
 public:
-    int maxLines = 2;
+    NN_FIELDS(CaptionLine);
+    NN_FIELD(maxLines, int) = 2;
 
     void update() override;
 
@@ -30,7 +32,7 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        d.field("maxLines", &CaptionLine::maxLines);
+        describeFields<NnSelf>(d);
     }
 };
 

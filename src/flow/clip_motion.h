@@ -11,20 +11,18 @@ namespace nn::game {
 
 class ClipMotion : public platform::Component {
 public:
-    platform::Vec3 swayDegrees{0};  // peak turn about each local axis
-    platform::Vec3 swayDistance{0}; // peak shift along each local axis
-    float frequency = 1;            // sways a second
-    platform::Vec3 drift{0};        // a steady move, local units a second
+    NN_FIELDS(ClipMotion);
+    NN_FIELD(swayDegrees, platform::Vec3){0};  // peak turn about each local axis
+    NN_FIELD(swayDistance, platform::Vec3){0}; // peak shift along each local axis
+    NN_FIELD(frequency, float) = 1;            // sways a second
+    NN_FIELD(drift, platform::Vec3){0};        // a steady move, local units a second
 
     void update() override;
     void onDisable() override;
 
     template <class D>
     static void describe(D& d) {
-        d.field("swayDegrees", &ClipMotion::swayDegrees)
-            .field("swayDistance", &ClipMotion::swayDistance)
-            .field("frequency", &ClipMotion::frequency)
-            .field("drift", &ClipMotion::drift);
+        describeFields<NnSelf>(d);
     }
 
 private:

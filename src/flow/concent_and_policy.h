@@ -8,11 +8,12 @@ namespace nn::game {
 // shows the answer, changes it and opens the policy.
 class ConcentAndPolicy : public platform::Component {
 public:
-    platform::ObjectRef consentPanel;
-    platform::ObjectRef privacyPanel;
+    NN_FIELDS(ConcentAndPolicy);
+    NN_FIELD(consentPanel, platform::ObjectRef);
+    NN_FIELD(privacyPanel, platform::ObjectRef);
     // The Settings entry's switch: one of the two shows the answer kept.
-    platform::ObjectRef personalisedOn;
-    platform::ObjectRef personalisedOff;
+    NN_FIELD(personalisedOn, platform::ObjectRef);
+    NN_FIELD(personalisedOff, platform::ObjectRef);
 
     void start() override;
     void Accept();
@@ -24,11 +25,8 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        d.field("consentPanel", &ConcentAndPolicy::consentPanel)
-            .field("privacyPanel", &ConcentAndPolicy::privacyPanel)
-            .field("personalisedOn", &ConcentAndPolicy::personalisedOn)
-            .field("personalisedOff", &ConcentAndPolicy::personalisedOff)
-            .op("Accept", &ConcentAndPolicy::Accept)
+        describeFields<NnSelf>(d);
+        d.op("Accept", &ConcentAndPolicy::Accept)
             .op("Decline", &ConcentAndPolicy::Decline)
             .op("ShowPrivacy", &ConcentAndPolicy::ShowPrivacy)
             .op("PrivacyOkay", &ConcentAndPolicy::PrivacyOkay)

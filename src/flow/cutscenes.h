@@ -12,16 +12,17 @@ namespace nn::game {
 // A cabinet opens on a baby figure, the view changes, a second cabinet opens on another, the baby cries.
 class CutScene : public platform::Component {
 public:
+    NN_FIELDS(CutScene);
     using Object = platform::ObjectRef;
 
-    Object bacha1;
-    Object bacha2;
-    Object cam1;
-    Object cam2;
-    Object door;
-    Object door2;
-    Object door3;
-    platform::CompRef<platform::SoundSource> Cry;
+    NN_FIELD(bacha1, Object);
+    NN_FIELD(bacha2, Object);
+    NN_FIELD(cam1, Object);
+    NN_FIELD(cam2, Object);
+    NN_FIELD(door, Object);
+    NN_FIELD(door2, Object);
+    NN_FIELD(door3, Object);
+    NN_FIELD(Cry, platform::CompRef<platform::SoundSource>);
 
     void start() override;
     // A cut hidden part-way leaves no cabinet standing open.
@@ -29,15 +30,7 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        using C = CutScene;
-        d.field("bacha1", &C::bacha1)
-            .field("bacha2", &C::bacha2)
-            .field("cam1", &C::cam1)
-            .field("cam2", &C::cam2)
-            .field("door", &C::door)
-            .field("door2", &C::door2)
-            .field("door3", &C::door3)
-            .field("Cry", &C::Cry);
+        describeFields<NnSelf>(d);
     }
 
 private:
@@ -49,13 +42,14 @@ private:
 // The light goes out, then comes back red.
 class CutLvl2 : public platform::Component {
 public:
-    platform::CompRef<platform::Light> Lights;
+    NN_FIELDS(CutLvl2);
+    NN_FIELD(Lights, platform::CompRef<platform::Light>);
 
     void start() override;
 
     template <class D>
     static void describe(D& d) {
-        d.field("Lights", &CutLvl2::Lights);
+        describeFields<NnSelf>(d);
     }
 
 private:
@@ -86,19 +80,18 @@ private:
 // A figure walks to its mark while its head turns to one side and back.
 class StartCutScript : public platform::Component {
 public:
+    NN_FIELDS(StartCutScript);
     using Object = platform::ObjectRef;
 
-    Object Neck;
-    Object Door;
-    Object mesh;
+    NN_FIELD(Neck, Object);
+    NN_FIELD(Door, Object);
+    NN_FIELD(mesh, Object);
 
     void start() override;
 
     template <class D>
     static void describe(D& d) {
-        d.field("Neck", &StartCutScript::Neck)
-            .field("Door", &StartCutScript::Door)
-            .field("mesh", &StartCutScript::mesh);
+        describeFields<NnSelf>(d);
     }
 
 private:

@@ -15,6 +15,7 @@ namespace nn::game {
 // pause panels, and the references every level script reaches through instance.
 class GameManager : public platform::Component, public platform::SingleInstance<GameManager> {
 public:
+    NN_FIELDS(GameManager);
     template <class T>
     using Ref = platform::CompRef<T>;
     using Object = platform::ObjectRef;
@@ -24,78 +25,78 @@ public:
     static int currentLevel;
     static int hintcounter;
 
-    bool gameHasEnded = false;
-    float restartDelay = 1;
-    Ref<Label> NightNumber;
-    std::vector<Object> PlayerPos;
-    Object Player;
-    std::vector<Object> LevelNumber;
-    Object PLAYNEXTLEVEL;
-    Object OptionsInGame;
-    Object QuitButtonPanel;
-    Object GameEndedPanel;
-    Object InGameQuitPanel;
-    Object OptionsButton;
-    Object TimerObject;
-    std::vector<std::string> Starttext;
-    Object startPopup;
-    Object GameUI;
-    Ref<Label> Level4Text;
-    Ref<Label> StartText;
-    Object BGImage;
-    Object LoadingCanvas;
-    Ref<Label> CoinsCollected;
-    Ref<Source> BGMSound;
-    Ref<Source> LevelCom;
-    Ref<Source> FailSound;
-    Ref<Source> TimeOutttt;
-    Ref<Source> Clicksss;
-    Ref<Source> BreathingSound;
-    Ref<Source> cryloop;
-    Ref<Source> crysimple;
-    Ref<Source> laughloop;
-    Ref<Source> laughsimple;
-    Ref<Source> shocksound;
-    Ref<Source> ShockedCartoon;
-    Ref<Source> Ballsound;
-    Ref<Source> runningsound;
-    Ref<Source> utensilss;
-    Ref<Source> thunder;
-    Ref<Source> water;
-    Ref<Source> Knock;
-    Ref<Source> BabyReact;
-    Ref<Source> BabyMove;
-    Ref<Source> Scream;
-    bool TimeComplete = false;
-    Object FailLevel;
-    Object CarControls;
-    std::vector<Object> CUT;
-    Object ResetButton;
-    bool GameBool = false;
-    bool MinimapCheck = false;
-    bool MoverCheck = false;
-    Object FadeImg;
-    Object Menu1;
-    Object Nextt1;
-    Object REplay1;
-    Object Menu2;
-    Object Restart2;
-    Object PlayerCam;
-    Object PickButtonsprite;
-    bool Once = false;
-    Ref<Label> time;
-    float timestart = 0;
-    bool IsTimerActive = true;
-    Object hinttext2;
-    Object indicationl1;
-    Object indicationl3;
-    Object indicationl4;
-    Object indicationl5;
-    Object indicationl7;
-    Object hintbutton;
-    Object l4cutscenebaby;
-    Object feeder;
-    Object pausepanelend;
+    NN_FIELD(gameHasEnded, bool) = false;
+    NN_FIELD(restartDelay, float) = 1;
+    NN_FIELD(NightNumber, Ref<Label>);
+    NN_FIELD(PlayerPos, std::vector<Object>);
+    NN_FIELD(Player, Object);
+    NN_FIELD(LevelNumber, std::vector<Object>);
+    NN_FIELD(PLAYNEXTLEVEL, Object);
+    NN_FIELD(OptionsInGame, Object);
+    NN_FIELD(QuitButtonPanel, Object);
+    NN_FIELD(GameEndedPanel, Object);
+    NN_FIELD(InGameQuitPanel, Object);
+    NN_FIELD(OptionsButton, Object);
+    NN_FIELD(TimerObject, Object);
+    NN_FIELD(Starttext, std::vector<std::string>);
+    NN_FIELD(startPopup, Object);
+    NN_FIELD(GameUI, Object);
+    NN_FIELD(Level4Text, Ref<Label>);
+    NN_FIELD(StartText, Ref<Label>);
+    NN_FIELD(BGImage, Object);
+    NN_FIELD(LoadingCanvas, Object);
+    NN_FIELD(CoinsCollected, Ref<Label>);
+    NN_FIELD(BGMSound, Ref<Source>);
+    NN_FIELD(LevelCom, Ref<Source>);
+    NN_FIELD(FailSound, Ref<Source>);
+    NN_FIELD(TimeOutttt, Ref<Source>);
+    NN_FIELD(Clicksss, Ref<Source>);
+    NN_FIELD(BreathingSound, Ref<Source>);
+    NN_FIELD(cryloop, Ref<Source>);
+    NN_FIELD(crysimple, Ref<Source>);
+    NN_FIELD(laughloop, Ref<Source>);
+    NN_FIELD(laughsimple, Ref<Source>);
+    NN_FIELD(shocksound, Ref<Source>);
+    NN_FIELD(ShockedCartoon, Ref<Source>);
+    NN_FIELD(Ballsound, Ref<Source>);
+    NN_FIELD(runningsound, Ref<Source>);
+    NN_FIELD(utensilss, Ref<Source>);
+    NN_FIELD(thunder, Ref<Source>);
+    NN_FIELD(water, Ref<Source>);
+    NN_FIELD(Knock, Ref<Source>);
+    NN_FIELD(BabyReact, Ref<Source>);
+    NN_FIELD(BabyMove, Ref<Source>);
+    NN_FIELD(Scream, Ref<Source>);
+    NN_FIELD(TimeComplete, bool) = false;
+    NN_FIELD(FailLevel, Object);
+    NN_FIELD(CarControls, Object);
+    NN_FIELD(CUT, std::vector<Object>);
+    NN_FIELD(ResetButton, Object);
+    NN_FIELD(GameBool, bool) = false;
+    NN_FIELD(MinimapCheck, bool) = false;
+    NN_FIELD(MoverCheck, bool) = false;
+    NN_FIELD(FadeImg, Object);
+    NN_FIELD(Menu1, Object);
+    NN_FIELD(Nextt1, Object);
+    NN_FIELD(REplay1, Object);
+    NN_FIELD(Menu2, Object);
+    NN_FIELD(Restart2, Object);
+    NN_FIELD(PlayerCam, Object);
+    NN_FIELD(PickButtonsprite, Object);
+    NN_FIELD(Once, bool) = false;
+    NN_FIELD(time, Ref<Label>);
+    NN_FIELD(timestart, float) = 0;
+    NN_FIELD(IsTimerActive, bool) = true;
+    NN_FIELD(hinttext2, Object);
+    NN_FIELD(indicationl1, Object);
+    NN_FIELD(indicationl3, Object);
+    NN_FIELD(indicationl4, Object);
+    NN_FIELD(indicationl5, Object);
+    NN_FIELD(indicationl7, Object);
+    NN_FIELD(hintbutton, Object);
+    NN_FIELD(l4cutscenebaby, Object);
+    NN_FIELD(feeder, Object);
+    NN_FIELD(pausepanelend, Object);
 
     void awake() override;
     void start() override;
@@ -168,78 +169,7 @@ private:
 template <class D>
 void GameManager::describe(D& d) {
     using G = GameManager;
-    d.field("gameHasEnded", &G::gameHasEnded)
-        .field("restartDelay", &G::restartDelay)
-        .field("NightNumber", &G::NightNumber)
-        .field("PlayerPos", &G::PlayerPos)
-        .field("Player", &G::Player)
-        .field("LevelNumber", &G::LevelNumber)
-        .field("PLAYNEXTLEVEL", &G::PLAYNEXTLEVEL)
-        .field("OptionsInGame", &G::OptionsInGame)
-        .field("QuitButtonPanel", &G::QuitButtonPanel)
-        .field("GameEndedPanel", &G::GameEndedPanel)
-        .field("InGameQuitPanel", &G::InGameQuitPanel)
-        .field("OptionsButton", &G::OptionsButton)
-        .field("TimerObject", &G::TimerObject)
-        .field("Starttext", &G::Starttext)
-        .field("startPopup", &G::startPopup)
-        .field("GameUI", &G::GameUI)
-        .field("Level4Text", &G::Level4Text)
-        .field("StartText", &G::StartText)
-        .field("BGImage", &G::BGImage)
-        .field("LoadingCanvas", &G::LoadingCanvas)
-        .field("CoinsCollected", &G::CoinsCollected)
-        .field("BGMSound", &G::BGMSound)
-        .field("LevelCom", &G::LevelCom)
-        .field("FailSound", &G::FailSound)
-        .field("TimeOutttt", &G::TimeOutttt)
-        .field("Clicksss", &G::Clicksss)
-        .field("BreathingSound", &G::BreathingSound)
-        .field("cryloop", &G::cryloop)
-        .field("crysimple", &G::crysimple)
-        .field("laughloop", &G::laughloop)
-        .field("laughsimple", &G::laughsimple)
-        .field("shocksound", &G::shocksound)
-        .field("ShockedCartoon", &G::ShockedCartoon)
-        .field("Ballsound", &G::Ballsound)
-        .field("runningsound", &G::runningsound)
-        .field("utensilss", &G::utensilss)
-        .field("thunder", &G::thunder)
-        .field("water", &G::water)
-        .field("Knock", &G::Knock)
-        .field("BabyReact", &G::BabyReact)
-        .field("BabyMove", &G::BabyMove)
-        .field("Scream", &G::Scream)
-        .field("TimeComplete", &G::TimeComplete)
-        .field("FailLevel", &G::FailLevel)
-        .field("CarControls", &G::CarControls)
-        .field("CUT", &G::CUT)
-        .field("ResetButton", &G::ResetButton)
-        .field("GameBool", &G::GameBool)
-        .field("MinimapCheck", &G::MinimapCheck)
-        .field("MoverCheck", &G::MoverCheck)
-        .field("FadeImg", &G::FadeImg)
-        .field("Menu1", &G::Menu1)
-        .field("Nextt1", &G::Nextt1)
-        .field("REplay1", &G::REplay1)
-        .field("Menu2", &G::Menu2)
-        .field("Restart2", &G::Restart2)
-        .field("PlayerCam", &G::PlayerCam)
-        .field("PickButtonsprite", &G::PickButtonsprite)
-        .field("Once", &G::Once)
-        .field("time", &G::time)
-        .field("timestart", &G::timestart)
-        .field("IsTimerActive", &G::IsTimerActive)
-        .field("hinttext2", &G::hinttext2)
-        .field("indicationl1", &G::indicationl1)
-        .field("indicationl3", &G::indicationl3)
-        .field("indicationl4", &G::indicationl4)
-        .field("indicationl5", &G::indicationl5)
-        .field("indicationl7", &G::indicationl7)
-        .field("hintbutton", &G::hintbutton)
-        .field("l4cutscenebaby", &G::l4cutscenebaby)
-        .field("feeder", &G::feeder)
-        .field("pausepanelend", &G::pausepanelend);
+    describeFields<NnSelf>(d);
     d.op("feederonoff", &G::feederonoff)
         .op("TimeCheck", &G::TimeCheck)
         .op("PlayCut", &G::PlayCut)

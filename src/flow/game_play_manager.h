@@ -10,21 +10,22 @@ namespace nn::game {
 // grants the reward through the game manager.
 class GamePlayManager : public platform::Component, public platform::SingleInstance<GamePlayManager> {
 public:
+    NN_FIELDS(GamePlayManager);
     using Object = platform::ObjectRef;
 
     inline static GamePlayManager*& Instance = SingleInstance<GamePlayManager>::instance;
 
-    Object LevelFailedPopUp;
-    Object ConfirmationPopUp;
-    Object ConfirmationPopUpcontinue;
-    Object ConfirmationPopUpHints;
-    Object NoInternetConnectionPopUp;
-    Object youarerewardedpopup;
-    Object Player;
-    bool watchad = true;
-    Object NoAdAvailable;
+    NN_FIELD(LevelFailedPopUp, Object);
+    NN_FIELD(ConfirmationPopUp, Object);
+    NN_FIELD(ConfirmationPopUpcontinue, Object);
+    NN_FIELD(ConfirmationPopUpHints, Object);
+    NN_FIELD(NoInternetConnectionPopUp, Object);
+    NN_FIELD(youarerewardedpopup, Object);
+    NN_FIELD(Player, Object);
+    NN_FIELD(watchad, bool) = true;
+    NN_FIELD(NoAdAvailable, Object);
     // The failure panel's skip button: there is no night after the last one to skip to.
-    Object SkipLevelButton;
+    NN_FIELD(SkipLevelButton, Object);
 
     void start() override;
 
@@ -52,16 +53,7 @@ public:
     template <class D>
     static void describe(D& d) {
         using G = GamePlayManager;
-        d.field("LevelFailedPopUp", &G::LevelFailedPopUp)
-            .field("ConfirmationPopUp", &G::ConfirmationPopUp)
-            .field("ConfirmationPopUpcontinue", &G::ConfirmationPopUpcontinue)
-            .field("ConfirmationPopUpHints", &G::ConfirmationPopUpHints)
-            .field("NoInternetConnectionPopUp", &G::NoInternetConnectionPopUp)
-            .field("youarerewardedpopup", &G::youarerewardedpopup)
-            .field("Player", &G::Player)
-            .field("watchad", &G::watchad)
-            .field("NoAdAvailable", &G::NoAdAvailable)
-            .field("SkipLevelButton", &G::SkipLevelButton);
+        describeFields<NnSelf>(d);
         d.op("OnClickPlus", &G::OnClickPlus)
             .op("OnClickPluscontinue", &G::OnClickPluscontinue)
             .op("OnClickPlusHints", &G::OnClickPlusHints)

@@ -11,12 +11,13 @@ namespace nn::game {
 // for once: its panel names it and offers the menu (or quitting) instead of a bar that never ends.
 class LoadingScreen : public platform::Component {
 public:
-    platform::ObjectRef filling; // carries the bar's image
-    bool isOk = false;           // the interstitial has been asked for
-    platform::ObjectRef LoadingAD;
-    platform::ObjectRef Loading;
-    platform::ObjectRef LoadFailed;     // the panel shown when the scene cannot be loaded
-    platform::ObjectRef LoadFailedText; // carries the label that names it
+    NN_FIELDS(LoadingScreen);
+    NN_FIELD(filling, platform::ObjectRef); // carries the bar's image
+    NN_FIELD(isOk, bool) = false;           // the interstitial has been asked for
+    NN_FIELD(LoadingAD, platform::ObjectRef);
+    NN_FIELD(Loading, platform::ObjectRef);
+    NN_FIELD(LoadFailed, platform::ObjectRef);     // the panel shown when the scene cannot be loaded
+    NN_FIELD(LoadFailedText, platform::ObjectRef); // carries the label that names it
 
     void update() override;
     void BackToMenu();
@@ -24,14 +25,8 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        d.field("filling", &LoadingScreen::filling)
-            .field("isOk", &LoadingScreen::isOk)
-            .field("LoadingAD", &LoadingScreen::LoadingAD)
-            .field("Loading", &LoadingScreen::Loading)
-            .field("LoadFailed", &LoadingScreen::LoadFailed)
-            .field("LoadFailedText", &LoadingScreen::LoadFailedText)
-            .op("BackToMenu", &LoadingScreen::BackToMenu)
-            .op("QuitGame", &LoadingScreen::QuitGame);
+        describeFields<NnSelf>(d);
+        d.op("BackToMenu", &LoadingScreen::BackToMenu).op("QuitGame", &LoadingScreen::QuitGame);
     }
 
 private:

@@ -9,9 +9,10 @@ namespace nn::game {
 // is given back. Every time its object is switched on.
 class TurnViewTo : public platform::Component {
 public:
-    platform::ObjectRef target;
-    float seconds = 0.6f;
-    float hold = 0.8f;
+    NN_FIELDS(TurnViewTo);
+    NN_FIELD(target, platform::ObjectRef);
+    NN_FIELD(seconds, float) = 0.6f;
+    NN_FIELD(hold, float) = 0.8f;
 
     void onEnable() override;
     void onDisable() override;
@@ -19,9 +20,7 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        d.field("target", &TurnViewTo::target)
-            .field("seconds", &TurnViewTo::seconds)
-            .field("hold", &TurnViewTo::hold);
+        describeFields<NnSelf>(d);
     }
 
 private:

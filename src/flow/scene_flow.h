@@ -12,51 +12,51 @@ namespace nn::game {
 // Passes its scene through at once, to the next build position.
 class Tutorial : public platform::Component {
 public:
-    platform::ObjectRef skipbut; // carries a button
-    platform::CompRef<platform::SoundSource> Click;
+    NN_FIELDS(Tutorial);
+    NN_FIELD(skipbut, platform::ObjectRef); // carries a button
+    NN_FIELD(Click, platform::CompRef<platform::SoundSource>);
 
     void start() override;
     void SkipButton();
 
     template <class D>
     static void describe(D& d) {
-        d.field("skipbut", &Tutorial::skipbut)
-            .field("Click", &Tutorial::Click)
-            .op("SkipButton", &Tutorial::SkipButton);
+        describeFields<NnSelf>(d);
+        d.op("SkipButton", &Tutorial::SkipButton);
     }
 };
 
 // Names the level being played on the label called "GameLevel".
 class Level : public platform::Component {
 public:
-    int numcount = 1;
+    NN_FIELDS(Level);
+    NN_FIELD(numcount, int) = 1;
 
     void UpdateLevel();
 
     template <class D>
     static void describe(D& d) {
-        d.field("numcount", &Level::numcount).op("UpdateLevel", &Level::UpdateLevel);
+        describeFields<NnSelf>(d);
+        d.op("UpdateLevel", &Level::UpdateLevel);
     }
 };
 
 // The fifth night's pick-up points, re-armed one at a time from the first.
 class LevelFiveScript : public platform::Component, public platform::SingleInstance<LevelFiveScript> {
 public:
-    std::vector<platform::ObjectRef> Pickuppoints; // each carries a collider
-    std::vector<platform::ObjectRef> ParkObject;
-    std::vector<std::string> TaskText;
-    int Pointsnumber = 0;
+    NN_FIELDS(LevelFiveScript);
+    NN_FIELD(Pickuppoints, std::vector<platform::ObjectRef>); // each carries a collider
+    NN_FIELD(ParkObject, std::vector<platform::ObjectRef>);
+    NN_FIELD(TaskText, std::vector<std::string>);
+    NN_FIELD(Pointsnumber, int) = 0;
 
     void start() override;
     void ReplaySetting();
 
     template <class D>
     static void describe(D& d) {
-        d.field("Pickuppoints", &LevelFiveScript::Pickuppoints)
-            .field("ParkObject", &LevelFiveScript::ParkObject)
-            .field("TaskText", &LevelFiveScript::TaskText)
-            .field("Pointsnumber", &LevelFiveScript::Pointsnumber)
-            .op("ReplaySetting", &LevelFiveScript::ReplaySetting);
+        describeFields<NnSelf>(d);
+        d.op("ReplaySetting", &LevelFiveScript::ReplaySetting);
     }
 };
 

@@ -10,14 +10,15 @@ namespace nn::game {
 // A self-contained countdown that writes minutes:seconds into the label on its own object.
 class TimeCount : public platform::Component, public platform::SingleInstance<TimeCount> {
 public:
-    platform::CompRef<platform::Label> scoretext;
-    float timeRemaining = 0;
-    bool timerIsRunning = false;
-    platform::CompRef<GameManager> gameManager;
-    bool LevelCompleteBool = false;
-    bool LevelFail = false;
-    bool TimeOver = false;
-    bool TickSound = false;
+    NN_FIELDS(TimeCount);
+    NN_FIELD(scoretext, platform::CompRef<platform::Label>);
+    NN_FIELD(timeRemaining, float) = 0;
+    NN_FIELD(timerIsRunning, bool) = false;
+    NN_FIELD(gameManager, platform::CompRef<GameManager>);
+    NN_FIELD(LevelCompleteBool, bool) = false;
+    NN_FIELD(LevelFail, bool) = false;
+    NN_FIELD(TimeOver, bool) = false;
+    NN_FIELD(TickSound, bool) = false;
 
     void start() override;
     void update() override;
@@ -28,15 +29,8 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        d.field("scoretext", &TimeCount::scoretext)
-            .field("timeRemaining", &TimeCount::timeRemaining)
-            .field("timerIsRunning", &TimeCount::timerIsRunning)
-            .field("gameManager", &TimeCount::gameManager)
-            .field("LevelCompleteBool", &TimeCount::LevelCompleteBool)
-            .field("LevelFail", &TimeCount::LevelFail)
-            .field("TimeOver", &TimeCount::TimeOver)
-            .field("TickSound", &TimeCount::TickSound)
-            .op("timecheck", &TimeCount::timecheck);
+        describeFields<NnSelf>(d);
+        d.op("timecheck", &TimeCount::timecheck);
     }
 
 private:

@@ -11,11 +11,12 @@ namespace nn::game {
 // binds it there. A key another action had swaps places with the one it replaces, and the panel says so.
 class KeyRebinder : public platform::Component {
 public:
+    NN_FIELDS(KeyRebinder);
     // Two per action, in the bindings' order (Forward, Backward, Left, Right, Interact, Examine, Close).
-    std::vector<platform::CompRef<platform::Label>> keyLabels;
-    platform::CompRef<platform::Label> message;
-    std::string waitingText = "Press a key";
-    std::string emptyText = "-";
+    NN_FIELD(keyLabels, std::vector<platform::CompRef<platform::Label>>);
+    NN_FIELD(message, platform::CompRef<platform::Label>);
+    NN_FIELD(waitingText, std::string) = "Press a key";
+    NN_FIELD(emptyText, std::string) = "-";
 
     void update() override;
     void onEnable() override;
@@ -31,11 +32,8 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        d.field("keyLabels", &KeyRebinder::keyLabels)
-            .field("message", &KeyRebinder::message)
-            .field("waitingText", &KeyRebinder::waitingText)
-            .field("emptyText", &KeyRebinder::emptyText)
-            .op("Rebind", &KeyRebinder::Rebind)
+        describeFields<NnSelf>(d);
+        d.op("Rebind", &KeyRebinder::Rebind)
             .op("Cancel", &KeyRebinder::Cancel)
             .op("ResetKeys", &KeyRebinder::ResetKeys);
     }

@@ -12,29 +12,36 @@ namespace nn::game {
 // dialog, the privacy-policy panel, the two music tracks and the back key.
 class MainMenu : public platform::Component {
 public:
+    NN_FIELDS(MainMenu);
     using Object = platform::ObjectRef;
     using ButtonRef = platform::CompRef<platform::Button>;
     using Source = platform::CompRef<platform::SoundSource>;
 
-    Object ButtonPanel;
-    Object Starting;   // may be absent
-    Object QuitOption; // may be absent
-    Object Settings_Menu;
-    Object PolicyPanel;
-    Object MainMenuImage;
-    Object VibrateOn, VibrateOff;
-    Object SoundsOn, SoundsOff;
-    Object MusicOn, MusicOff;
-    bool IsMainMenu = false;
-    Source BGMSound;
-    Source BGM2;
-    Object NewButtonPanel;
-    Object ButtonPanel3;
-    std::vector<Object> greenbuttons;
-    Object NoLevelSelected;
-    ButtonRef Selectbutton, Select2;
-    ButtonRef Back1, Back2, Arrow12;
-    bool QuitAds = false;
+    NN_FIELD(ButtonPanel, Object);
+    NN_FIELD(Starting, Object);   // may be absent
+    NN_FIELD(QuitOption, Object); // may be absent
+    NN_FIELD(Settings_Menu, Object);
+    NN_FIELD(PolicyPanel, Object);
+    NN_FIELD(MainMenuImage, Object);
+    NN_FIELD(VibrateOn, Object);
+    NN_FIELD(VibrateOff, Object);
+    NN_FIELD(SoundsOn, Object);
+    NN_FIELD(SoundsOff, Object);
+    NN_FIELD(MusicOn, Object);
+    NN_FIELD(MusicOff, Object);
+    NN_FIELD(IsMainMenu, bool) = false;
+    NN_FIELD(BGMSound, Source);
+    NN_FIELD(BGM2, Source);
+    NN_FIELD(NewButtonPanel, Object);
+    NN_FIELD(ButtonPanel3, Object);
+    NN_FIELD(greenbuttons, std::vector<Object>);
+    NN_FIELD(NoLevelSelected, Object);
+    NN_FIELD(Selectbutton, ButtonRef);
+    NN_FIELD(Select2, ButtonRef);
+    NN_FIELD(Back1, ButtonRef);
+    NN_FIELD(Back2, ButtonRef);
+    NN_FIELD(Arrow12, ButtonRef);
+    NN_FIELD(QuitAds, bool) = false;
 
     void start() override;
     void update() override;
@@ -88,48 +95,24 @@ private:
 // Unlocks the level buttons from the stored progress mark.
 class MainMenuCanvas : public platform::Component {
 public:
-    std::vector<platform::CompRef<platform::Button>> lvlButtons;
-    std::vector<platform::ObjectRef> LockedImage;
+    NN_FIELDS(MainMenuCanvas);
+    NN_FIELD(lvlButtons, std::vector<platform::CompRef<platform::Button>>);
+    NN_FIELD(LockedImage, std::vector<platform::ObjectRef>);
 
     void start() override;
     void CustumUnlockLevel(int index);
 
     template <class D>
     static void describe(D& d) {
-        d.field("lvlButtons", &MainMenuCanvas::lvlButtons)
-            .field("LockedImage", &MainMenuCanvas::LockedImage)
-            .op("CustumUnlockLevel", &MainMenuCanvas::CustumUnlockLevel);
+        describeFields<NnSelf>(d);
+        d.op("CustumUnlockLevel", &MainMenuCanvas::CustumUnlockLevel);
     }
 };
 
 template <class D>
 void MainMenu::describe(D& d) {
     using M = MainMenu;
-    d.field("ButtonPanel", &M::ButtonPanel)
-        .field("Starting", &M::Starting)
-        .field("QuitOption", &M::QuitOption)
-        .field("Settings_Menu", &M::Settings_Menu)
-        .field("PolicyPanel", &M::PolicyPanel)
-        .field("MainMenuImage", &M::MainMenuImage)
-        .field("VibrateOn", &M::VibrateOn)
-        .field("VibrateOff", &M::VibrateOff)
-        .field("SoundsOn", &M::SoundsOn)
-        .field("SoundsOff", &M::SoundsOff)
-        .field("MusicOn", &M::MusicOn)
-        .field("MusicOff", &M::MusicOff)
-        .field("IsMainMenu", &M::IsMainMenu)
-        .field("BGMSound", &M::BGMSound)
-        .field("BGM2", &M::BGM2)
-        .field("NewButtonPanel", &M::NewButtonPanel)
-        .field("ButtonPanel3", &M::ButtonPanel3)
-        .field("greenbuttons", &M::greenbuttons)
-        .field("NoLevelSelected", &M::NoLevelSelected)
-        .field("Selectbutton", &M::Selectbutton)
-        .field("Select2", &M::Select2)
-        .field("Back1", &M::Back1)
-        .field("Back2", &M::Back2)
-        .field("Arrow12", &M::Arrow12)
-        .field("QuitAds", &M::QuitAds);
+    describeFields<NnSelf>(d);
     d.op("StartButton", &M::StartButton)
         .op("ArrowButton", &M::ArrowButton)
         .op("BackLevels", &M::BackLevels)

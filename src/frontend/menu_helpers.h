@@ -11,14 +11,16 @@ namespace nn::game {
 // Shows or hides one panel from a button: the popups of the menu that no controller owns.
 class PanelSwitch : public platform::Component {
 public:
-    platform::ObjectRef panel;
+    NN_FIELDS(PanelSwitch);
+    NN_FIELD(panel, platform::ObjectRef);
 
     void Show();
     void Hide();
 
     template <class D>
     static void describe(D& d) {
-        d.field("panel", &PanelSwitch::panel).op("Show", &PanelSwitch::Show).op("Hide", &PanelSwitch::Hide);
+        describeFields<NnSelf>(d);
+        d.op("Show", &PanelSwitch::Show).op("Hide", &PanelSwitch::Hide);
     }
 };
 
@@ -27,19 +29,18 @@ public:
 // play starts the night chosen: endingText (when given) stands in for text, "{night}" for the choice.
 class NightCaption : public platform::Component {
 public:
-    std::vector<platform::CompRef<platform::Label>> labels;
-    std::string text = "Night {night}";
-    std::string endingText;
+    NN_FIELDS(NightCaption);
+    NN_FIELD(labels, std::vector<platform::CompRef<platform::Label>>);
+    NN_FIELD(text, std::string) = "Night {night}";
+    NN_FIELD(endingText, std::string);
 
     void start() override;
     void Refresh();
 
     template <class D>
     static void describe(D& d) {
-        d.field("labels", &NightCaption::labels)
-            .field("text", &NightCaption::text)
-            .field("endingText", &NightCaption::endingText)
-            .op("Refresh", &NightCaption::Refresh);
+        describeFields<NnSelf>(d);
+        d.op("Refresh", &NightCaption::Refresh);
     }
 };
 

@@ -12,17 +12,32 @@ namespace nn::game {
 // window, captions and vibration. Every change takes effect at once and is saved at once.
 class OptionsMenu : public platform::Component {
 public:
+    NN_FIELDS(OptionsMenu);
     template <class T>
     using Ref = platform::CompRef<T>;
     using Slider = platform::Slider;
     using Toggle = platform::Toggle;
     using Label = platform::Label;
 
-    Ref<Slider> masterVolume, musicVolume, effectsVolume, brightness, fieldOfView, lookSensitivity;
-    Ref<Label> masterValue, musicValue, effectsValue, brightnessValue, fieldOfViewValue, lookSensitivityValue;
-    Ref<Toggle> invertY, captions, vibration, fullscreen, vsync;
+    NN_FIELD(masterVolume, Ref<Slider>);
+    NN_FIELD(musicVolume, Ref<Slider>);
+    NN_FIELD(effectsVolume, Ref<Slider>);
+    NN_FIELD(brightness, Ref<Slider>);
+    NN_FIELD(fieldOfView, Ref<Slider>);
+    NN_FIELD(lookSensitivity, Ref<Slider>);
+    NN_FIELD(masterValue, Ref<Label>);
+    NN_FIELD(musicValue, Ref<Label>);
+    NN_FIELD(effectsValue, Ref<Label>);
+    NN_FIELD(brightnessValue, Ref<Label>);
+    NN_FIELD(fieldOfViewValue, Ref<Label>);
+    NN_FIELD(lookSensitivityValue, Ref<Label>);
+    NN_FIELD(invertY, Ref<Toggle>);
+    NN_FIELD(captions, Ref<Toggle>);
+    NN_FIELD(vibration, Ref<Toggle>);
+    NN_FIELD(fullscreen, Ref<Toggle>);
+    NN_FIELD(vsync, Ref<Toggle>);
     // The time limits button's label: it says the choice in force.
-    Ref<Label> timeLimits;
+    NN_FIELD(timeLimits, Ref<Label>);
 
     void onEnable() override;
 
@@ -60,24 +75,7 @@ private:
 template <class D>
 void OptionsMenu::describe(D& d) {
     using O = OptionsMenu;
-    d.field("masterVolume", &O::masterVolume)
-        .field("musicVolume", &O::musicVolume)
-        .field("effectsVolume", &O::effectsVolume)
-        .field("brightness", &O::brightness)
-        .field("fieldOfView", &O::fieldOfView)
-        .field("lookSensitivity", &O::lookSensitivity)
-        .field("masterValue", &O::masterValue)
-        .field("musicValue", &O::musicValue)
-        .field("effectsValue", &O::effectsValue)
-        .field("brightnessValue", &O::brightnessValue)
-        .field("fieldOfViewValue", &O::fieldOfViewValue)
-        .field("lookSensitivityValue", &O::lookSensitivityValue)
-        .field("invertY", &O::invertY)
-        .field("captions", &O::captions)
-        .field("vibration", &O::vibration)
-        .field("fullscreen", &O::fullscreen)
-        .field("vsync", &O::vsync)
-        .field("timeLimits", &O::timeLimits);
+    describeFields<NnSelf>(d);
     d.op("Refresh", &O::Refresh)
         .op("NextTimeLimits", &O::NextTimeLimits)
         .op("SetMasterVolume", &O::SetMasterVolume)
@@ -97,11 +95,12 @@ void OptionsMenu::describe(D& d) {
 // barely visible. It opens by itself once, on the first run, when the panels it waits for are gone.
 class BrightnessCalibration : public platform::Component {
 public:
-    platform::ObjectRef panel;
-    platform::CompRef<platform::Slider> slider;
-    platform::CompRef<platform::Label> value;
-    bool firstRun = false;                    // opens by itself until the player has been through it
-    std::vector<platform::ObjectRef> waitFor; // the first-run panels that come before it
+    NN_FIELDS(BrightnessCalibration);
+    NN_FIELD(panel, platform::ObjectRef);
+    NN_FIELD(slider, platform::CompRef<platform::Slider>);
+    NN_FIELD(value, platform::CompRef<platform::Label>);
+    NN_FIELD(firstRun, bool) = false; // opens by itself until the player has been through it
+    NN_FIELD(waitFor, std::vector<platform::ObjectRef>); // the first-run panels that come before it
 
     void update() override;
 
@@ -112,14 +111,8 @@ public:
     template <class D>
     static void describe(D& d) {
         using B = BrightnessCalibration;
-        d.field("panel", &B::panel)
-            .field("slider", &B::slider)
-            .field("value", &B::value)
-            .field("firstRun", &B::firstRun)
-            .field("waitFor", &B::waitFor)
-            .op("Open", &B::Open)
-            .op("Done", &B::Done)
-            .op("SetBrightness", &B::SetBrightness);
+        describeFields<NnSelf>(d);
+        d.op("Open", &B::Open).op("Done", &B::Done).op("SetBrightness", &B::SetBrightness);
     }
 
 private:
@@ -130,13 +123,14 @@ private:
 // play the pause button, on a panel its way back. A button on no panel is passed over while a panel is up.
 class BackKeyNavigation : public platform::Component {
 public:
-    std::vector<platform::CompRef<platform::Button>> buttons;
+    NN_FIELDS(BackKeyNavigation);
+    NN_FIELD(buttons, std::vector<platform::CompRef<platform::Button>>);
 
     void update() override;
 
     template <class D>
     static void describe(D& d) {
-        d.field("buttons", &BackKeyNavigation::buttons);
+        describeFields<NnSelf>(d);
     }
 };
 

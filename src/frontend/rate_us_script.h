@@ -10,10 +10,12 @@ namespace nn::game {
 // player has not rated and the device is online.
 class RateUsScript : public platform::Component, public platform::SingleInstance<RateUsScript> {
 public:
-    platform::CompRef<platform::Image> blackTexture; // inside the popup, so closing it lets touches through
-    platform::ObjectRef rateUsPopUp;
-    bool isCounterBased = false;
-    int afterHowMuchIteration = 4;
+    NN_FIELDS(RateUsScript);
+    NN_FIELD(blackTexture,
+             platform::CompRef<platform::Image>); // inside the popup, so closing it lets touches through
+    NN_FIELD(rateUsPopUp, platform::ObjectRef);
+    NN_FIELD(isCounterBased, bool) = false;
+    NN_FIELD(afterHowMuchIteration, int) = 4;
     // Scene starts until the next prompt; 0 when the application starts, never stored.
     static int iterationCounter;
 
@@ -28,11 +30,8 @@ public:
     template <class D>
     static void describe(D& d) {
         using R = RateUsScript;
-        d.field("blackTexture", &R::blackTexture)
-            .field("rateUsPopUp", &R::rateUsPopUp)
-            .field("isCounterBased", &R::isCounterBased)
-            .field("afterHowMuchIteration", &R::afterHowMuchIteration)
-            .op("ShowRateUsPopUp", &R::ShowRateUsPopUp)
+        describeFields<NnSelf>(d);
+        d.op("ShowRateUsPopUp", &R::ShowRateUsPopUp)
             .op("HideRateUs", &R::HideRateUs)
             .op("rateUsButton", &R::rateUsButton)
             .op("WillRateUsLaterButton", &R::WillRateUsLaterButton);

@@ -9,8 +9,9 @@ namespace nn::game {
 // cabinet's animations set through setCabinetOpen / setCabinetClosed.
 class DemoCabinetScript : public platform::Component {
 public:
-    bool cabinetOpen = false;
-    platform::ObjectRef doorOpenerLeft;
+    NN_FIELDS(DemoCabinetScript);
+    NN_FIELD(cabinetOpen, bool) = false;
+    NN_FIELD(doorOpenerLeft, platform::ObjectRef);
 
     void openCabinet();
     void closeCabinet();
@@ -21,9 +22,8 @@ public:
     template <class D>
     static void describe(D& d) {
         using C = DemoCabinetScript;
-        d.field("cabinetOpen", &C::cabinetOpen)
-            .field("doorOpenerLeft", &C::doorOpenerLeft)
-            .op("openCabinet", &C::openCabinet)
+        describeFields<NnSelf>(d);
+        d.op("openCabinet", &C::openCabinet)
             .op("closeCabinet", &C::closeCabinet)
             .op("setCabinetOpen", &C::setCabinetOpen)
             .op("setCabinetClosed", &C::setCabinetClosed);
@@ -37,9 +37,10 @@ private:
 // The handle the player uses to open or close a DemoCabinetScript.
 class DemoCabinetInteractionScript : public KelInteractableActivateScript {
 public:
-    platform::ClipRef cabinetOpen;
-    platform::ClipRef cabinetClose;
-    platform::ObjectRef cabinet;
+    NN_FIELDS(DemoCabinetInteractionScript);
+    NN_FIELD(cabinetOpen, platform::ClipRef);
+    NN_FIELD(cabinetClose, platform::ClipRef);
+    NN_FIELD(cabinet, platform::ObjectRef);
 
     void awake() override;
     void activate() override;
@@ -48,11 +49,8 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        using H = DemoCabinetInteractionScript;
-        d.template inherit<KelInteractableActivateScript>()
-            .field("cabinetOpen", &H::cabinetOpen)
-            .field("cabinetClose", &H::cabinetClose)
-            .field("cabinet", &H::cabinet);
+        d.template inherit<KelInteractableActivateScript>();
+        describeFields<NnSelf>(d);
     }
 
 private:

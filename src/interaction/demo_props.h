@@ -14,22 +14,23 @@ namespace nn::game {
 // A double sliding door that opens while the player is near, once unlocked.
 class DemoSlidingDoorScript : public platform::Component {
 public:
+    NN_FIELDS(DemoSlidingDoorScript);
     enum class eDoorState { CLOSED, CLOSING, OPENING, OPEN };
 
-    platform::ObjectRef thePlayer;
-    platform::ObjectRef doorA;
-    platform::ObjectRef doorB;
-    platform::ObjectRef walkBlocker;
-    platform::Vec3 doorAOpenPosition{0};
-    platform::Vec3 doorAClosedPosition{0};
-    platform::Vec3 doorBOpenPosition{0};
-    platform::Vec3 doorBClosedPosition{0};
-    float doorMovementSpeed = 3.0f;
-    float doorAutoCloseTime = 3.0f;
-    float doorAutoCloseCountdown = 0;
-    float doorAutoCloseZoneRadius = 2.0f;
-    bool doAutoOpenClose = false;
-    bool doorLocked = true;
+    NN_FIELD(thePlayer, platform::ObjectRef);
+    NN_FIELD(doorA, platform::ObjectRef);
+    NN_FIELD(doorB, platform::ObjectRef);
+    NN_FIELD(walkBlocker, platform::ObjectRef);
+    NN_FIELD(doorAOpenPosition, platform::Vec3){0};
+    NN_FIELD(doorAClosedPosition, platform::Vec3){0};
+    NN_FIELD(doorBOpenPosition, platform::Vec3){0};
+    NN_FIELD(doorBClosedPosition, platform::Vec3){0};
+    NN_FIELD(doorMovementSpeed, float) = 3.0f;
+    NN_FIELD(doorAutoCloseTime, float) = 3.0f;
+    NN_FIELD(doorAutoCloseCountdown, float) = 0;
+    NN_FIELD(doorAutoCloseZoneRadius, float) = 2.0f;
+    NN_FIELD(doAutoOpenClose, bool) = false;
+    NN_FIELD(doorLocked, bool) = true;
     eDoorState currentDoorState = eDoorState::CLOSED;
 
     void awake() override;
@@ -40,21 +41,8 @@ public:
     template <class D>
     static void describe(D& d) {
         using S = DemoSlidingDoorScript;
-        d.field("thePlayer", &S::thePlayer)
-            .field("doorA", &S::doorA)
-            .field("doorB", &S::doorB)
-            .field("walkBlocker", &S::walkBlocker)
-            .field("doorAOpenPosition", &S::doorAOpenPosition)
-            .field("doorAClosedPosition", &S::doorAClosedPosition)
-            .field("doorBOpenPosition", &S::doorBOpenPosition)
-            .field("doorBClosedPosition", &S::doorBClosedPosition)
-            .field("doorMovementSpeed", &S::doorMovementSpeed)
-            .field("doorAutoCloseTime", &S::doorAutoCloseTime)
-            .field("doorAutoCloseCountdown", &S::doorAutoCloseCountdown)
-            .field("doorAutoCloseZoneRadius", &S::doorAutoCloseZoneRadius)
-            .field("doAutoOpenClose", &S::doAutoOpenClose)
-            .field("doorLocked", &S::doorLocked)
-            .enumField("currentDoorState", &S::currentDoorState, {"CLOSED", "CLOSING", "OPENING", "OPEN"})
+        describeFields<NnSelf>(d);
+        d.enumField("currentDoorState", &S::currentDoorState, {"CLOSED", "CLOSING", "OPENING", "OPEN"})
             .op("unlockTheDoor", &S::unlockTheDoor);
     }
 
@@ -68,16 +56,17 @@ private:
 // The key-card scanner beside a sliding door (its parent).
 class DemoDoorCardScannerScript : public KelInteractableActivateScript {
 public:
-    platform::Material lockedMaterial;
-    platform::Material errorMaterial;
-    platform::Material unlockedMaterial;
-    platform::ClipRef doorUnlockFailure;
-    platform::ClipRef doorUnlockSuccess;
-    platform::ObjectRef statusLight;
-    platform::CompRef<platform::Light> lightSource;
-    float errorLightTime = 0;
-    float errorLightBlinkInterval = 0.2f;
-    float doorOpenDelay = 0;
+    NN_FIELDS(DemoDoorCardScannerScript);
+    NN_FIELD(lockedMaterial, platform::Material);
+    NN_FIELD(errorMaterial, platform::Material);
+    NN_FIELD(unlockedMaterial, platform::Material);
+    NN_FIELD(doorUnlockFailure, platform::ClipRef);
+    NN_FIELD(doorUnlockSuccess, platform::ClipRef);
+    NN_FIELD(statusLight, platform::ObjectRef);
+    NN_FIELD(lightSource, platform::CompRef<platform::Light>);
+    NN_FIELD(errorLightTime, float) = 0;
+    NN_FIELD(errorLightBlinkInterval, float) = 0.2f;
+    NN_FIELD(doorOpenDelay, float) = 0;
 
     void awake() override;
     void start() override;
@@ -86,18 +75,8 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        using S = DemoDoorCardScannerScript;
-        d.template inherit<KelInteractableActivateScript>()
-            .field("lockedMaterial", &S::lockedMaterial)
-            .field("errorMaterial", &S::errorMaterial)
-            .field("unlockedMaterial", &S::unlockedMaterial)
-            .field("doorUnlockFailure", &S::doorUnlockFailure)
-            .field("doorUnlockSuccess", &S::doorUnlockSuccess)
-            .field("statusLight", &S::statusLight)
-            .field("lightSource", &S::lightSource)
-            .field("errorLightTime", &S::errorLightTime)
-            .field("errorLightBlinkInterval", &S::errorLightBlinkInterval)
-            .field("doorOpenDelay", &S::doorOpenDelay);
+        d.template inherit<KelInteractableActivateScript>();
+        describeFields<NnSelf>(d);
     }
 
 private:
@@ -109,27 +88,28 @@ private:
 // An idol on a pressure plate: taking it springs the trap (plate sinks, bars shut, sign rises, bars open).
 class DemoIdolPickupScript : public KelInteractablePickupScript {
 public:
-    platform::Material lightOn;
-    platform::Material lightOff;
-    platform::ClipRef stoneScrape;
-    platform::ClipRef trapStartSound;
-    platform::ClipRef trapReleaseSound;
-    platform::ObjectRef trapTriggerPlate;
-    platform::ObjectRef trapSign;
-    platform::ObjectRef trapLight;
-    platform::ObjectRef trapLightbulb;
-    platform::ObjectRef trapBars;
-    bool idolRemoved = false;
-    bool startTrap = false;
-    platform::Vec3 signPosition{0};
-    platform::Vec3 platePosition{0};
-    bool plateDoneMoving = false;
-    float barsDisableCounter = 2.5f;
-    bool trapStartSoundPlayed = false;
-    bool trapReleaseSoundPlayed = false;
-    bool releaseBars = false;
-    platform::Vec3 releasedBarsPosition{0};
-    platform::Vec3 barsLockedPosition{0};
+    NN_FIELDS(DemoIdolPickupScript);
+    NN_FIELD(lightOn, platform::Material);
+    NN_FIELD(lightOff, platform::Material);
+    NN_FIELD(stoneScrape, platform::ClipRef);
+    NN_FIELD(trapStartSound, platform::ClipRef);
+    NN_FIELD(trapReleaseSound, platform::ClipRef);
+    NN_FIELD(trapTriggerPlate, platform::ObjectRef);
+    NN_FIELD(trapSign, platform::ObjectRef);
+    NN_FIELD(trapLight, platform::ObjectRef);
+    NN_FIELD(trapLightbulb, platform::ObjectRef);
+    NN_FIELD(trapBars, platform::ObjectRef);
+    NN_FIELD(idolRemoved, bool) = false;
+    NN_FIELD(startTrap, bool) = false;
+    NN_FIELD(signPosition, platform::Vec3){0};
+    NN_FIELD(platePosition, platform::Vec3){0};
+    NN_FIELD(plateDoneMoving, bool) = false;
+    NN_FIELD(barsDisableCounter, float) = 2.5f;
+    NN_FIELD(trapStartSoundPlayed, bool) = false;
+    NN_FIELD(trapReleaseSoundPlayed, bool) = false;
+    NN_FIELD(releaseBars, bool) = false;
+    NN_FIELD(releasedBarsPosition, platform::Vec3){0};
+    NN_FIELD(barsLockedPosition, platform::Vec3){0};
 
     void awake() override;
     void update() override;
@@ -137,29 +117,8 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        using S = DemoIdolPickupScript;
-        d.template inherit<KelInteractablePickupScript>()
-            .field("lightOn", &S::lightOn)
-            .field("lightOff", &S::lightOff)
-            .field("stoneScrape", &S::stoneScrape)
-            .field("trapStartSound", &S::trapStartSound)
-            .field("trapReleaseSound", &S::trapReleaseSound)
-            .field("trapTriggerPlate", &S::trapTriggerPlate)
-            .field("trapSign", &S::trapSign)
-            .field("trapLight", &S::trapLight)
-            .field("trapLightbulb", &S::trapLightbulb)
-            .field("trapBars", &S::trapBars)
-            .field("idolRemoved", &S::idolRemoved)
-            .field("startTrap", &S::startTrap)
-            .field("signPosition", &S::signPosition)
-            .field("platePosition", &S::platePosition)
-            .field("plateDoneMoving", &S::plateDoneMoving)
-            .field("barsDisableCounter", &S::barsDisableCounter)
-            .field("trapStartSoundPlayed", &S::trapStartSoundPlayed)
-            .field("trapReleaseSoundPlayed", &S::trapReleaseSoundPlayed)
-            .field("releaseBars", &S::releaseBars)
-            .field("releasedBarsPosition", &S::releasedBarsPosition)
-            .field("barsLockedPosition", &S::barsLockedPosition);
+        d.template inherit<KelInteractablePickupScript>();
+        describeFields<NnSelf>(d);
     }
 
 private:
@@ -169,29 +128,32 @@ private:
 
 class DemoRadioSimpleScript : public KelInteractableActivateScript {
 public:
-    bool radioOn = false;
+    NN_FIELDS(DemoRadioSimpleScript);
+    NN_FIELD(radioOn, bool) = false;
 
     void activate() override;
 
     template <class D>
     static void describe(D& d) {
-        d.template inherit<KelInteractableActivateScript>().field("radioOn", &DemoRadioSimpleScript::radioOn);
+        d.template inherit<KelInteractableActivateScript>();
+        describeFields<NnSelf>(d);
     }
 };
 
 // A radio with a power knob, a switch click and flickering dial lights.
 class DemoRadioComplexScript : public KelInteractableActivateScript {
 public:
-    platform::ClipRef switchOn;
-    platform::ClipRef switchOff;
-    platform::Material radioIlluminated;
-    platform::Material radioRegular;
-    platform::ObjectRef switchSound;
-    bool radioOn = false;
-    std::vector<platform::CompRef<platform::Light>> radioLights;
-    float lightFlickerInterval = 1;
-    float lightFlickerCounter = 0;
-    platform::ObjectRef powerKnob;
+    NN_FIELDS(DemoRadioComplexScript);
+    NN_FIELD(switchOn, platform::ClipRef);
+    NN_FIELD(switchOff, platform::ClipRef);
+    NN_FIELD(radioIlluminated, platform::Material);
+    NN_FIELD(radioRegular, platform::Material);
+    NN_FIELD(switchSound, platform::ObjectRef);
+    NN_FIELD(radioOn, bool) = false;
+    NN_FIELD(radioLights, std::vector<platform::CompRef<platform::Light>>);
+    NN_FIELD(lightFlickerInterval, float) = 1;
+    NN_FIELD(lightFlickerCounter, float) = 0;
+    NN_FIELD(powerKnob, platform::ObjectRef);
     platform::Quat powerOffKnobRotation{1, 0, 0, 0};
     platform::Quat powerOnKnobRotation{1, 0, 0, 0};
 
@@ -201,18 +163,8 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        using S = DemoRadioComplexScript;
-        d.template inherit<KelInteractableActivateScript>()
-            .field("switchOn", &S::switchOn)
-            .field("switchOff", &S::switchOff)
-            .field("radioIlluminated", &S::radioIlluminated)
-            .field("radioRegular", &S::radioRegular)
-            .field("switchSound", &S::switchSound)
-            .field("radioOn", &S::radioOn)
-            .field("radioLights", &S::radioLights)
-            .field("lightFlickerInterval", &S::lightFlickerInterval)
-            .field("lightFlickerCounter", &S::lightFlickerCounter)
-            .field("powerKnob", &S::powerKnob);
+        d.template inherit<KelInteractableActivateScript>();
+        describeFields<NnSelf>(d);
     }
 
 private:
@@ -223,12 +175,13 @@ private:
 // A push-button light switch; the light stays on while the switch's parent plays its sound.
 class DemoSwitchActivationScript : public KelInteractableActivateScript {
 public:
-    platform::Material lightOnMaterial;
-    platform::Material lightOffMaterial;
-    platform::ObjectRef childSwitch;
-    bool buttonActionInProgress = false;
-    platform::ObjectRef demoSwitchLightBulb;
-    platform::ObjectRef demoSwitchLightSource;
+    NN_FIELDS(DemoSwitchActivationScript);
+    NN_FIELD(lightOnMaterial, platform::Material);
+    NN_FIELD(lightOffMaterial, platform::Material);
+    NN_FIELD(childSwitch, platform::ObjectRef);
+    NN_FIELD(buttonActionInProgress, bool) = false;
+    NN_FIELD(demoSwitchLightBulb, platform::ObjectRef);
+    NN_FIELD(demoSwitchLightSource, platform::ObjectRef);
 
     void awake() override;
     void update() override;
@@ -236,14 +189,8 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        using S = DemoSwitchActivationScript;
-        d.template inherit<KelInteractableActivateScript>()
-            .field("lightOnMaterial", &S::lightOnMaterial)
-            .field("lightOffMaterial", &S::lightOffMaterial)
-            .field("childSwitch", &S::childSwitch)
-            .field("buttonActionInProgress", &S::buttonActionInProgress)
-            .field("demoSwitchLightBulb", &S::demoSwitchLightBulb)
-            .field("demoSwitchLightSource", &S::demoSwitchLightSource);
+        d.template inherit<KelInteractableActivateScript>();
+        describeFields<NnSelf>(d);
     }
 
 private:
@@ -253,13 +200,14 @@ private:
 // The toilet's animator and cooldowns; its handle and seat drive it.
 class DemoToiletScript : public platform::Component {
 public:
-    bool seatUp = false;
-    bool canMoveSeat = true;
-    float seatCooldown = 0.5f;
-    float seatCountdown = 0;
-    bool canFlush = true;
-    float flushCooldown = 1.5f;
-    float reflushCountdown = 0;
+    NN_FIELDS(DemoToiletScript);
+    NN_FIELD(seatUp, bool) = false;
+    NN_FIELD(canMoveSeat, bool) = true;
+    NN_FIELD(seatCooldown, float) = 0.5f;
+    NN_FIELD(seatCountdown, float) = 0;
+    NN_FIELD(canFlush, bool) = true;
+    NN_FIELD(flushCooldown, float) = 1.5f;
+    NN_FIELD(reflushCountdown, float) = 0;
 
     void update() override;
     bool flushToilet();
@@ -270,14 +218,8 @@ public:
     template <class D>
     static void describe(D& d) {
         using S = DemoToiletScript;
-        d.field("seatUp", &S::seatUp)
-            .field("canMoveSeat", &S::canMoveSeat)
-            .field("seatCooldown", &S::seatCooldown)
-            .field("seatCountdown", &S::seatCountdown)
-            .field("canFlush", &S::canFlush)
-            .field("flushCooldown", &S::flushCooldown)
-            .field("reflushCountdown", &S::reflushCountdown)
-            .op("setSeatState", &S::setSeatState);
+        describeFields<NnSelf>(d);
+        d.op("setSeatState", &S::setSeatState);
     }
 
 private:
@@ -286,44 +228,44 @@ private:
 
 class DemoToiletFlushScript : public KelInteractableActivateScript {
 public:
-    platform::ObjectRef toiletRoot;
+    NN_FIELDS(DemoToiletFlushScript);
+    NN_FIELD(toiletRoot, platform::ObjectRef);
 
     void awake() override;
     void activate() override;
 
     template <class D>
     static void describe(D& d) {
-        d.template inherit<KelInteractableActivateScript>().field("toiletRoot",
-                                                                  &DemoToiletFlushScript::toiletRoot);
+        d.template inherit<KelInteractableActivateScript>();
+        describeFields<NnSelf>(d);
     }
 };
 
 class DemoToiletSeatScript : public KelInteractableActivateScript {
 public:
-    platform::ClipRef toiletSeatUp;
-    platform::ClipRef toiletSeatDown;
-    platform::ObjectRef toiletRoot;
+    NN_FIELDS(DemoToiletSeatScript);
+    NN_FIELD(toiletSeatUp, platform::ClipRef);
+    NN_FIELD(toiletSeatDown, platform::ClipRef);
+    NN_FIELD(toiletRoot, platform::ObjectRef);
 
     void awake() override;
     void activate() override;
 
     template <class D>
     static void describe(D& d) {
-        using S = DemoToiletSeatScript;
-        d.template inherit<KelInteractableActivateScript>()
-            .field("toiletSeatUp", &S::toiletSeatUp)
-            .field("toiletSeatDown", &S::toiletSeatDown)
-            .field("toiletRoot", &S::toiletRoot);
+        d.template inherit<KelInteractableActivateScript>();
+        describeFields<NnSelf>(d);
     }
 };
 
 // A spinning marker that sounds its alarm and goes once the special box rests in its volume.
 class DemoLevelBoxTriggerIndicator : public platform::Component {
 public:
-    platform::Vec3 myRotation{0};
-    bool destroyMe = false;
-    platform::ClipRef alarmSound;
-    platform::ObjectRef indicatorMesh;
+    NN_FIELDS(DemoLevelBoxTriggerIndicator);
+    NN_FIELD(myRotation, platform::Vec3){0};
+    NN_FIELD(destroyMe, bool) = false;
+    NN_FIELD(alarmSound, platform::ClipRef);
+    NN_FIELD(indicatorMesh, platform::ObjectRef);
 
     void start() override;
     void update() override;
@@ -332,11 +274,7 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        using S = DemoLevelBoxTriggerIndicator;
-        d.field("myRotation", &S::myRotation)
-            .field("destroyMe", &S::destroyMe)
-            .field("alarmSound", &S::alarmSound)
-            .field("indicatorMesh", &S::indicatorMesh);
+        describeFields<NnSelf>(d);
     }
 
 private:

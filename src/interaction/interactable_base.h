@@ -12,17 +12,18 @@ namespace nn::game {
 // be, the label shown while it is targeted, and the highlight overlay.
 class KelInteractableBaseScript : public platform::Component {
 public:
+    NN_FIELDS(KelInteractableBaseScript);
     enum class eInteractionType { STATIC, PICKUP, ACTIVATE, JOURNAL, AUDIODIARY, INVENTORY };
 
     eInteractionType interactionType = eInteractionType::STATIC;
-    bool canInteractWithWhileHoldingObject = true;
-    bool highlightOnMouseOver = true;
+    NN_FIELD(canInteractWithWhileHoldingObject, bool) = true;
+    NN_FIELD(highlightOnMouseOver, bool) = true;
     // A material resource by name; empty loads "ObjectHighlightMaterial".
-    std::string objectHighlightMaterial;
-    bool highlightMaterialSet = false;
-    bool hasBeenDiscovered = false;
-    float interactionDistance = 2.0f;
-    std::string interactionString = "<DEFAULT INTERACTION STRING>";
+    NN_FIELD(objectHighlightMaterial, std::string);
+    NN_FIELD(highlightMaterialSet, bool) = false;
+    NN_FIELD(hasBeenDiscovered, bool) = false;
+    NN_FIELD(interactionDistance, float) = 2.0f;
+    NN_FIELD(interactionString, std::string) = "<DEFAULT INTERACTION STRING>";
 
     // The creation step; subclasses run it first and then set their kind.
     ~KelInteractableBaseScript() override;
@@ -43,15 +44,9 @@ public:
     template <class D>
     static void describe(D& d) {
         using B = KelInteractableBaseScript;
+        describeFields<NnSelf>(d);
         d.enumField("interactionType", &B::interactionType,
-                    {"STATIC", "PICKUP", "ACTIVATE", "JOURNAL", "AUDIODIARY", "INVENTORY"})
-            .field("canInteractWithWhileHoldingObject", &B::canInteractWithWhileHoldingObject)
-            .field("highlightOnMouseOver", &B::highlightOnMouseOver)
-            .field("objectHighlightMaterial", &B::objectHighlightMaterial)
-            .field("highlightMaterialSet", &B::highlightMaterialSet)
-            .field("hasBeenDiscovered", &B::hasBeenDiscovered)
-            .field("interactionDistance", &B::interactionDistance)
-            .field("interactionString", &B::interactionString);
+                    {"STATIC", "PICKUP", "ACTIVATE", "JOURNAL", "AUDIODIARY", "INVENTORY"});
     }
 
 protected:

@@ -22,91 +22,92 @@ class KelInteractablePickupScript;
 // and puts back, uses props in place, collects items, and shows journals and audio diaries.
 class KelInteractionManagerScript : public platform::Component {
 public:
+    NN_FIELDS(KelInteractionManagerScript);
     using Vec2 = platform::Vec2;
     using Vec3 = platform::Vec3;
     using Object = platform::ObjectRef;
 
-    float examinationDeadzone = 0.1f;
-    float examineRotationSpeed = 5.8f;
-    bool reticleEnabled = true;
-    bool interactionTextEnabled = true;
-    std::string inactiveReticle = "dot";
-    std::string activeReticle = "dot_active";
-    std::vector<std::string> putbackLayerMask{"KelPutBackObjects"};
-    std::vector<std::string> interactionLayerMask{"Default", "Interactable", "KelPickupObjects"};
-    float interactionRange = 1.5f;
+    NN_FIELD(examinationDeadzone, float) = 0.1f;
+    NN_FIELD(examineRotationSpeed, float) = 5.8f;
+    NN_FIELD(reticleEnabled, bool) = true;
+    NN_FIELD(interactionTextEnabled, bool) = true;
+    NN_FIELD(inactiveReticle, std::string) = "dot";
+    NN_FIELD(activeReticle, std::string) = "dot_active";
+    NN_FIELD(putbackLayerMask, std::vector<std::string>){"KelPutBackObjects"};
+    NN_FIELD(interactionLayerMask, std::vector<std::string>){"Default", "Interactable", "KelPickupObjects"};
+    NN_FIELD(interactionRange, float) = 1.5f;
     // Forgiving aim: with the dot near a thing's centre (within this many degrees) and the centre within
     // aimReach of the eyes, the thing is targeted as if the dot were on it; the task's own item first.
-    float aimForgiveness = 0;
-    float aimReach = 2.3f;
-    Object interactionLabel;
-    Vec3 interactionLabelTargetScale{0};
-    Vec3 interactionLabelLargestScale{1};
-    Vec3 interactionLabelSmallestScale{0};
-    Object reticle;
-    Object journalCloseButton;
-    Object journalPreviousButton;
-    Object journalNextButton;
-    Object journalBackground;
-    Object journalPage;
+    NN_FIELD(aimForgiveness, float) = 0;
+    NN_FIELD(aimReach, float) = 2.3f;
+    NN_FIELD(interactionLabel, Object);
+    NN_FIELD(interactionLabelTargetScale, Vec3){0};
+    NN_FIELD(interactionLabelLargestScale, Vec3){1};
+    NN_FIELD(interactionLabelSmallestScale, Vec3){0};
+    NN_FIELD(reticle, Object);
+    NN_FIELD(journalCloseButton, Object);
+    NN_FIELD(journalPreviousButton, Object);
+    NN_FIELD(journalNextButton, Object);
+    NN_FIELD(journalBackground, Object);
+    NN_FIELD(journalPage, Object);
     // A page that names no picture is text, written on the page in ink, with its number and the keys.
-    Object journalText;
-    Object journalPageNumber;
-    Object journalKeys;
-    std::vector<std::string> currentJournalPages;
-    int currentJournalPageIndex = 0;
-    Object audioDiaryLabel;
-    Vec3 audioDiaryLabelTargetScale{1};
-    Vec3 audioDiaryLabelLargestScale{1.1f};
-    Vec3 audioDiaryLabelSmallestScale{0.9f};
-    bool playingAudioDiary = false;
-    Object currentAudioDiary;
-    bool fadingDiaryText = false;
-    platform::Color defaultDiaryColor{1, 1, 1, 1};
-    platform::Color diaryFadeColor{1, 1, 1, 0};
-    Object currentInteractableObject;
-    Object currentHeldObject;
-    Object currentPutbackObject;
-    Object interactionObjectPickupLocation;
-    Object interactionObjectExamineLocation;
-    Object interactionObjectTossLocation;
-    Object audioDiaryPlayer;
-    Object journalSFXPlayer;
-    bool examiningObject = false;
-    float zoomedFOV = 24.0f;
-    float unZoomedFOV = 60.0f;
-    bool cameraZoomedIn = false;
-    float cameraZoomChangeRate = 0.1f;
-    Vec2 zoomedMouseSensitivity{1.5f, 1.5f};
-    bool slowMouseOnInteractableObjectHighlight = true;
-    Vec2 highlightedMouseSensitivity{1.5f, 1.5f};
-    Vec2 startingMouseSensitivity{2, 2};
-    Vec2 targetMouseSensitivity{2, 2};
-    bool smoothMouseChange = false;
-    float smoothMouseChangeRate = 0.5f;
-    Object thePlayer;
-    bool mouseLookEnabled = true;
+    NN_FIELD(journalText, Object);
+    NN_FIELD(journalPageNumber, Object);
+    NN_FIELD(journalKeys, Object);
+    NN_FIELD(currentJournalPages, std::vector<std::string>);
+    NN_FIELD(currentJournalPageIndex, int) = 0;
+    NN_FIELD(audioDiaryLabel, Object);
+    NN_FIELD(audioDiaryLabelTargetScale, Vec3){1};
+    NN_FIELD(audioDiaryLabelLargestScale, Vec3){1.1f};
+    NN_FIELD(audioDiaryLabelSmallestScale, Vec3){0.9f};
+    NN_FIELD(playingAudioDiary, bool) = false;
+    NN_FIELD(currentAudioDiary, Object);
+    NN_FIELD(fadingDiaryText, bool) = false;
+    NN_FIELD(defaultDiaryColor, platform::Color){1, 1, 1, 1};
+    NN_FIELD(diaryFadeColor, platform::Color){1, 1, 1, 0};
+    NN_FIELD(currentInteractableObject, Object);
+    NN_FIELD(currentHeldObject, Object);
+    NN_FIELD(currentPutbackObject, Object);
+    NN_FIELD(interactionObjectPickupLocation, Object);
+    NN_FIELD(interactionObjectExamineLocation, Object);
+    NN_FIELD(interactionObjectTossLocation, Object);
+    NN_FIELD(audioDiaryPlayer, Object);
+    NN_FIELD(journalSFXPlayer, Object);
+    NN_FIELD(examiningObject, bool) = false;
+    NN_FIELD(zoomedFOV, float) = 24.0f;
+    NN_FIELD(unZoomedFOV, float) = 60.0f;
+    NN_FIELD(cameraZoomedIn, bool) = false;
+    NN_FIELD(cameraZoomChangeRate, float) = 0.1f;
+    NN_FIELD(zoomedMouseSensitivity, Vec2){1.5f, 1.5f};
+    NN_FIELD(slowMouseOnInteractableObjectHighlight, bool) = true;
+    NN_FIELD(highlightedMouseSensitivity, Vec2){1.5f, 1.5f};
+    NN_FIELD(startingMouseSensitivity, Vec2){2, 2};
+    NN_FIELD(targetMouseSensitivity, Vec2){2, 2};
+    NN_FIELD(smoothMouseChange, bool) = false;
+    NN_FIELD(smoothMouseChangeRate, float) = 0.5f;
+    NN_FIELD(thePlayer, Object);
+    NN_FIELD(mouseLookEnabled, bool) = true;
     platform::Quat lastObjectHeldRotation{1, 0, 0, 0};
-    float tossImpulseFactor = 2.5f;
-    platform::ClipRef journalOpen;
-    platform::ClipRef journalClose;
-    platform::ClipRef journalPageTurn;
-    Object currentJournal;
-    bool showMouseControlHints = true;
-    std::string mouseHintPickUpText = "Pick Up";
-    std::string mouseHintPutBackText = "Put Back";
-    std::string mouseHintExamineText = "Examine";
-    std::string mouseHintDropText = "Drop";
-    std::string mouseHintZoomText = "Zoom In";
-    std::string mouseHintActivateText = "Activate";
-    std::string mouseHintJournalText = "Read";
-    Object mouseLMBHelperIcon;
-    Object mouseLMBHelperText;
-    Object mouseRMBHelperIcon;
-    Object mouseRMBHelperText;
-    float fadeAmountPerTenthSecond = 0.1f;
-    bool fadingDiaryAudio = false;
-    float fadeCounter = 0;
+    NN_FIELD(tossImpulseFactor, float) = 2.5f;
+    NN_FIELD(journalOpen, platform::ClipRef);
+    NN_FIELD(journalClose, platform::ClipRef);
+    NN_FIELD(journalPageTurn, platform::ClipRef);
+    NN_FIELD(currentJournal, Object);
+    NN_FIELD(showMouseControlHints, bool) = true;
+    NN_FIELD(mouseHintPickUpText, std::string) = "Pick Up";
+    NN_FIELD(mouseHintPutBackText, std::string) = "Put Back";
+    NN_FIELD(mouseHintExamineText, std::string) = "Examine";
+    NN_FIELD(mouseHintDropText, std::string) = "Drop";
+    NN_FIELD(mouseHintZoomText, std::string) = "Zoom In";
+    NN_FIELD(mouseHintActivateText, std::string) = "Activate";
+    NN_FIELD(mouseHintJournalText, std::string) = "Read";
+    NN_FIELD(mouseLMBHelperIcon, Object);
+    NN_FIELD(mouseLMBHelperText, Object);
+    NN_FIELD(mouseRMBHelperIcon, Object);
+    NN_FIELD(mouseRMBHelperText, Object);
+    NN_FIELD(fadeAmountPerTenthSecond, float) = 0.1f;
+    NN_FIELD(fadingDiaryAudio, bool) = false;
+    NN_FIELD(fadeCounter, float) = 0;
 
     void start() override;
     void update() override;
@@ -181,84 +182,8 @@ private:
 template <class D>
 void KelInteractionManagerScript::describe(D& d) {
     using M = KelInteractionManagerScript;
-    d.field("examinationDeadzone", &M::examinationDeadzone)
-        .field("examineRotationSpeed", &M::examineRotationSpeed)
-        .field("reticleEnabled", &M::reticleEnabled)
-        .field("interactionTextEnabled", &M::interactionTextEnabled)
-        .field("inactiveReticle", &M::inactiveReticle)
-        .field("activeReticle", &M::activeReticle)
-        .field("putbackLayerMask", &M::putbackLayerMask)
-        .field("interactionLayerMask", &M::interactionLayerMask)
-        .field("interactionRange", &M::interactionRange)
-        .field("aimForgiveness", &M::aimForgiveness)
-        .field("aimReach", &M::aimReach)
-        .field("interactionLabel", &M::interactionLabel)
-        .field("interactionLabelTargetScale", &M::interactionLabelTargetScale)
-        .field("interactionLabelLargestScale", &M::interactionLabelLargestScale)
-        .field("interactionLabelSmallestScale", &M::interactionLabelSmallestScale)
-        .field("reticle", &M::reticle)
-        .field("journalCloseButton", &M::journalCloseButton)
-        .field("journalPreviousButton", &M::journalPreviousButton)
-        .field("journalNextButton", &M::journalNextButton)
-        .field("journalBackground", &M::journalBackground)
-        .field("journalPage", &M::journalPage)
-        .field("journalText", &M::journalText)
-        .field("journalPageNumber", &M::journalPageNumber)
-        .field("journalKeys", &M::journalKeys)
-        .field("currentJournalPages", &M::currentJournalPages)
-        .field("currentJournalPageIndex", &M::currentJournalPageIndex)
-        .field("audioDiaryLabel", &M::audioDiaryLabel)
-        .field("audioDiaryLabelTargetScale", &M::audioDiaryLabelTargetScale)
-        .field("audioDiaryLabelLargestScale", &M::audioDiaryLabelLargestScale)
-        .field("audioDiaryLabelSmallestScale", &M::audioDiaryLabelSmallestScale)
-        .field("playingAudioDiary", &M::playingAudioDiary)
-        .field("currentAudioDiary", &M::currentAudioDiary)
-        .field("fadingDiaryText", &M::fadingDiaryText)
-        .field("defaultDiaryColor", &M::defaultDiaryColor)
-        .field("diaryFadeColor", &M::diaryFadeColor)
-        .field("currentInteractableObject", &M::currentInteractableObject)
-        .field("currentHeldObject", &M::currentHeldObject)
-        .field("currentPutbackObject", &M::currentPutbackObject)
-        .field("interactionObjectPickupLocation", &M::interactionObjectPickupLocation)
-        .field("interactionObjectExamineLocation", &M::interactionObjectExamineLocation)
-        .field("interactionObjectTossLocation", &M::interactionObjectTossLocation)
-        .field("audioDiaryPlayer", &M::audioDiaryPlayer)
-        .field("journalSFXPlayer", &M::journalSFXPlayer)
-        .field("examiningObject", &M::examiningObject)
-        .field("zoomedFOV", &M::zoomedFOV)
-        .field("unZoomedFOV", &M::unZoomedFOV)
-        .field("cameraZoomedIn", &M::cameraZoomedIn)
-        .field("cameraZoomChangeRate", &M::cameraZoomChangeRate)
-        .field("zoomedMouseSensitivity", &M::zoomedMouseSensitivity)
-        .field("slowMouseOnInteractableObjectHighlight", &M::slowMouseOnInteractableObjectHighlight)
-        .field("highlightedMouseSensitivity", &M::highlightedMouseSensitivity)
-        .field("startingMouseSensitivity", &M::startingMouseSensitivity)
-        .field("targetMouseSensitivity", &M::targetMouseSensitivity)
-        .field("smoothMouseChange", &M::smoothMouseChange)
-        .field("smoothMouseChangeRate", &M::smoothMouseChangeRate)
-        .field("thePlayer", &M::thePlayer)
-        .field("mouseLookEnabled", &M::mouseLookEnabled)
-        .field("tossImpulseFactor", &M::tossImpulseFactor)
-        .field("journalOpen", &M::journalOpen)
-        .field("journalClose", &M::journalClose)
-        .field("journalPageTurn", &M::journalPageTurn)
-        .field("currentJournal", &M::currentJournal)
-        .field("showMouseControlHints", &M::showMouseControlHints)
-        .field("mouseHintPickUpText", &M::mouseHintPickUpText)
-        .field("mouseHintPutBackText", &M::mouseHintPutBackText)
-        .field("mouseHintExamineText", &M::mouseHintExamineText)
-        .field("mouseHintDropText", &M::mouseHintDropText)
-        .field("mouseHintZoomText", &M::mouseHintZoomText)
-        .field("mouseHintActivateText", &M::mouseHintActivateText)
-        .field("mouseHintJournalText", &M::mouseHintJournalText)
-        .field("mouseLMBHelperIcon", &M::mouseLMBHelperIcon)
-        .field("mouseLMBHelperText", &M::mouseLMBHelperText)
-        .field("mouseRMBHelperIcon", &M::mouseRMBHelperIcon)
-        .field("mouseRMBHelperText", &M::mouseRMBHelperText)
-        .field("fadeAmountPerTenthSecond", &M::fadeAmountPerTenthSecond)
-        .field("fadingDiaryAudio", &M::fadingDiaryAudio)
-        .field("fadeCounter", &M::fadeCounter)
-        .op("nextJournalPage", &M::nextJournalPage)
+    describeFields<NnSelf>(d);
+    d.op("nextJournalPage", &M::nextJournalPage)
         .op("previousJournalPage", &M::previousJournalPage)
         .op("closeJournal", &M::closeJournal)
         .op("hideAudioDiaryTitle", &M::hideAudioDiaryTitle);

@@ -12,8 +12,9 @@ enum class eInventoryItems { KEYCARD, Ghora, Car, Ball, Shampoo, Soap };
 // One counter per item kind, for the life of the scene.
 class KelInventoryManagerScript : public platform::Component {
 public:
-    int inventoryItemCount = 6;
-    std::vector<int> theInventory;
+    NN_FIELDS(KelInventoryManagerScript);
+    NN_FIELD(inventoryItemCount, int) = 6;
+    NN_FIELD(theInventory, std::vector<int>);
 
     void awake() override;
     int hasInventoryItem(eInventoryItems itemToCheck) const;
@@ -22,8 +23,7 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        d.field("inventoryItemCount", &KelInventoryManagerScript::inventoryItemCount)
-            .field("theInventory", &KelInventoryManagerScript::theInventory);
+        describeFields<NnSelf>(d);
     }
 
 private:
@@ -34,11 +34,12 @@ private:
 // and is removed once its pick-up sound has played.
 class KelInteractableInventoryItemScript : public KelInteractableBaseScript {
 public:
+    NN_FIELDS(KelInteractableInventoryItemScript);
     eInventoryItems inventoryItemType = eInventoryItems::KEYCARD;
-    int inventoryQuantity = 1;
-    bool enableSounds = true;
-    platform::ClipRef inventoryGetSound;
-    bool hasBeenConsumed = false;
+    NN_FIELD(inventoryQuantity, int) = 1;
+    NN_FIELD(enableSounds, bool) = true;
+    NN_FIELD(inventoryGetSound, platform::ClipRef);
+    NN_FIELD(hasBeenConsumed, bool) = false;
 
     void awake() override;
     void update() override;
@@ -56,13 +57,10 @@ public:
     template <class D>
     static void describe(D& d) {
         using I = KelInteractableInventoryItemScript;
-        d.template inherit<KelInteractableBaseScript>()
-            .enumField("inventoryItemType", &I::inventoryItemType,
-                       {"KEYCARD", "Ghora", "Car", "Ball", "Shampoo", "Soap"})
-            .field("inventoryQuantity", &I::inventoryQuantity)
-            .field("enableSounds", &I::enableSounds)
-            .field("inventoryGetSound", &I::inventoryGetSound)
-            .field("hasBeenConsumed", &I::hasBeenConsumed);
+        d.template inherit<KelInteractableBaseScript>();
+        describeFields<NnSelf>(d);
+        d.enumField("inventoryItemType", &I::inventoryItemType,
+                    {"KEYCARD", "Ghora", "Car", "Ball", "Shampoo", "Soap"});
     }
 
 private:

@@ -11,8 +11,9 @@ namespace nn::game {
 // Pages the player reads full-screen.
 class KelInteractableJournalScript : public KelInteractableBaseScript {
 public:
-    std::string postReadInteractionString;
-    std::vector<std::string> journalPages;
+    NN_FIELDS(KelInteractableJournalScript);
+    NN_FIELD(postReadInteractionString, std::string);
+    NN_FIELD(journalPages, std::vector<std::string>);
 
     void awake() override;
     void activateJournal();
@@ -20,22 +21,22 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        d.template inherit<KelInteractableBaseScript>()
-            .field("postReadInteractionString", &KelInteractableJournalScript::postReadInteractionString)
-            .field("journalPages", &KelInteractableJournalScript::journalPages);
+        d.template inherit<KelInteractableBaseScript>();
+        describeFields<NnSelf>(d);
     }
 };
 
 // A recording that starts the first time the player looks at it.
 class KelInteractableAudioDiaryScript : public KelInteractableBaseScript {
 public:
-    std::string audioDiaryTitle = "DEFAULT DIARY TITLE";
-    platform::ClipRef audioDiaryClip;
-    std::string postPlaybackInteractionString;
+    NN_FIELDS(KelInteractableAudioDiaryScript);
+    NN_FIELD(audioDiaryTitle, std::string) = "DEFAULT DIARY TITLE";
+    NN_FIELD(audioDiaryClip, platform::ClipRef);
+    NN_FIELD(postPlaybackInteractionString, std::string);
     // What the recording says, shown as its caption while it plays.
-    std::string audioDiaryCaption;
-    bool hasBeenPlayed = false;
-    platform::ObjectRef interactionManager;
+    NN_FIELD(audioDiaryCaption, std::string);
+    NN_FIELD(hasBeenPlayed, bool) = false;
+    NN_FIELD(interactionManager, platform::ObjectRef);
 
     void awake() override;
     void start() override;
@@ -44,14 +45,8 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        using A = KelInteractableAudioDiaryScript;
-        d.template inherit<KelInteractableBaseScript>()
-            .field("audioDiaryTitle", &A::audioDiaryTitle)
-            .field("audioDiaryClip", &A::audioDiaryClip)
-            .field("postPlaybackInteractionString", &A::postPlaybackInteractionString)
-            .field("audioDiaryCaption", &A::audioDiaryCaption)
-            .field("hasBeenPlayed", &A::hasBeenPlayed)
-            .field("interactionManager", &A::interactionManager);
+        d.template inherit<KelInteractableBaseScript>();
+        describeFields<NnSelf>(d);
     }
 };
 

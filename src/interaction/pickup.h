@@ -14,35 +14,36 @@ namespace nn::game {
 class KelInteractablePickupScript : public KelInteractableBaseScript,
                                     public platform::SingleInstance<KelInteractablePickupScript> {
 public:
+    NN_FIELDS(KelInteractablePickupScript);
     enum class eRotationType { FREE, HORIZONTAL, VERTICAL, NONE };
 
-    std::string putBackString = "<DEFAULT PUT BACK STRING>";
-    std::string postExaminationInteractionString;
-    bool autoGeneratePutBackObject = false;
-    float examinationOffsetUp = 0;
-    float examinationOffsetForward = 0;
-    platform::Vec3 pickupRotationOffset{0};
-    float tossStrength = 1.0f;
-    float tossOffsetUp = 0.1f;
-    float tossOffsetForward = 0.1f;
+    NN_FIELD(putBackString, std::string) = "<DEFAULT PUT BACK STRING>";
+    NN_FIELD(postExaminationInteractionString, std::string);
+    NN_FIELD(autoGeneratePutBackObject, bool) = false;
+    NN_FIELD(examinationOffsetUp, float) = 0;
+    NN_FIELD(examinationOffsetForward, float) = 0;
+    NN_FIELD(pickupRotationOffset, platform::Vec3){0};
+    NN_FIELD(tossStrength, float) = 1.0f;
+    NN_FIELD(tossOffsetUp, float) = 0.1f;
+    NN_FIELD(tossOffsetForward, float) = 0.1f;
     eRotationType rotationLockType = eRotationType::FREE;
-    bool enableSounds = true;
-    std::vector<platform::ClipRef> pickupSounds;
-    std::vector<platform::ClipRef> putBackSounds;
-    std::vector<platform::ClipRef> impactSounds;
-    float impactSoundCountdown = 1.0f;
-    float minImpactSoundVolume = 0.5f;
-    bool playImpactSounds = false;
-    bool beingPutBack = false;
-    bool pickedUp = false;
-    bool PlacedBack = false;
-    platform::ObjectRef MeshObj;
-    platform::ObjectRef DummyBaby;
-    platform::ObjectRef Dummy4;
-    platform::ObjectRef Dummy5;
-    platform::ObjectRef Dummy6;
-    platform::ObjectRef dummy9;
-    platform::ObjectRef dummy9m;
+    NN_FIELD(enableSounds, bool) = true;
+    NN_FIELD(pickupSounds, std::vector<platform::ClipRef>);
+    NN_FIELD(putBackSounds, std::vector<platform::ClipRef>);
+    NN_FIELD(impactSounds, std::vector<platform::ClipRef>);
+    NN_FIELD(impactSoundCountdown, float) = 1.0f;
+    NN_FIELD(minImpactSoundVolume, float) = 0.5f;
+    NN_FIELD(playImpactSounds, bool) = false;
+    NN_FIELD(beingPutBack, bool) = false;
+    NN_FIELD(pickedUp, bool) = false;
+    NN_FIELD(PlacedBack, bool) = false;
+    NN_FIELD(MeshObj, platform::ObjectRef);
+    NN_FIELD(DummyBaby, platform::ObjectRef);
+    NN_FIELD(Dummy4, platform::ObjectRef);
+    NN_FIELD(Dummy5, platform::ObjectRef);
+    NN_FIELD(Dummy6, platform::ObjectRef);
+    NN_FIELD(dummy9, platform::ObjectRef);
+    NN_FIELD(dummy9m, platform::ObjectRef);
 
     void awake() override;
     void update() override;
@@ -54,34 +55,9 @@ public:
     template <class D>
     static void describe(D& d) {
         using P = KelInteractablePickupScript;
-        d.template inherit<KelInteractableBaseScript>()
-            .field("putBackString", &P::putBackString)
-            .field("postExaminationInteractionString", &P::postExaminationInteractionString)
-            .field("autoGeneratePutBackObject", &P::autoGeneratePutBackObject)
-            .field("examinationOffsetUp", &P::examinationOffsetUp)
-            .field("examinationOffsetForward", &P::examinationOffsetForward)
-            .field("pickupRotationOffset", &P::pickupRotationOffset)
-            .field("tossStrength", &P::tossStrength)
-            .field("tossOffsetUp", &P::tossOffsetUp)
-            .field("tossOffsetForward", &P::tossOffsetForward)
-            .enumField("rotationLockType", &P::rotationLockType, {"FREE", "HORIZONTAL", "VERTICAL", "NONE"})
-            .field("enableSounds", &P::enableSounds)
-            .field("pickupSounds", &P::pickupSounds)
-            .field("putBackSounds", &P::putBackSounds)
-            .field("impactSounds", &P::impactSounds)
-            .field("impactSoundCountdown", &P::impactSoundCountdown)
-            .field("minImpactSoundVolume", &P::minImpactSoundVolume)
-            .field("playImpactSounds", &P::playImpactSounds)
-            .field("beingPutBack", &P::beingPutBack)
-            .field("pickedUp", &P::pickedUp)
-            .field("PlacedBack", &P::PlacedBack)
-            .field("MeshObj", &P::MeshObj)
-            .field("DummyBaby", &P::DummyBaby)
-            .field("Dummy4", &P::Dummy4)
-            .field("Dummy5", &P::Dummy5)
-            .field("Dummy6", &P::Dummy6)
-            .field("dummy9", &P::dummy9)
-            .field("dummy9m", &P::dummy9m);
+        d.template inherit<KelInteractableBaseScript>();
+        describeFields<NnSelf>(d);
+        d.enumField("rotationLockType", &P::rotationLockType, {"FREE", "HORIZONTAL", "VERTICAL", "NONE"});
     }
 
 private:
@@ -93,8 +69,9 @@ private:
 // A place where one pickup may be set down.
 class KelPutBackScript : public platform::Component {
 public:
-    platform::ObjectRef myPickupObject;
-    int pickupObjectID = 0;
+    NN_FIELDS(KelPutBackScript);
+    NN_FIELD(myPickupObject, platform::ObjectRef);
+    NN_FIELD(pickupObjectID, int) = 0;
 
     ~KelPutBackScript() override;
     void awake() override;
@@ -107,9 +84,8 @@ public:
 
     template <class D>
     static void describe(D& d) {
-        d.field("myPickupObject", &KelPutBackScript::myPickupObject)
-            .field("pickupObjectID", &KelPutBackScript::pickupObjectID)
-            .op("setPickupObjectID", &KelPutBackScript::setPickupObjectID);
+        describeFields<NnSelf>(d);
+        d.op("setPickupObjectID", &KelPutBackScript::setPickupObjectID);
     }
 };
 
