@@ -23,6 +23,11 @@ void L2Second::onTriggerEnter(SceneObject& other) {
     startSequence(NextLvl());
 }
 
+void L2Second::onTriggerExit(SceneObject& other) {
+    // The reminder belongs to the place: carried away, it would stay over the rest of the night.
+    if (other.compareTag("Feed")) clearPrompt(*this);
+}
+
 platform::Sequence L2Second::NextLvl() {
     clearPrompt(*this);
     co_await wait(1);

@@ -5,8 +5,8 @@
 
 namespace nn::game {
 
-// Night 2, step 2: a feeding place. Any feeder there writes a prompt; only the feeder itself, at the
-// place named "L22", feeds the baby and ends the night.
+// Night 2, step 2: a feeding place. Any feeder there writes a prompt, gone when it leaves; only the
+// feeder itself, at the place named "L22", feeds the baby and ends the night.
 class L2Second : public platform::Component {
 public:
     NN_FIELDS(L2Second);
@@ -14,6 +14,7 @@ public:
     NN_FIELD(Cut, platform::ObjectRef);
 
     void onTriggerEnter(platform::SceneObject& other) override;
+    void onTriggerExit(platform::SceneObject& other) override;
 
     platform::Sequence NextLvl();
 

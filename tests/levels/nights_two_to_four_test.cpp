@@ -59,24 +59,27 @@ protected:
     GameManager* gm = nullptr;
 };
 
-TEST_F(Nights, NightTwoFeedsOnlyWithTheFeederAtThePlaceNamedL22) {
+TEST_F(Nights, NightTwoFeedsOnlyWithTheFeederAtThePlaceNamedL22AndRemindsOnlyThere) {
     start(1);
     world.at("Player")->setPosition(world.at("Levels/Night 2/Kitchen way")->position() - Vec3(0, 1, 0));
     world.frames(3);
     ASSERT_TRUE(active("Levels/Night 2/L22"));
     EXPECT_TRUE(active("Levels/Night 2/High chair/Watching baby"));
 
-    // The right feeder at the wrong place, and a wrong one at the right place: a reminder only.
+    // The feeder taken out of the fridge says nothing: the objective line already says what to do.
     SceneObject* feeder = world.at("House/Kitchen/Fridge/Feeder");
-    feeder->setPosition(world.at("Levels/Night 2/Fridge front")->position());
     feeder->get<platform::Collider>()->isTrigger = true;
+    feeder->setPosition(feeder->position() + Vec3(0, 0.2f, -0.6f));
     world.frames(3);
-    EXPECT_EQ(prompt(), "Feed the baby");
-    world.at("Canvas/HUD/LockedText")->get<platform::Label>()->text.clear();
-    carried("Bottle", "Feed", world.at("Levels/Night 2/L22")->position());
+    EXPECT_EQ(prompt(), "");
+    // A wrong one at the right place reminds, and the reminder goes with it.
+    SceneObject* bottle = carried("Bottle", "Feed", world.at("Levels/Night 2/L22")->position());
     EXPECT_EQ(prompt(), "Feed the baby");
     EXPECT_TRUE(world.at("Levels/Night 2/L22")->get<platform::BoxCollider>()->enabled());
     EXPECT_TRUE(playing(gm->cryloop));
+    bottle->setPosition(bottle->position() + Vec3(0, 0, 3));
+    world.frames(3);
+    EXPECT_EQ(prompt(), "");
 
     feeder->setPosition(world.at("Levels/Night 2/L22")->position());
     world.frames(3);
