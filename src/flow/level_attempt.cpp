@@ -254,6 +254,8 @@ void LevelAttempt::apply() {
     show(gm_.GameUI, acts);
     show(gm_.CarControls, acts);
     show(gm_.OptionsButton, pauseButtonShows());
+    // The night's title belongs to its start: once the player plays, it would only stand over the house.
+    if (acts && gm_.NightNumber) gm_.NightNumber->text.clear();
     // At once, not on the next frame: a body walking on could re-enter a closing volume.
     if (gm_.Player) {
         if (auto* body = gm_.Player->get<platform::FirstPersonController>()) body->movementEnabled = acts;

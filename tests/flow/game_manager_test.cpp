@@ -70,9 +70,7 @@ TEST_F(GameplayTest, FirstNightShowsTheCutThenTheCaptionThenHandsOverAtSevenSeco
     EXPECT_TRUE(active("Canvas/Controls"));
     EXPECT_TRUE(world.at("Canvas/PauseButton")->get<Button>()->usable);
     EXPECT_EQ(world.engine().audio().listenerVolume(), 1);
-    EXPECT_EQ(text("Canvas/NightNumber"), "Night 1");
-    world.tick(1.0);
-    EXPECT_EQ(text("Canvas/NightNumber"), "");
+    EXPECT_EQ(text("Canvas/NightNumber"), "") << "the title goes as play starts";
 }
 
 TEST_F(GameplayTest, LaterNightsSkipTheCut) {
@@ -83,9 +81,9 @@ TEST_F(GameplayTest, LaterNightsSkipTheCut) {
     EXPECT_EQ(text("Canvas/StartPopup/Text"), gm->Starttext[5]);
     world.tick(2.95);
     EXPECT_FALSE(active("Levels/Night 6"));
+    EXPECT_EQ(text("Canvas/NightNumber"), "Night 6");
     world.tick(0.1);
     EXPECT_TRUE(active("Levels/Night 6"));
-    world.tick(1.0);
     EXPECT_EQ(text("Canvas/NightNumber"), "");
     // Only the current night's group is ever switched on.
     for (int i = 1; i <= 9; ++i)
