@@ -46,6 +46,15 @@ void setText(const platform::ObjectRef& o, const std::string& text) {
     if (auto* label = o->get<platform::Label>()) label->text = text;
 }
 
+// A control's icon shows only beside its words: whatever hides the words (a popup over them) hides the
+// icon too, or it reads as a key cap with nothing on it.
+void iconFollowsWords(const platform::ObjectRef& icon, const platform::ObjectRef& words) {
+    if (!icon || !words) return;
+    auto* image = icon->get<platform::Image>();
+    auto* label = words->get<platform::Label>();
+    if (image && label && image->enabled() != label->enabled()) image->setEnabled(label->enabled());
+}
+
 void pickButtonPulse(bool on) {
     GameManager* gm = GameManager::instance;
     if (!gm || !gm->PickButtonsprite) return;
@@ -728,6 +737,8 @@ void KelInteractionManagerScript::update() {
         interactionLabel->setLocalScale(
             lerp(interactionLabel->localScale(), interactionLabelTargetScale, 0.25f));
     diaryStep(dt);
+    iconFollowsWords(mouseLMBHelperIcon, mouseLMBHelperText);
+    iconFollowsWords(mouseRMBHelperIcon, mouseRMBHelperText);
     if (smoothMouseChange) {
         if (auto* c = controller()) {
             c->lookSensitivityX += (targetMouseSensitivity.x - c->lookSensitivityX) * smoothMouseChangeRate;

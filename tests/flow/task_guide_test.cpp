@@ -180,14 +180,19 @@ TEST_F(TheWay, NoPromptIsDrawnOverTheStartPopup) {
     startNight(2);
     auto* prompt = at("Canvas/HUD/LockedText")->get<platform::Label>();
     auto* aim = at("KelInteractionManager/UI/InteractionTextLabel/Text")->get<platform::Label>();
+    // The zoom control's icon and its words, shown in play: the icon goes with its words, never alone.
+    auto* icon = at("KelInteractionManager/UI/MouseRMBHelperIcon")->get<platform::Image>();
+    ASSERT_TRUE(active("KelInteractionManager/UI/MouseRMBHelperIcon"));
     steps::announce("A word");
     world.frames(2);
     EXPECT_FALSE(prompt->enabled());
     EXPECT_FALSE(aim->enabled());
+    EXPECT_FALSE(icon->enabled());
     steps::hidePopup();
     world.frames(2);
     EXPECT_TRUE(prompt->enabled());
     EXPECT_TRUE(aim->enabled());
+    EXPECT_TRUE(icon->enabled());
 }
 
 // Every task a night's own script expects has its way, on that night, and every way leads somewhere.
