@@ -38,6 +38,17 @@ std::string withoutDash(const std::string& task) {
     return task.substr(i);
 }
 
+std::string withoutStop(std::string s) {
+    while (!s.empty() && (s.back() == '.' || s.back() == ' '))
+        s.pop_back();
+    return s;
+}
+
+std::string lowerFirst(std::string s) {
+    if (!s.empty() && s[0] >= 'A' && s[0] <= 'Z') s[0] = static_cast<char>(s[0] - 'A' + 'a');
+    return s;
+}
+
 float horizontalDistance(Vec3 a, Vec3 b) {
     return std::hypot(a.x - b.x, a.z - b.z);
 }
@@ -65,6 +76,26 @@ std::string TaskGuide::objectiveFor(const std::string& task) const {
     return s && !s->objective.empty() ? s->objective : withoutDash(task);
 }
 
+const char* TaskGuide::floorOf(Vec3 p) const {
+    return p.y > upperFloorHeight ? "upstairs" : "downstairs";
+}
+
+std::string TaskGuide::whereFor(const Step& step) const {
+    const SceneObject* to = goal(step);
+    return to ? whereOf(step, *to) : std::string();
+}
+
+std::string TaskGuide::whereOf(const Step& step, const SceneObject& to) const {
+    const bool item = &to != step.place.get();
+    const Vec3 p = to.position();
+    std::string where = floorOf(p);
+    if (const Room* room = roomAt(p)) where += " " + lowerFirst(room->name);
+    const std::string& spot = item ? step.itemSpot : step.placeSpot;
+    if (!spot.empty()) where += ", " + spot;
+    if (item && !step.itemName.empty()) where = step.itemName + ": " + where;
+    return where;
+}
+
 const SceneObject* TaskGuide::goal(const Step& step) const {
     if (step.item && !step.item->pendingDestroy()) {
         if (!carrying::inHands(*step.item)) return step.item.get();
@@ -84,7 +115,6 @@ void TaskGuide::update() {
     if (task != task_) {
         task_ = task;
         step_ = stepFor(task);
-        if (objective) objective->text = objectiveFor(task);
         // A task written again after a pause in between (a repeated step) is not news.
         if (!task.empty() && task != announced_) {
             announced_ = task;
@@ -103,6 +133,14 @@ void TaskGuide::update() {
     for (const auto& p : prompts)
         if (platform::Label* label = p.get(); label && label->enabled() == popupUp)
             label->setEnabled(!popupUp);
+
+    if (objective) {
+        // What to do, and under it where: the way's words follow the item into the hands.
+        std::string line = objectiveFor(task);
+        if (step_)
+            if (std::string where = whereFor(*step_); !where.empty()) line = withoutStop(line) + "\n" + where;
+        if (objective->text != line) objective->text = line;
+    }
 
     for (const Step& s : steps) {
         if (!s.indication) continue;

@@ -32,6 +32,12 @@ public:
         Object place;
         // A light over the place, on while the task is the current one (and its item is carried).
         Object indication;
+        // The words for where things are, after the room and floor the way finds them in: what the item
+        // is called ("the feeder"), where it lies ("in the fridge") and where the place is ("in the
+        // high chair"). Any may be empty.
+        std::string itemName;
+        std::string itemSpot;
+        std::string placeSpot;
 
         template <class D>
         static void describe(D& d) {
@@ -40,7 +46,10 @@ public:
                 .field("objective", &Step::objective)
                 .field("item", &Step::item)
                 .field("place", &Step::place)
-                .field("indication", &Step::indication);
+                .field("indication", &Step::indication)
+                .field("itemName", &Step::itemName)
+                .field("itemSpot", &Step::itemSpot)
+                .field("placeSpot", &Step::placeSpot);
         }
     };
 
@@ -100,6 +109,11 @@ public:
     // The objective line's words for a task line: its own objective, or the line without its dash.
     std::string objectiveFor(const std::string& task) const;
     const Step* stepFor(const std::string& task) const;
+    // Where the step leads now, in a player's words: "the feeder: downstairs kitchen, in the fridge".
+    std::string whereFor(const Step& step) const;
+    std::string whereOf(const Step& step, const platform::SceneObject& to) const;
+    // Which floor a point is on, as the objective says it: "upstairs" or "downstairs".
+    const char* floorOf(platform::Vec3 p) const;
     // Where the step leads now: its item until that is carried, then its place.
     const platform::SceneObject* goal(const Step& step) const;
     const Room* roomAt(platform::Vec3 p) const;

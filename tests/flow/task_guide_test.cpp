@@ -13,6 +13,7 @@
 #include "flow/task_guide.h"
 #include "levels/level_steps.h"
 #include "levels/night_fixture.h"
+#include "support/named_case.h"
 
 namespace nn::game {
 namespace {
@@ -53,11 +54,13 @@ TEST_F(TheWay, TheObjectiveLineKeepsTheTaskAndTheBannerAnnouncesEachNewOne) {
     EXPECT_EQ(objective(), "");
     world.tick(3.1);
     EXPECT_EQ(task(), "- Feed the baby from the feeder in the fridge");
-    EXPECT_EQ(objective(), "Feed the baby from the feeder") << "what to do; the hint says where";
+    EXPECT_EQ(objective(), "Feed the baby from the feeder\nthe feeder: downstairs kitchen, in the fridge")
+        << "what to do, and where";
     EXPECT_EQ(banner(), "Feed the baby from the feeder in the fridge");
     world.tick(guide().bannerSeconds + 0.2);
     EXPECT_EQ(banner(), "") << "the banner goes";
-    EXPECT_EQ(objective(), "Feed the baby from the feeder") << "the objective stays";
+    EXPECT_EQ(objective(), "Feed the baby from the feeder\nthe feeder: downstairs kitchen, in the fridge")
+        << "the objective stays";
 
     // The feeding announces the nap on the popup: the banner waits until the popup has gone.
     bringFeederTo("Levels/Night 1/Feeding");
@@ -67,7 +70,9 @@ TEST_F(TheWay, TheObjectiveLineKeepsTheTaskAndTheBannerAnnouncesEachNewOne) {
     world.tick(1.2);
     EXPECT_EQ(popup(), "");
     EXPECT_EQ(banner(), "Take the baby to the room on first floor for a nap.");
-    EXPECT_EQ(objective(), "Take the baby to the room on first floor for a nap.");
+    EXPECT_EQ(objective(),
+              "Take the baby to the room on first floor for a nap\nthe baby: downstairs living room, "
+              "in the bouncer");
 }
 
 // Steps that change the task with no popup of their own still announce it.
@@ -88,7 +93,8 @@ TEST_F(TheWay, AStepWithoutAPopupAnnouncesItsTask) {
         standIn(c.volume);
         world.tick(c.after);
         EXPECT_EQ(banner(), c.announced);
-        EXPECT_EQ(objective(), c.announced);
+        const std::string what = c.announced;
+        EXPECT_EQ(objective().substr(0, objective().find('\n')), what.substr(0, what.size() - 1));
         world.load(0);
     }
 }
@@ -218,6 +224,96 @@ TEST_F(TheWay, EveryTaskOfEveryNightHasItsWay) {
         EXPECT_GT(tasks, 0) << night;
     }
     GameManager::currentLevel = 1;
+}
+
+// Every step of every night says where its place is, on which floor and in which room, and where its
+// item lies while it is still to be fetched.
+struct WhereCase {
+    int night;
+    const char* task;
+    const char* item; // the floor and room of the item, or empty for a step without one
+    const char* place;
+};
+const WhereCase kWhere[] = {
+    {1, "- Feed the baby from the feeder in the fridge", "downstairs kitchen", "downstairs living room"},
+    {1, "- Take the baby to the room on first floor for a nap.", "downstairs living room",
+     "upstairs nap room"},
+    {1, "-Take some rest on sofa downstairs.", "", "downstairs living room"},
+    {2, "- Feed the baby from the feeder in the fridge.", "downstairs kitchen", "downstairs kitchen"},
+    {3, "- Take the baby to the washroom tub to change diaper.", "upstairs nap room", "upstairs washroom"},
+    {3, "- Change baby's diaper by putting on the new one.", "", "upstairs changing room"},
+    {3, "- Catch the diaper and change baby's diaper.", "upstairs landing", "upstairs washroom"},
+    {4, "- Take the baby to the play room on the ground floor.", "upstairs nap room", "downstairs play room"},
+    {4, "- Find the baby's toy car.", "", "downstairs play room"},
+    {4, "- Find the baby's horse.", "", "downstairs play room"},
+    {4, "- Find the baby's ball.", "", "upstairs landing"},
+    {4, "- Go to the baby in the room below.", "", "downstairs play room"},
+    {5, "- Change baby's clothes in the room upstairs.", "upstairs nap room", "upstairs changing room"},
+    {5, "- Grab the baby's clothes from the cupboard.", "", "upstairs changing room"},
+    {5, "Pacify the baby. Bring the feeder.", "downstairs kitchen", "upstairs changing room"},
+    {5, "- Pacify the baby. Bring the feeder.", "downstairs kitchen", "upstairs changing room"},
+    {6, "- Bring baby in the room downstairs and feed him.", "upstairs nap room", "downstairs living room"},
+    {6, "- Bring the baby's feeder from the kitchen.", "", "downstairs kitchen"},
+    {6, "- Find the key to get out.", "", "downstairs kitchen"},
+    {6, "- Take the feeder to the baby.", "downstairs kitchen", "downstairs living room"},
+    {7, "- Take the baby to the washroom tub for a bath.", "upstairs nap room", "upstairs washroom"},
+    {7, "- Bring the shampoo and soap", "", "upstairs washroom"},
+    {7, "- Grab the soap.", "", "upstairs washroom"},
+    {7, "- Give baby a bath.", "", "upstairs washroom"},
+    {8, "- Feed the baby from the feeder on the kitchen island", "downstairs kitchen",
+     "downstairs living room"},
+    {8, "- Take the baby to the room on first floor for a nap.", "downstairs living room",
+     "upstairs nap room"},
+    {8, "-Take some rest on sofa downstairs.", "", "downstairs living room"},
+    {9, "- Take the baby to the room downstairs for change.", "upstairs nap room", "downstairs study"},
+    {9, "- Find the key to the room, then find the baby.", "", "downstairs study"},
+    {9, "- Find the baby.", "", "downstairs play room"},
+    {9, "- Take the baby to the bath tub.", "downstairs play room", "upstairs washroom"},
+    {9, "- Take the baby's feeder to room upstairs.", "downstairs kitchen", "upstairs nap room"},
+};
+
+class TheWayEachNight : public TheWay, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TheWayEachNight, EveryStepSaysWhereItsThingsAre) {
+    const int night = GetParam();
+    startNight(night);
+    const TaskGuide& g = guide();
+    std::size_t rows = 0, checked = 0;
+    for (const WhereCase& c : kWhere)
+        rows += c.night == night;
+    for (const TaskGuide::Step& s : g.steps) {
+        if (s.level != night - 1) continue;
+        SCOPED_TRACE(s.task);
+        const WhereCase* c = nullptr;
+        for (const WhereCase& k : kWhere)
+            if (k.night == night && s.task == k.task) c = &k;
+        ASSERT_NE(c, nullptr) << "a step with no row";
+        ++checked;
+        ASSERT_TRUE(s.place);
+        EXPECT_FALSE(s.placeSpot.empty());
+        EXPECT_EQ(g.whereOf(s, *s.place), std::string(c->place) + ", " + s.placeSpot);
+        if (!*c->item) {
+            EXPECT_FALSE(s.item);
+            continue;
+        }
+        ASSERT_TRUE(s.item);
+        EXPECT_EQ(g.whereOf(s, *s.item), s.itemName + ": " + c->item + ", " + s.itemSpot);
+    }
+    EXPECT_EQ(checked, rows) << "a row with no step";
+}
+
+INSTANTIATE_TEST_SUITE_P(Nights, TheWayEachNight, ::testing::Range(1, 10),
+                         nn::testing::caseName.by([](int night) { return "Night" + std::to_string(night); }));
+
+// Night 2 in play: the objective line says where the feeder is, then, feeder in hand, where the baby is.
+TEST_F(TheWay, TheObjectiveLineFollowsTheFeederToTheBaby) {
+    startNight(2);
+    world.tick(3.5);
+    ASSERT_EQ(task(), "- Feed the baby from the feeder in the fridge.");
+    EXPECT_EQ(objective(), "Feed the baby from the feeder\nthe feeder: downstairs kitchen, in the fridge");
+    carry(*at("House/Kitchen/Fridge/Feeder"), {94.0f, 1.0f, 159.0f});
+    world.frames(2);
+    EXPECT_EQ(objective(), "Feed the baby from the feeder\ndownstairs kitchen, the baby in the high chair");
 }
 
 } // namespace
