@@ -236,3 +236,65 @@ TEST(BannerLayout, EveryPanelLiesBelowTheBanner) {
 
 } // namespace
 } // namespace nn::game
+
+namespace nn::game {
+namespace {
+
+// One button lit at a time on the real time-out panel: the keys' focus, or the one under the mouse.
+class OneLit : public ::testing::Test {
+protected:
+    void SetUp() override {
+        world.useGameScenes();
+        world.settings.brightnessCalibrated = true;
+        GameManager::currentLevel = 1;
+        world.load(3);
+        world.tick(4);
+    }
+    platform::Vec2 middleOf(const std::string& path) {
+        for (const platform::UiNode& n : platform::layoutUi(world.engine(), kWindow))
+            if (n.object == world.at(path)) return {n.box.center().x, kWindow.y - n.box.center().y};
+        ADD_FAILURE() << "no " << path;
+        return {0, 0};
+    }
+    void mouseTo(const std::string& path) {
+        ui.pointer(world.engine(),
+                   {platform::UiPointerEvent::Kind::Move, platform::UiPointerEvent::kMouse, middleOf(path)},
+                   kWindow);
+    }
+    // What the renderer lights: the focused button and the one under the mouse.
+    std::set<std::string> lit() {
+        std::set<std::string> out;
+        if (ui.focused()) out.insert(ui.focused()->path());
+        if (ui.hover().present) {
+            if (SceneObject* t =
+                    ui.targetAt(platform::layoutUi(world.engine(), kWindow), ui.hover().position))
+                out.insert(t->path());
+        }
+        return out;
+    }
+    testing::TestWorld world;
+    platform::UiInteraction ui;
+};
+
+TEST_F(OneLit, TheTimeOutPanelLightsOneButton) {
+    using Lit = std::set<std::string>;
+    // The mouse rests where the panel's Menu button comes up; the player last used the keys.
+    world.at("Canvas/LevelFailed")->setActive(true);
+    mouseTo("Canvas/LevelFailed/Menu2");
+    world.at("Canvas/LevelFailed")->setActive(false);
+    ui.navigate(world.engine(), platform::UiNav::Show, kWindow);
+    world.at("Canvas/LevelFailed")->setActive(true);
+    ui.navigate(world.engine(), platform::UiNav::Show, kWindow);
+    EXPECT_EQ(lit(), Lit{"Canvas/LevelFailed/MoreTime"});
+
+    // The mouse moved onto a button takes the focus; a key takes it back from the mouse.
+    mouseTo("Canvas/LevelFailed/Menu2");
+    EXPECT_EQ(lit(), Lit{"Canvas/LevelFailed/Menu2"});
+    ui.navigate(world.engine(), platform::UiNav::Down, kWindow);
+    EXPECT_EQ(lit(), Lit{"Canvas/LevelFailed/SkipNight"});
+    ui.navigate(world.engine(), platform::UiNav::Up, kWindow);
+    EXPECT_EQ(lit(), Lit{"Canvas/LevelFailed/Menu2"}) << "the walk goes on from where the mouse left it";
+}
+
+} // namespace
+} // namespace nn::game

@@ -146,7 +146,10 @@ bool UiInteraction::pointer(Engine& engine, const UiPointerEvent& event, Vec2 wi
         return true;
     }
     case UiPointerEvent::Kind::Move: {
-        if (it == held_.end()) return false;
+        if (it == held_.end()) {
+            if (event.id == UiPointerEvent::kMouse && focus_) followHover(engine, windowSize);
+            return false;
+        }
         Held& h = it->second;
         if (h.role == Role::Look) look_ += p - h.last;
         h.last = p;
@@ -209,7 +212,19 @@ OnScreenInput UiInteraction::takeOnScreenInput(const Engine& engine) {
     return in;
 }
 
+void UiInteraction::followHover(Engine& engine, Vec2 windowSize) {
+    std::vector<UiNode> nodes = layoutUi(engine, windowSize);
+    SceneObject* under = targetAt(nodes, hover_.position);
+    if (!under || under == focus_.get()) return;
+    focus_ = ObjectRef(under);
+    if (const UiNode* n = nodeOf(nodes, under)) focusAt_ = n->box.center();
+    if (!panels_.empty()) panels_.back().second = focus_;
+    walkingColumn_ = false;
+}
+
 void UiInteraction::navigate(Engine& engine, UiNav nav, Vec2 windowSize) {
+    // A key takes over from the mouse: the button under a pointer that has not moved since is not lit.
+    if (nav != UiNav::Show) hover_.present = false;
     std::vector<UiNode> nodes = layoutUi(engine, windowSize);
     std::unordered_map<const SceneObject*, std::size_t> order;
     for (std::size_t i = 0; i < nodes.size(); ++i)
@@ -263,6 +278,8 @@ void UiInteraction::navigate(Engine& engine, UiNav nav, Vec2 windowSize) {
             if (panels_.size() >= kDeepest) panels_.erase(panels_.begin());
             panels_.emplace_back(ObjectRef(topPanel), ObjectRef());
             fresh = true;
+            // A panel new under a resting pointer lights its focused button alone.
+            hover_.present = false;
         }
     }
     bool settled = false;

@@ -49,6 +49,8 @@ struct OnScreenInput {
 // Pointer presses, focus and the on-screen controls. A press lands on the topmost element under it:
 // a button or toggle (or a child of one) takes it and is pressed when the pointer is released inside
 // it; an unusable one swallows it; a visible image blocks what lies behind it; labels let it through.
+// One button is lit at a time: once the keys have given a focus, the mouse moving onto a button takes
+// the focus there, and a key (or a new panel under a resting pointer) puts out the hover.
 class UiInteraction {
 public:
     // Returns whether the UI took the event (a press on a button, a control or an image); a press on
@@ -84,6 +86,7 @@ private:
         Vec2 last{0, 0};
     };
     void updateStick(const Held& h, const std::vector<UiNode>& nodes);
+    void followHover(Engine& engine, Vec2 windowSize);
     void slide(const Held& h, const std::vector<UiNode>& nodes);
     Vec2 stickMove_{0, 0};
     std::map<std::int64_t, Held> held_;
