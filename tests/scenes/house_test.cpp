@@ -157,6 +157,8 @@ TEST_F(HouseTest, EveryHingedDoorFillsItsOpeningAndSwingsClearOfIt) {
     ASSERT_GE(hinges.size(), 8u);
     for (SceneObject* hinge : hinges) {
         const std::string door = hinge->parent()->name();
+        // The game holds this one open; it is not the player's to use (below).
+        if (door == "Up door Unused") continue;
         SCOPED_TRACE(door);
         SceneObject* leaf = hinge->child("Leaf");
         SceneObject* handle = hinge->child("Handle");
@@ -193,6 +195,25 @@ TEST_F(HouseTest, EveryHingedDoorFillsItsOpeningAndSwingsClearOfIt) {
         }
         hinge->setLocalEulerAngles({0, 0, 0});
         world.frames(1);
+    }
+}
+
+// The nap room's door as the game holds it open (world yaw 90): its leaf lies against the landing wall,
+// clear of the doorway and of the room's side, and it offers nothing to press.
+TEST_F(HouseTest, TheNapRoomDoorHeldOpenLiesAgainstTheWall) {
+    SceneObject* door = at("House/Upstairs/Up door Unused");
+    door->setEulerAngles({0, 90, 0});
+    world.frames(1);
+    const SceneObject* leaf = door->child("Hinge")->child("Leaf");
+    EXPECT_EQ(leaf->get<nn::game::KelInteractableBaseScript>(), nullptr);
+    for (float up : {0.15f, 1.05f, 1.95f}) {
+        SCOPED_TRACE(up);
+        // Through the doorway, from the landing into the room.
+        EXPECT_EQ(nameOf(cast({85.05f, kUpperFloor + up, 164.6f}, {0, 0, -1}, 1.2f)), "(nothing)");
+        // Along the wall on the room's side, where a leaf standing into the room met the player.
+        EXPECT_EQ(nameOf(cast({83.6f, kUpperFloor + up, 163.75f}, {1, 0, 0}, 1.8f)), "(nothing)");
+        // On the landing's side it is there, flat on the wall.
+        EXPECT_EQ(nameOf(cast({84.15f, kUpperFloor + up, 164.6f}, {0, 0, -1}, 1.0f)), "Leaf");
     }
 }
 
