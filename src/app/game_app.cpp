@@ -195,7 +195,7 @@ bool GameApp::start(std::string* error) {
     m.ads->watchCover([e = m.engine.get()](bool covers) { e->setSuspended(covers); });
     if (!o.soundCapture.empty()) {
         game::registerSoundRecipes(m.recipes);
-        fs::path cache = o.dataDir.empty() ? resolveCacheDir() : m.paths.dataDir / "cache";
+        fs::path cache = cacheDir();
         if (!cache.empty()) cache /= "sounds";
         m.capture = std::make_unique<SoundCapture>(m.settings, m.recipes, 22050, SoundCache(cache));
     }
@@ -373,7 +373,7 @@ void GameApp::enableSound() {
     m.soundTried = true;
     game::registerSoundRecipes(m.recipes);
     // Made music is kept between runs; a run in a folder of its own keeps it there.
-    fs::path cache = m.options.dataDir.empty() ? resolveCacheDir() : m.paths.dataDir / "cache";
+    fs::path cache = cacheDir();
     if (!cache.empty()) cache /= "sounds";
     m.sound = MixerAudioOutput::open(m.log, m.settings, m.library->clips(), m.recipes, cache);
     if (!m.sound) return;
@@ -440,6 +440,9 @@ ModelLibrary& GameApp::models() {
 }
 const fs::path& GameApp::dataDir() const {
     return impl_->paths.dataDir;
+}
+fs::path GameApp::cacheDir() const {
+    return impl_->options.dataDir.empty() ? resolveCacheDir() : impl_->paths.dataDir / "cache";
 }
 
 json GameApp::state() const {

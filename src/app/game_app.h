@@ -102,6 +102,9 @@ public:
     // The furniture models, after start().
     platform::ModelLibrary& models();
     const std::filesystem::path& dataDir() const;
+    // Where rebuildable files go (made sounds, texture layers): the XDG cache folder, or a --data-dir's
+    // "cache"; empty without a home folder. After start().
+    std::filesystem::path cacheDir() const;
 
 private:
     struct Impl;

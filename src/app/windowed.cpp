@@ -21,6 +21,7 @@
 #include "platform/render/gl_ui_renderer.h"
 #include "platform/render/render_scale.h"
 #include "platform/render/sdl_window.h"
+#include "platform/services/build_target.h"
 #include "platform/services/device.h"
 #include "platform/services/log.h"
 #include "platform/services/paths.h"
@@ -77,6 +78,12 @@ struct WindowedFrame::Impl {
 
 WindowedFrame::WindowedFrame(GameApp& app, SdlWindow& window) : impl_(std::make_unique<Impl>(app, window)) {
     Impl& m = *impl_;
+    // The page keeps its files in the browser's storage, written back whole: megabytes of layers there
+    // would cost more than making them.
+    if (!kInBrowser) {
+        std::filesystem::path cache = app.cacheDir();
+        if (!cache.empty()) m.scene.setLayerCache(cache / "layers");
+    }
     if (!m.scene.init()) app.log().error("window: the scene cannot be drawn; only the interface shows");
     m.scene.setModels(&app.models());
     if (!m.ui.init()) app.log().error("window: the interface cannot be drawn");

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/assets/cache_file.h"
 #include "platform/assets/model.h"
 
 namespace nn::platform {
@@ -28,8 +29,5 @@ public:
 private:
     std::filesystem::path folder_;
 };
-
-// A 64-bit hash of bytes, fast enough to check megabytes at start-up.
-std::uint64_t hashBytes(const void* data, std::size_t size, std::uint64_t seed = 0);
 
 } // namespace nn::platform

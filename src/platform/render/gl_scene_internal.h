@@ -20,6 +20,7 @@
 #include "platform/core/world_components.h"
 #include "platform/render/gl_program.h"
 #include "platform/render/gl_scene_renderer.h"
+#include "platform/render/texture_layer_cache.h"
 
 namespace nn::platform {
 
@@ -277,6 +278,8 @@ struct GlSceneRenderer::Impl {
     int textureLayers = 0;
     std::vector<const ModelTexture*> pendingLayers; // images of the mesh buffers being made
     int proceduralLayers = 0;
+    std::filesystem::path layerCacheFolder; // empty: layers are made every run
+    std::unique_ptr<TextureLayerCache> layerCache;
 
     struct SceneUniforms {
         GLint viewProj, shape, cameraPos, ambient, fogColor, fogDensity, twoSided, pulse, lightA, lightB,
@@ -398,6 +401,8 @@ struct GlSceneRenderer::Impl {
     // Without a two-sided uniform (the depth pass), no light lists are bound.
     enum class Shapes { Basic, Models, All };
     void drawBuckets(bool transparent, GLint shapeLoc, GLint twoSidedLoc, Shapes which);
+    TextureLayerCache& layers();
+    void reportLayerCache();
     void warnOnce(std::string_view what, const std::string& name);
     int textureLayer(const std::string& name);
 };

@@ -114,6 +114,10 @@ float GlSceneRenderer::preferredRenderScale() const {
 void GlSceneRenderer::draw(Engine& engine, int width, int height, const Options& options) {
     impl_->draw(engine, width, height, options);
 }
+void GlSceneRenderer::setLayerCache(const std::filesystem::path& folder) {
+    impl_->layerCacheFolder = folder;
+    impl_->layerCache.reset();
+}
 void GlSceneRenderer::setModels(ModelLibrary* models) {
     impl_->models = models;
 }

@@ -31,6 +31,7 @@
 // GL state after draw(): the caller's framebuffer bound, viewport 0,0,width,height, depth test,
 // blending and culling off, depth writes on, program and vertex array 0.
 
+#include <filesystem>
 #include <memory>
 
 namespace nn::platform {
@@ -49,6 +50,9 @@ public:
 
     // Once an OpenGL 3.3 core context is current; false with a log line on failure.
     bool init();
+    // Where texture layers are kept between runs, before init() (they are made again when missing or
+    // damaged); without one, every run makes them.
+    void setLayerCache(const std::filesystem::path& folder);
     // Where renderers' models come from (it must outlive the renderer); without one, none are drawn.
     void setModels(ModelLibrary* models);
 

@@ -1,11 +1,15 @@
 #include "platform/render/gl_scene_internal.h"
 
+#include "platform/assets/cache_file.h"
 #include "platform/assets/model.h"
+#include "platform/services/log.h"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cinttypes>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <iterator>
 #include <system_error>
@@ -132,6 +136,11 @@ constexpr TextureDef kTextures[] = {
     {"carpet", carpetTexel}, {"checker", checkerTexel}, {"noise", noiseTexel}};
 constexpr int kTextureCount = static_cast<int>(std::size(kTextures));
 
+// Part of every kept layer's key: bump it with any change to how a layer is made from its texels (the
+// mip chain, the sampling of images, the conversions to and from linear light), or old files would
+// still be used. A change to a texel function shows in the procedural layers' fingerprints by itself.
+constexpr int kLayerRecipe = 1;
+
 float srgbToLinear(float c) {
     return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
 }
@@ -216,6 +225,29 @@ void onEveryCore(int count, const std::function<void(int)>& job) {
         h.join();
 }
 
+std::vector<std::size_t> layerLevelBytes() {
+    std::vector<std::size_t> bytes;
+    for (int size = kTextureSize; size >= 1; size /= 2)
+        bytes.push_back(static_cast<std::size_t>(size) * static_cast<std::size_t>(size) * 4);
+    return bytes;
+}
+
+// The texels of a procedural texture at a few places: a changed texel function changes its layer's key.
+std::uint64_t fingerprint(TextureFn fn) {
+    std::vector<glm::vec3> probes;
+    for (int i = 0; i < 64; ++i)
+        probes.push_back(
+            fn((static_cast<float>(i % 8) + 0.37f) / 8, (static_cast<float>(i / 8) + 0.61f) / 8));
+    return hashBytes(probes.data(), probes.size() * sizeof(glm::vec3));
+}
+
+std::string layerKey(const std::string& slot, std::uint64_t inputs) {
+    char tail[96];
+    std::snprintf(tail, sizeof tail, " recipe %d size %d inputs %016" PRIx64, kLayerRecipe, kTextureSize,
+                  inputs);
+    return slot + tail;
+}
+
 } // namespace
 
 // A model's image (RGBA8 as authored, rows from the bottom) as a layer, sampled to the layer's size.
@@ -262,20 +294,43 @@ int GlSceneRenderer::Impl::addTextureLayer(const ModelTexture& texture) {
 void GlSceneRenderer::Impl::makePendingLayers() {
     const std::size_t first = textureLevels.size();
     textureLevels.resize(first + pendingLayers.size());
+    TextureLayerCache& cache = layers();
     onEveryCore(static_cast<int>(pendingLayers.size()), [&](int i) {
         const auto at = static_cast<std::size_t>(i);
-        textureLevels[first + at] = modelTextureLayer(*pendingLayers[at]);
+        const ModelTexture& image = *pendingLayers[at];
+        // An image is known by its texels: the same picture in two models is one file.
+        const std::string slot = "image " + std::to_string(image.width) + "x" + std::to_string(image.height) +
+                                 " " + std::to_string(hashBytes(image.rgba.data(), image.rgba.size()));
+        textureLevels[first + at] =
+            cache.get(slot, layerKey(slot, 0), [&] { return modelTextureLayer(image); });
     });
     pendingLayers.clear();
+    reportLayerCache();
+}
+
+TextureLayerCache& GlSceneRenderer::Impl::layers() {
+    if (!layerCache) layerCache = std::make_unique<TextureLayerCache>(layerCacheFolder, layerLevelBytes());
+    return *layerCache;
+}
+
+// Said from this thread once the layers are made: the log is not for the helpers.
+void GlSceneRenderer::Impl::reportLayerCache() {
+    for (const std::string& problem : layers().takeProblems())
+        log.warning("texture layers: " + problem + " (made again)");
 }
 
 void GlSceneRenderer::Impl::buildTextures() {
     glGenTextures(1, &textures);
     textureLevels.assign(static_cast<std::size_t>(kTextureCount), {});
     // Some tens of milliseconds of noise on one core before the first frame: spread over the cores.
+    TextureLayerCache& cache = layers();
     onEveryCore(kTextureCount, [&](int i) {
-        textureLevels[static_cast<std::size_t>(i)] = proceduralLayer(kTextures[i].fn);
+        const TextureDef& def = kTextures[i];
+        const std::string slot = "procedural " + std::string(def.name.empty() ? "plain" : def.name);
+        textureLevels[static_cast<std::size_t>(i)] =
+            cache.get(slot, layerKey(slot, fingerprint(def.fn)), [&] { return proceduralLayer(def.fn); });
     });
+    reportLayerCache();
     proceduralLayers = kTextureCount;
     uploadTextureLayers();
     glBindTexture(GL_TEXTURE_2D_ARRAY, textures);

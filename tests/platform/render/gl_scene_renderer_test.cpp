@@ -624,6 +624,45 @@ TEST_F(GlSceneRendererTest, ModelsDrawInTheirShapesBoxAndFallBackToItWithout) {
     EXPECT_LT(without.mean(onlyWith, 1, 2), 20) << "and nothing for a model-only piece";
 }
 
+// Layers kept from an earlier run draw what freshly made ones draw; a damaged file is made again.
+TEST_F(GlSceneRendererTest, KeptTextureLayersDrawTheSamePicture) {
+    test::TempDir dir;
+    std::filesystem::create_directories(dir / "furniture");
+    test::writeZip(dir / "furniture" / "test.sh3f", test::testArchive());
+    ModelLibrary models(world_.log, {dir / "furniture", dir / "cache", {}});
+    load(R"({"name": "Layers", "objects": [
+      {"name": "Eye", "position": [0, 1, 0], "components": [{"class": "Camera", "fogDensity": 0}]},
+      {"name": "Sun", "rotation": [60, 0, 0], "components": [{"class": "Light", "kind": "directional"}]},
+      {"name": "Card", "position": [-1, 1, 3], "rotation": [-90, 0, 0], "scale": [1.5, 1, 1.5],
+       "components": [{"class": "MeshRenderer", "shape": "plane",
+                       "materials": [{"texture": "wood", "textureScale": 1}]}]},
+      {"name": "Box", "position": [1, 1, 3], "rotation": [30, 20, 0],
+       "components": [{"class": "MeshRenderer", "model": "Test#box"}]}]})");
+    auto drawOnce = [&](const std::filesystem::path& layers) {
+        GlSceneRenderer renderer(world_.log);
+        if (!layers.empty()) renderer.setLayerCache(layers);
+        renderer.setModels(&models);
+        EXPECT_TRUE(renderer.init());
+        renderer.draw(world_.engine(), kWidth, kHeight, {1, false, false, 0});
+        Image image;
+        EXPECT_TRUE(readFramebufferRgba(kWidth, kHeight, image.rgba, nullptr));
+        return image.rgba;
+    };
+    const auto fresh = drawOnce({});
+    EXPECT_EQ(drawOnce(dir / "layers"), fresh) << "made and kept";
+    const auto kept = std::filesystem::directory_iterator(dir / "layers");
+    const int files = static_cast<int>(std::distance(kept, {}));
+    EXPECT_EQ(files, 8) << "seven procedural layers and the box's image";
+    EXPECT_EQ(drawOnce(dir / "layers"), fresh) << "read back";
+    for (const auto& f : std::filesystem::directory_iterator(dir / "layers"))
+        std::filesystem::resize_file(f.path(), 100);
+    EXPECT_EQ(drawOnce(dir / "layers"), fresh) << "damaged, made again";
+    int madeAgain = 0;
+    for (const auto& w : world_.logged.warnings())
+        madeAgain += w.find("made again") != std::string::npos;
+    EXPECT_EQ(madeAgain, files);
+}
+
 TEST_F(GlSceneRendererTest, ScreenshotIsThePngOfTheFramebuffer) {
     loadRoom();
     Image image = draw();
