@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 #include "app/frame_stats.h"
 #include "app/scene_models.h"
@@ -183,26 +185,47 @@ int runWindowed(const AppOptions& options, const WindowedOptions& windowOptions,
     };
     SdlWindow window;
     std::string error;
-    WindowOptions wo;
-    wo.width = windowOptions.width;
-    wo.height = windowOptions.height;
-    wo.fullscreen = windowOptions.fullscreen;
-    if (!window.open(windowSettings(options), wo, &error)) {
+    auto noWindow = [&] {
         std::cerr << "ninenights: " << printableLines(error) << "\n";
         if (!windowOptions.screenshot.empty()) {
             std::cerr << "ninenights: --screenshot needs a window\n";
             return 1;
         }
         return fallback(options);
-    }
-    const double windowAt = since(wallStart);
+    };
+    if (!window.findDisplay(&error)) return noWindow();
+    WindowOptions wo;
+    wo.width = windowOptions.width;
+    wo.height = windowOptions.height;
+    wo.fullscreen = windowOptions.fullscreen;
+    const Settings look = windowSettings(options);
 
-    GameApp app(options);
-    if (!app.start(&error)) {
-        std::cerr << "ninenights: " << printableLines(error) << "\n";
+    // The game sets itself up (its files, its first scene) while the window opens: most of the window's
+    // time is the graphics driver's own start-up, which waits on nothing of the game's.
+    auto owned = std::make_unique<GameApp>(options);
+    bool started = false;
+    std::string startError;
+    auto start = [&] { started = owned->start(&startError); };
+    std::thread starting;
+    try {
+        starting = std::thread(start);
+    } catch (const std::system_error&) {
+        start();
+    }
+    const bool opened = window.open(look, wo, &error);
+    const double windowAt = since(wallStart);
+    if (starting.joinable()) starting.join();
+    if (!opened) {
+        // A display without a usable context: rare, and the game started for nothing goes first.
+        owned.reset();
+        return noWindow();
+    }
+    if (!started) {
+        std::cerr << "ninenights: " << printableLines(startError) << "\n";
         return 1;
     }
     const double gameAt = since(wallStart);
+    GameApp& app = *owned;
     app.enableSound();
     const double soundAt = since(wallStart);
     WindowedFrame frame(app, window);

@@ -201,6 +201,22 @@ TEST_F(WindowRun, StatsReportTheStartUpAndTheFramesAfterTheWarmUp) {
         << r.out;
 }
 
+// The game starts while the window opens; with no display at all it plays headless instead.
+TEST_F(WindowRun, WithoutADisplayTheGamePlaysHeadless) {
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+        const char* value = std::getenv(name);
+        saved.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+        ::unsetenv(name);
+    }
+    GameRun r = runGame(common() + " --scene 3 --level 0 --seconds 0.5");
+    for (const auto& [name, value] : saved)
+        if (value) ::setenv(name.c_str(), value->c_str(), 1);
+    EXPECT_EQ(r.exitCode, 0) << r.out;
+    EXPECT_NE(r.out.find("No window: playing headless"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("(build position 3), level index 0, game time 0.50 s"), std::string::npos) << r.out;
+}
+
 TEST_F(WindowRun, AScreenshotLaterThanTheRunEndsIsAnError) {
     GameRun r = runGame(common() + " --seconds 0.2 --screenshot '" + (dir / "never.png").string() +
                         "' --screenshot-at 5");

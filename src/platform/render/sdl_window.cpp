@@ -217,6 +217,23 @@ SdlWindow::~SdlWindow() {
     if (m.videoStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+bool SdlWindow::findDisplay(std::string* error) {
+    Impl& m = *impl_;
+    if (m.videoStarted) return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (error) *error = std::string("no display to open a window on (") + SDL_GetError() + ")";
+        return false;
+    }
+    if (windowlessFallback(SDL_GetCurrentVideoDriver())) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (error)
+            *error = "no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY leads to one)";
+        return false;
+    }
+    m.videoStarted = true;
+    return true;
+}
+
 bool SdlWindow::open(const Settings& settings, const WindowOptions& options, std::string* error) {
     Impl& m = *impl_;
     auto fail = [&](std::string message) {
@@ -230,11 +247,7 @@ bool SdlWindow::open(const Settings& settings, const WindowOptions& options, std
         return false;
     };
     if (m.window) return true;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        return fail(std::string("no display to open a window on (") + SDL_GetError() + ")");
-    m.videoStarted = true;
-    if (windowlessFallback(SDL_GetCurrentVideoDriver()))
-        return fail("no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY leads to one)");
+    if (!findDisplay(error)) return false;
 
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, gl::kContextMajor);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, gl::kContextMinor);

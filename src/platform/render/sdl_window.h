@@ -50,9 +50,12 @@ public:
     SdlWindow(const SdlWindow&) = delete;
     SdlWindow& operator=(const SdlWindow&) = delete;
 
+    // Whether there is a display to open a window on (SDL's silent offscreen fallback counts as none
+    // unless SDL_VIDEODRIVER asks for it): quick, where open() takes the driver's whole start-up.
+    // False with a message.
+    bool findDisplay(std::string* error);
     // Opens the window and makes its GL context current; vsync and the frame cap follow the settings.
-    // False with a message when there is no display (SDL's silent offscreen fallback counts as none
-    // unless SDL_VIDEODRIVER asks for it) or no OpenGL 3.3 core context.
+    // False with a message when there is no display (as findDisplay) or no OpenGL 3.3 core context.
     bool open(const Settings& settings, const WindowOptions& options, std::string* error);
     bool isOpen() const;
 
