@@ -115,6 +115,8 @@ void TaskGuide::update() {
     if (task != task_) {
         task_ = task;
         step_ = stepFor(task);
+        // A hint was for the task it was asked on.
+        wayTime_ = -1;
         // A task written again after a pause in between (a repeated step) is not news.
         if (!task.empty() && task != announced_) {
             announced_ = task;
@@ -149,8 +151,29 @@ void TaskGuide::update() {
     }
     passRooms();
 
-    // The way shows as long as the hint shows the task line.
-    showWay(hint && step_ && goal(*step_), step_);
+    // A hint starts the way; it stays its seconds, then on until the leg being walked is reached.
+    if (hint && !hintUp_) {
+        wayTime_ = 0;
+        holding_ = false;
+    }
+    hintUp_ = hint;
+    const bool play = gm && gm->GameUI && gm->GameUI->activeInHierarchy();
+    bool on = false;
+    if (wayTime_ >= 0 && step_ && goal(*step_)) {
+        if (play) wayTime_ += engine().time().deltaTime;
+        on = wayTime_ < waySeconds;
+        if (!on && wayTime_ < wayMostSeconds && eyes && next) {
+            if (!holding_) {
+                holding_ = true;
+                holdPoint_ = next->position();
+            }
+            const Vec3 e = eyes->position();
+            on = horizontalDistance(e, holdPoint_) > legReach || std::abs(e.y - holdPoint_.y) > 1.5f;
+        }
+        if (!on) wayTime_ = -1;
+    }
+    // Not over a cut: the way belongs to play.
+    showWay(on && play, step_);
 }
 
 void TaskGuide::passRooms() {
@@ -193,65 +216,154 @@ bool TaskGuide::inSight(Vec3 from, Vec3 to) const {
     return !physics->raycast(from, d / len, len - 0.2f, walls, hit, options);
 }
 
-Vec3 TaskGuide::nextPoint(Vec3 place, Vec3 from) const {
+// The way on from the farthest of its first `horizon` points in sight: doors left behind drop out by
+// themselves. With none in sight it starts at its first point.
+std::vector<Vec3> TaskGuide::fromFarthestSeen(std::vector<Vec3> way, std::size_t horizon, Vec3 from) const {
+    for (std::size_t i = std::min(horizon, way.size()); i-- > 0;)
+        if (inSight(from, way[i])) return {way.begin() + static_cast<std::ptrdiff_t>(i), way.end()};
+    return way;
+}
+
+std::vector<Vec3> TaskGuide::wayTo(Vec3 place, Vec3 from) const {
     const bool upstairs = from.y > upperFloorHeight;
     const bool placeUpstairs = place.y > upperFloorHeight;
     const Room* mine = roomAt(from);
     const Room* theirs = roomAt(place);
     if (upstairs == placeUpstairs && (mine == theirs || horizontalDistance(from, place) <= nearPlace))
-        return place;
+        return {place};
 
     // Out of this room by its doors, by the stairs to the other floor, in by the other room's doors.
     std::vector<Vec3> way;
+    auto out = [&] {
+        if (mine && mine != theirs)
+            for (auto it = mine->entrance.rbegin(); it != mine->entrance.rend(); ++it)
+                if (*it) way.push_back((*it)->position());
+    };
+    auto in = [&] {
+        if (theirs && mine != theirs)
+            for (const platform::ObjectRef& door : theirs->entrance)
+                if (door) way.push_back(door->position());
+    };
+    std::size_t horizon = 0;
     if (upstairs != placeUpstairs && stairsFoot && stairsHead) {
         const Vec3 onto = upstairs ? stairsHead->position() : stairsFoot->position();
         const Vec3 off = upstairs ? stairsFoot->position() : stairsHead->position();
-        // The stairs are taken from their end: their far end may be in sight over the guard long before.
-        if (!onStairs(from) && horizontalDistance(from, onto) > 1.2f) {
-            if (mine)
-                for (auto it = mine->entrance.rbegin(); it != mine->entrance.rend(); ++it)
-                    if (*it) way.push_back((*it)->position());
+        // The stairs are taken from their end: their far end may be in sight over the guard long before,
+        // so the arrow looks no farther than the near end until the player is there.
+        const bool atStairs = onStairs(from) || horizontalDistance(from, onto) <= 1.2f;
+        if (!atStairs) {
+            out();
             way.push_back(onto);
-        } else {
-            way.push_back(off);
-            if (theirs)
-                for (const platform::ObjectRef& door : theirs->entrance)
-                    if (door) way.push_back(door->position());
-            way.push_back(place);
         }
-        for (auto it = way.rbegin(); it != way.rend(); ++it)
-            if (inSight(from, *it)) return *it;
-        return way.front();
+        horizon = way.size();
+        way.push_back(off);
+        in();
+        way.push_back(place);
+        if (atStairs) horizon = way.size();
+    } else {
+        out();
+        in();
+        way.push_back(place);
+        horizon = way.size();
     }
-    if (mine && mine != theirs)
-        for (auto it = mine->entrance.rbegin(); it != mine->entrance.rend(); ++it)
-            if (*it) way.push_back((*it)->position());
-    if (theirs && mine != theirs)
-        for (const platform::ObjectRef& door : theirs->entrance)
-            if (door) way.push_back(door->position());
-    way.push_back(place);
-    // The farthest point of the way in sight: doors left behind drop out by themselves.
-    for (auto it = way.rbegin(); it != way.rend(); ++it)
-        if (inSight(from, *it)) return *it;
-    return way.front();
+    return fromFarthestSeen(std::move(way), horizon, from);
 }
 
 void TaskGuide::showWay(bool on, const Step* step) {
     wayShown_ = on;
-    setShown(destination, on);
     setShown(compass, on);
     setShown(pointer, on);
-    if (!on || !step) return;
+    if (!on || !step) {
+        setShown(destination, false);
+        hideTrail();
+        return;
+    }
     const Vec3 place = goal(*step)->position();
-    if (destination) destination->setPosition(place);
     const Vec3 from = eyes ? eyes->position() : place;
-    const Vec3 to = nextPoint(place, from);
+    const bool otherFloor = (place.y > upperFloorHeight) != (from.y > upperFloorHeight);
+    // A goal on another floor has no marker: seen through the floor it would point the wrong way.
+    setShown(destination, !otherFloor);
+    if (destination) destination->setPosition(place);
+    if (floorWord) {
+        floorWord->text = otherFloor ? floorOf(place) : "";
+        setShown(platform::ObjectRef(&floorWord->object()), otherFloor);
+    }
+    const std::vector<Vec3> way = wayTo(place, from);
+    const Vec3 to = way.front();
     if (next) next->setPosition(to);
-    placePointer(to);
+    placePointer(to, inSight(from, to));
+    trailLeft_ -= engine().time().deltaTime;
+    if (trailLeft_ <= 0) {
+        trailLeft_ = 0.2f;
+        layTrail(way, from);
+    }
+}
+
+void TaskGuide::hideTrail() {
+    trailLeft_ = 0;
+    for (const auto& c : crumbs_)
+        setShown(c, false);
+}
+
+// Crumbs along the way at even steps, each dropped onto the floor, the stairs or whatever is under it.
+void TaskGuide::layTrail(const std::vector<Vec3>& way, Vec3 from) {
+    if (!trail || !crumb) return;
+    if (crumbs_.empty()) {
+        const auto* look = crumb->get<platform::MeshRenderer>();
+        for (int i = 0; i < mostCrumbs; ++i) {
+            SceneObject* c = engine().createObject("Crumb " + std::to_string(i + 1), trail.get());
+            c->setLocalScale(crumb->localScale());
+            auto* r = c->add<platform::MeshRenderer>();
+            if (look) {
+                r->shape = look->shape;
+                r->materials = look->materials;
+                r->castShadows = look->castShadows;
+            }
+            c->setActive(false);
+            crumbs_.emplace_back(c);
+        }
+    }
+    platform::PhysicsWorld* physics = engine().physics();
+    const std::uint32_t solid = physics ? physics->layerMask({"Default"}) : 0;
+    platform::QueryOptions options;
+    options.ignore = eyes ? eyes.get() : nullptr;
+    std::size_t used = 0;
+    Vec3 a = from;
+    // The first crumb a step ahead, not under the feet.
+    float along = 1.0f;
+    for (Vec3 b : way) {
+        const float length = glm::distance(a, b);
+        for (; along <= length && used < crumbs_.size(); along += crumbSpacing) {
+            Vec3 p = a + (b - a) * (along / std::max(length, 1e-4f));
+            platform::RaycastHit hit;
+            if (physics && physics->raycast(p, Vec3(0, -1, 0), 4.0f, solid, hit, options))
+                p = hit.point + Vec3(0, 0.02f, 0);
+            else
+                p.y -= 1.0f;
+            const bool onFloor =
+                std::any_of(floors.begin(), floors.end(), [&](float f) { return std::abs(p.y - f) < 0.3f; });
+            if (!onFloor && !onStairs(p) && glm::distance(p, way.back()) > 1.2f) continue;
+            if (SceneObject* c = crumbs_[used++].get()) {
+                c->setPosition(p);
+                if (!c->activeSelf()) c->setActive(true);
+            }
+        }
+        along -= length;
+        a = b;
+    }
+    for (std::size_t i = used; i < crumbs_.size(); ++i)
+        setShown(crumbs_[i], false);
+}
+
+std::vector<Vec3> TaskGuide::crumbsShown() const {
+    std::vector<Vec3> out;
+    for (const auto& c : crumbs_)
+        if (shown(c)) out.push_back(c->position());
+    return out;
 }
 
 // The pointer over the point on the screen, or at the screen's edge on the side it lies.
-void TaskGuide::placePointer(Vec3 target) {
+void TaskGuide::placePointer(Vec3 target, bool seen) {
     auto* quest = pointer ? pointer->get<Quest_Direction>() : nullptr;
     if (!quest || !eyes) return;
     quest->TargetPosition = target;
@@ -272,10 +384,11 @@ void TaskGuide::placePointer(Vec3 target) {
     if (local.z > 0.05f) {
         // Reference pixels from the centre: the canvas is as tall as the view.
         at = Vec2(local.x / local.z, local.y / local.z) * (half.y / tanHalf);
-        inView = std::abs(at.x) <= limit.x && std::abs(at.y) <= limit.y;
+        // Behind a wall or a floor it gets no mark, only the arrow towards it.
+        inView = seen && std::abs(at.x) <= limit.x && std::abs(at.y) <= limit.y;
     } else {
-        at = Vec2(local.x, local.y);
-        if (glm::length(at) < 1e-4f) at = {0, -1};
+        // Behind: the arrow says which way to turn, not up or down through a floor.
+        at = Vec2(local.x < 0 ? -1.0f : 1.0f, 0);
     }
     if (!inView) {
         // Out of view (behind, or to a side): on the edge, in the direction it lies.

@@ -85,12 +85,26 @@ public:
     Ref<platform::Label> bannerText;
     float bannerSeconds = 6;
     // The way: the eyes it is seen from, the marker over the place, the point the arrow turns to, the
-    // arrow, the pointer on the screen (a Quest_Direction).
+    // arrow, the pointer on the screen (a Quest_Direction) and the word under it for a goal on another
+    // floor ("upstairs").
     Object eyes;
     Object destination;
     Object next;
     Object compass;
     Object pointer;
+    Ref<platform::Label> floorWord;
+    // The trail: a line of crumbs on the floor along the whole way, copies of crumb (hidden) under trail.
+    Object trail;
+    Object crumb;
+    float crumbSpacing = 0.7f;
+    int mostCrumbs = 48;
+    // The floors' heights: a crumb lies on a floor or the stairs, never on the furniture in the way.
+    std::vector<float> floors{0.0f, 3.9f};
+    // A hint shows the way this long, and longer while the leg ahead is still being walked, up to the
+    // most; a leg is reached within legReach of its point.
+    float waySeconds = 10;
+    float wayMostSeconds = 20;
+    float legReach = 1.2f;
     // Where the floors meet: a way to the other floor goes by the stairs first.
     Object stairsFoot;
     Object stairsHead;
@@ -117,8 +131,14 @@ public:
     // Where the step leads now: its item until that is carried, then its place.
     const platform::SceneObject* goal(const Step& step) const;
     const Room* roomAt(platform::Vec3 p) const;
-    // The point of the way the arrow turns to, seen from these eyes.
-    platform::Vec3 nextPoint(platform::Vec3 goal, platform::Vec3 from) const;
+    // The way from these eyes to the goal, the point the arrow turns to first: doors and stairs left
+    // behind, or already in sight past, are left out.
+    std::vector<platform::Vec3> wayTo(platform::Vec3 goal, platform::Vec3 from) const;
+    platform::Vec3 nextPoint(platform::Vec3 goal, platform::Vec3 from) const {
+        return wayTo(goal, from).front();
+    }
+    // Where the trail's crumbs lie now (the shown ones).
+    std::vector<platform::Vec3> crumbsShown() const;
     bool wayShown() const { return wayShown_; }
 
     template <class D>
@@ -137,6 +157,15 @@ public:
             .field("next", &G::next)
             .field("compass", &G::compass)
             .field("pointer", &G::pointer)
+            .field("floorWord", &G::floorWord)
+            .field("trail", &G::trail)
+            .field("crumb", &G::crumb)
+            .field("crumbSpacing", &G::crumbSpacing)
+            .field("mostCrumbs", &G::mostCrumbs)
+            .field("floors", &G::floors)
+            .field("waySeconds", &G::waySeconds)
+            .field("wayMostSeconds", &G::wayMostSeconds)
+            .field("legReach", &G::legReach)
             .field("stairsFoot", &G::stairsFoot)
             .field("stairsHead", &G::stairsHead)
             .field("upperFloorHeight", &G::upperFloorHeight)
@@ -146,8 +175,12 @@ public:
 
 private:
     void showWay(bool on, const Step* step);
-    void placePointer(platform::Vec3 target);
+    void layTrail(const std::vector<platform::Vec3>& way, platform::Vec3 from);
+    void hideTrail();
+    void placePointer(platform::Vec3 target, bool seen);
     bool inSight(platform::Vec3 from, platform::Vec3 to) const;
+    std::vector<platform::Vec3> fromFarthestSeen(std::vector<platform::Vec3> way, std::size_t horizon,
+                                                 platform::Vec3 from) const;
     bool onStairs(platform::Vec3 p) const;
 
     void passRooms();
@@ -160,6 +193,13 @@ private:
     std::string announced_;
     float bannerLeft_ = 0;
     bool wayShown_ = false;
+    bool hintUp_ = false;
+    // Time the way has been up since its hint, and the point to reach once its seconds are over.
+    float wayTime_ = -1;
+    bool holding_ = false;
+    platform::Vec3 holdPoint_{0};
+    float trailLeft_ = 0;
+    std::vector<platform::ObjectRef> crumbs_;
 };
 
 } // namespace nn::game

@@ -1,6 +1,7 @@
 // The task in view and the way to it, through the real gameplay scene: the objective line, the new-task
 // banner, the way a hint shows, the room names, the lights over the places, the prompts kept out of popups.
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -10,15 +11,18 @@
 
 #include <gtest/gtest.h>
 
+#include "flow/camera_helpers.h"
 #include "flow/task_guide.h"
 #include "levels/level_steps.h"
 #include "levels/night_fixture.h"
+#include "platform/physics/character.h"
 #include "support/named_case.h"
 
 namespace nn::game {
 namespace {
 
 using platform::SceneObject;
+using platform::Vec2;
 using platform::Vec3;
 
 class TheWay : public test::NightFixture {
@@ -38,8 +42,7 @@ protected:
     std::string banner() { return active("Canvas/HUD/NewTask") ? label("Canvas/HUD/NewTask/Text") : ""; }
     std::string label(const std::string& path) { return at(path)->get<platform::Label>()->text; }
     bool wayShown() {
-        const bool on = active("Way/Destination");
-        EXPECT_EQ(active("Player/PlayerCam/Compass"), on);
+        const bool on = active("Player/PlayerCam/Compass");
         EXPECT_EQ(active("Canvas/HUD/Direction"), on);
         return on;
     }
@@ -99,7 +102,7 @@ TEST_F(TheWay, AStepWithoutAPopupAnnouncesItsTask) {
     }
 }
 
-TEST_F(TheWay, AHintShowsTheWayForItsFiveSecondsFromTheItemToThePlace) {
+TEST_F(TheWay, AHintShowsTheWayFromTheItemToThePlaceAndKeepsItUntilTheLegIsWalked) {
     startNight(1);
     world.tick(3.1 + guide().bannerSeconds);
     EXPECT_FALSE(wayShown());
@@ -112,6 +115,16 @@ TEST_F(TheWay, AHintShowsTheWayForItsFiveSecondsFromTheItemToThePlace) {
     // From the living room the kitchen is reached by its door.
     eyesAt({90.3f, 0.05f, 155.2f});
     EXPECT_LT(glm::distance(next(), point("Kitchen door")), 0.01f);
+    world.tick(0.3); // the trail is laid again
+    const std::vector<Vec3> trail = guide().crumbsShown();
+    ASSERT_GE(trail.size(), 4u);
+    EXPECT_LT(glm::distance(Vec2(trail.back().x, trail.back().z), Vec2(feeder.x, feeder.z)), 1.0f)
+        << "the trail goes all the way";
+    for (Vec3 c : trail) {
+        if (glm::distance(Vec2(c.x, c.z), Vec2(feeder.x, feeder.z)) > 1.2f) {
+            EXPECT_LT(c.y, 0.2f) << "on the floor, not in the air";
+        }
+    }
     eyesAt({94.0f, 0.05f, 159.0f});
     EXPECT_LT(glm::distance(next(), feeder), 0.01f) << "in the kitchen, straight to it";
 
@@ -121,8 +134,60 @@ TEST_F(TheWay, AHintShowsTheWayForItsFiveSecondsFromTheItemToThePlace) {
         glm::distance(at("Way/Destination")->position(), at("Levels/Night 1/Bouncer/BabyDummy")->position()),
         0.01f);
     world.tick(5.1);
-    EXPECT_FALSE(wayShown()) << "gone with the task line";
+    EXPECT_FALSE(active("Canvas/HUD/TaskLine")) << "the hint's task line is gone";
+    EXPECT_TRUE(wayShown()) << "the way outlasts it";
+    world.tick(guide().waySeconds - 5.0);
+    const Vec3 leg = next();
+    EXPECT_TRUE(wayShown()) << "the leg being walked is not reached yet";
+    stand({leg.x, 0.05f, leg.z});
+    world.frames(2);
+    EXPECT_FALSE(wayShown()) << "reached: the way goes";
+    EXPECT_TRUE(guide().crumbsShown().empty());
     EXPECT_TRUE(active("Canvas/HUD/Objective"));
+
+    // Never walked, it goes after the most seconds.
+    world.tick(5.5);
+    gm->hintshow();
+    stand({90.3f, 0.05f, 155.2f});
+    world.tick(guide().wayMostSeconds - 1);
+    EXPECT_TRUE(wayShown());
+    world.tick(1.2);
+    EXPECT_FALSE(wayShown());
+}
+
+// A goal on the other floor: no marker seen through the floor, the pointer says which floor, the arrow
+// turns the player left or right rather than down through the floor, and the trail climbs the stairs.
+TEST_F(TheWay, AGoalOnTheOtherFloorIsNamedNotMarkedThroughTheFloor) {
+    startNight(1);
+    world.tick(3.1 + guide().bannerSeconds);
+    bringFeederTo("Levels/Night 1/Feeding");
+    world.tick(3.5);
+    ASSERT_EQ(task(), "- Take the baby to the room on first floor for a nap.");
+    carry("Levels/Night 1/Baby", {90.5f, 1.0f, 157.0f});
+    gm->hintshow();
+    // In the living room, facing the front of the house, away from the stairs behind.
+    at("Player")->get<platform::FirstPersonController>()->teleport({90.5f, 0.05f, 160.0f},
+                                                                   lookRotation(Vec3(0, 0, -1)));
+    world.tick(0.3);
+    ASSERT_TRUE(wayShown());
+    EXPECT_FALSE(active("Way/Destination")) << "the crib is upstairs: no marker through the ceiling";
+    ASSERT_TRUE(active("Canvas/HUD/Direction/Pointer/Floor"));
+    EXPECT_EQ(label("Canvas/HUD/Direction/Pointer/Floor"), "upstairs");
+    const std::string arrow = label("Canvas/HUD/Direction/Pointer");
+    EXPECT_TRUE(arrow == "\u2190" || arrow == "\u2192") << "turn left or right, not " << arrow;
+    const std::vector<Vec3> trail = guide().crumbsShown();
+    const Vec3 crib = at("Levels/Night 1/BabyPutBack Crib")->position();
+    ASSERT_FALSE(trail.empty());
+    EXPECT_GT(trail.back().y, 3.8f) << "it ends upstairs";
+    EXPECT_LT(glm::distance(Vec2(trail.back().x, trail.back().z), Vec2(crib.x, crib.z)), 1.0f);
+    EXPECT_TRUE(std::any_of(trail.begin(), trail.end(), [](Vec3 c) { return c.y > 0.5f && c.y < 3.5f; }))
+        << "by the stairs";
+
+    // Upstairs, the marker is back and the word goes.
+    stand({85.5f, 3.95f, 162.1f});
+    world.frames(2);
+    EXPECT_TRUE(active("Way/Destination"));
+    EXPECT_FALSE(active("Canvas/HUD/Direction/Pointer/Floor"));
 }
 
 TEST_F(TheWay, AWayToTheOtherFloorGoesByTheStairsAndTheDoors) {
