@@ -401,6 +401,22 @@ void GameManager::pauseGame(bool askForAdverts) {
         ads->ShowInterstitialInGame();
 }
 
+void GameManager::holdForReading() {
+    if (!attempt_.pause()) return;
+    SceneObject* group = levelGroup();
+    attempt_.beforePause_ = {engine().timeScale(), engine().audio().listenerPaused(),
+                             group && group->activeSelf()};
+    engine().setTimeScale(0);
+    attempt_.apply();
+}
+
+void GameManager::endReading() {
+    // Under the pause panel the pause is the panel's to give back.
+    if (shown(OptionsInGame) || !attempt_.resume()) return;
+    engine().setTimeScale(attempt_.beforePause_.timeScale);
+    attempt_.apply();
+}
+
 void GameManager::CloseButton() {
     if (currentLevel == kLastLevel) {
         // The last night's pause stopped nothing, so there is nothing to give back.

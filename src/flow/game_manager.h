@@ -152,6 +152,10 @@ public:
     const LevelAttempt& attempt() const { return attempt_; }
     // The pause of the pause button, and of a focus loss, which asks for no advert.
     void pauseGame(bool askForAdverts);
+    // A page open in the player's hands holds the night as a pause does, without the pause panel: the
+    // clock, the house and its sequences wait until the page is put away.
+    void holdForReading();
+    void endReading();
 
     template <class D>
     static void describe(D& d);

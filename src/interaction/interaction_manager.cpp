@@ -791,7 +791,9 @@ void KelInteractionManagerScript::journalKeysStep() {
     const platform::InputState& in = engine().input();
     float turn = currentJournal ? in.axis(platform::InputAxis::MoveX) : 0;
     if (currentJournal) {
-        if (in.pressed(Action::Close)) {
+        // Escape puts a page away too: it is the key a reader reaches for first.
+        if (in.pressed(Action::Close) || in.pressed(Action::Back)) {
+            if (in.pressed(Action::Back)) engine().input().consume(Action::Back);
             closeJournal(true);
             turn = 0;
         } else if (turn > 0.5f && journalTurn_ <= 0.5f) {
@@ -804,6 +806,7 @@ void KelInteractionManagerScript::journalKeysStep() {
 }
 
 void KelInteractionManagerScript::openJournal() {
+    if (GameManager::instance) GameManager::instance->holdForReading();
     disableMovement();
     disableMouseLook();
     setCursorVisibility(true);
@@ -840,6 +843,7 @@ void KelInteractionManagerScript::previousJournalPage() {
 }
 
 void KelInteractionManagerScript::closeJournal(bool playSound) {
+    const bool wasOpen = static_cast<bool>(currentJournal);
     if (playSound) playJournalSound(journalClose);
     showJournalImages(false);
     if (currentJournal) {
@@ -850,6 +854,7 @@ void KelInteractionManagerScript::closeJournal(bool playSound) {
     currentJournalPageIndex = 0;
     for (const Object* label : {&journalText, &journalPageNumber, &journalKeys})
         setText(*label, "");
+    if (wasOpen && GameManager::instance) GameManager::instance->endReading();
     setCursorVisibility(false);
     enableMouseLook();
     enableMovement();

@@ -94,8 +94,19 @@ TEST_P(Notebook, OnEveryNightIsWithinReachAndReadsPageByPage) {
         turn(-1);
         EXPECT_EQ(page(), pages[0]);
     }
-    press(platform::Action::Close);
+    // Reading holds the night as a pause does, with no pause panel over the page.
+    const float clock = gm->timestart;
+    world.tick(5);
+    EXPECT_EQ(gm->timestart, clock) << "the clock holds while the page is read";
+    EXPECT_EQ(gm->attempt().state(), LevelAttempt::State::Paused);
+    EXPECT_FALSE(active("Canvas/Pause"));
+    // The Close key puts it away, and so does Escape, the key a reader tries first.
+    press(night % 2 ? platform::Action::Close : platform::Action::Back);
     EXPECT_EQ(hands().currentJournal.get(), nullptr);
+    EXPECT_FALSE(active("Canvas/Pause")) << "Escape closed the page, it did not pause";
+    world.tick(1);
+    EXPECT_LT(gm->timestart, clock) << "and the clock runs again";
+    EXPECT_EQ(gm->attempt().state(), LevelAttempt::State::Playing);
     EXPECT_EQ(page(), "");
     EXPECT_EQ(text("KelInteractionManager/UI/JournalKeys"), "");
     EXPECT_FALSE(at("KelInteractionManager/UI/JournalPage")->get<platform::Image>()->enabled());
