@@ -26,6 +26,18 @@ std::unique_ptr<ModelLibrary> openModelLibrary(Log& log) {
     return std::make_unique<ModelLibrary>(log, o);
 }
 
+void readCachedModels(const Engine& engine, ModelLibrary& library, Log& log) {
+    if (!library.available()) return;
+    std::vector<ModelLibrary::Request> cached;
+    for (auto& r : modelRequests(engine))
+        if (library.quick(r.id, r.parts)) cached.push_back(std::move(r));
+    if (cached.empty()) return;
+    const ModelLibrary::Stats before = library.stats();
+    library.load(cached);
+    log.info("models: " + std::to_string(library.stats().fromCache - before.fromCache) +
+             " read from the cache while the window opened");
+}
+
 SceneModels::SceneModels(ModelLibrary& library, Log& log, std::function<void(float)> present)
     : library_(library), log_(log), present_(std::move(present)) {}
 

@@ -18,6 +18,10 @@ namespace nn::app {
 // The game's furniture models: the installed archives, cached under the XDG cache folder.
 std::unique_ptr<platform::ModelLibrary> openModelLibrary(platform::Log& log);
 
+// The loaded scene's models that need no import (the cache has them), with no progress shown and no GL:
+// what a helper thread can read while the window opens, so that prepare() finds them in memory.
+void readCachedModels(const platform::Engine& engine, platform::ModelLibrary& library, platform::Log& log);
+
 class SceneModels {
 public:
     // present(fraction) draws the bar and shows it.

@@ -205,7 +205,10 @@ int runWindowed(const AppOptions& options, const WindowedOptions& windowOptions,
     auto owned = std::make_unique<GameApp>(options);
     bool started = false;
     std::string startError;
-    auto start = [&] { started = owned->start(&startError); };
+    auto start = [&] {
+        started = owned->start(&startError);
+        if (started) readCachedModels(owned->engine(), owned->models(), owned->log());
+    };
     std::thread starting;
     try {
         starting = std::thread(start);

@@ -92,7 +92,9 @@ CacheRead readCacheFile(const std::filesystem::path& file, const CacheFileKind& 
     if (!take(in, size) || !take(in, hash)) return damaged("truncated header");
     if (size > kind.maxPayload || size != in.size()) return damaged("wrong length");
     if (hashBytes(in.data(), in.size()) != hash) return damaged("checksum mismatch");
-    payload.assign(in.data(), in.size());
+    // Megabytes of texels: moved, not copied.
+    bytes.erase(0, bytes.size() - in.size());
+    payload = std::move(bytes);
     return CacheRead::Hit;
 }
 

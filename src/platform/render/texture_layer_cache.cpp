@@ -1,5 +1,6 @@
 #include "platform/render/texture_layer_cache.h"
 
+#include <cstring>
 #include <numeric>
 #include <utility>
 
@@ -32,8 +33,8 @@ LayerLevels TextureLayerCache::get(const std::string& slot, const std::string& k
                 LayerLevels levels(levelBytes_.size());
                 std::size_t at = 0;
                 for (std::size_t i = 0; i < levels.size(); ++i) {
-                    levels[i].assign(payload.begin() + static_cast<std::ptrdiff_t>(at),
-                                     payload.begin() + static_cast<std::ptrdiff_t>(at + levelBytes_[i]));
+                    levels[i].resize(levelBytes_[i]);
+                    std::memcpy(levels[i].data(), payload.data() + at, levelBytes_[i]);
                     at += levelBytes_[i];
                 }
                 ++read_;
