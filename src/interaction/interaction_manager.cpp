@@ -342,6 +342,35 @@ Vec3 centreOf(const SceneObject& o) {
     return o.position();
 }
 
+// Where the view ray enters a thing's box, a little larger than the box so its edges forgive: the
+// distance along the ray, or a negative number when the ray passes it by.
+float rayEntersBox(const SceneObject& o, Vec3 eye, Vec3 forward) {
+    auto* box = o.get<platform::BoxCollider>();
+    if (!box) return -1;
+    constexpr float kEdge = 0.03f;
+    const Vec3 scale = glm::max(glm::abs(o.localScale()), Vec3(1e-4f));
+    const Quat back = glm::inverse(o.rotation());
+    // In the box's own frame, scaled to its size, where the box is an axis-aligned one.
+    const Vec3 from = back * (eye - o.position()) / scale - box->center;
+    const Vec3 dir = back * forward / scale;
+    const Vec3 half = box->size * 0.5f + Vec3(kEdge) / scale;
+    float enter = 0, leave = 1e9f;
+    for (int axis = 0; axis < 3; ++axis) {
+        if (std::abs(dir[axis]) < 1e-9f) {
+            if (std::abs(from[axis]) > half[axis]) return -1;
+            continue;
+        }
+        float a = (-half[axis] - from[axis]) / dir[axis];
+        float b = (half[axis] - from[axis]) / dir[axis];
+        if (a > b) std::swap(a, b);
+        enter = std::max(enter, a);
+        leave = std::min(leave, b);
+        if (enter > leave) return -1;
+    }
+    // The ray keeps its parameter through the change of frame: it is a distance in the world.
+    return enter;
+}
+
 bool within(const SceneObject* part, const SceneObject& whole) {
     for (const SceneObject* p = part; p; p = p->parent())
         if (p == &whole) return true;
@@ -412,10 +441,13 @@ SceneObject* KelInteractionManagerScript::aimNear(bool putBack, const SceneObjec
         const float len = glm::length(d);
         if (len < 0.05f || len > aimReach) return;
         const float cosAngle = glm::dot(d / len, forward);
-        if (cosAngle < cosCone) return;
+        // The dot on its box outranks the dot near its middle; the nearer box first.
+        const float entry = rayEntersBox(o, eye, forward);
+        const bool onIt = entry >= 0;
+        if (!onIt && cosAngle < cosCone) return;
         // The task's own thing wins over the rest, and over what the dot happens to touch.
-        const float score = cosAngle + (&o == goal ? 1.0f : 0.0f);
-        if (score <= bestCos || !inSight(eye, c, o)) return;
+        const float score = (onIt ? 2.0f - 0.01f * entry : cosAngle) + (&o == goal ? 3.0f : 0.0f);
+        if (score <= bestCos || !inSight(eye, onIt ? eye + forward * entry : c, o)) return;
         best = &o;
         bestCos = score;
     };

@@ -36,8 +36,9 @@ public:
     NN_FIELD(putbackLayerMask, std::vector<std::string>){"KelPutBackObjects"};
     NN_FIELD(interactionLayerMask, std::vector<std::string>){"Default", "Interactable", "KelPickupObjects"};
     NN_FIELD(interactionRange, float) = 1.5f;
-    // Forgiving aim: with the dot near a thing's centre (within this many degrees) and the centre within
-    // aimReach of the eyes, the thing is targeted as if the dot were on it; the task's own item first.
+    // Forgiving aim: with the centre of a thing within aimReach of the eyes, the dot anywhere on its box
+    // (a door's leaf end to end, the baby head to toe) or near its centre (within this many degrees)
+    // targets it as if the dot were on it; the task's own item first.
     NN_FIELD(aimForgiveness, float) = 0;
     NN_FIELD(aimReach, float) = 2.3f;
     NN_FIELD(interactionLabel, Object);

@@ -171,6 +171,72 @@ TEST_F(Reach, APromptNamesTheBoundKeyInTheControlsWords) {
     EXPECT_EQ(at("KelInteractionManager/UI/MouseRMBHelperText")->get<platform::Label>()->badge, "Left Shift");
 }
 
+// The whole of a large thing answers the aim, not only its middle: the dot on any part of a door's leaf,
+// of the fridge's door or of the baby (between the crib's bars too) gives the prompt, from where a player
+// stands to use it, the eyes out to 2 m from its middle.
+TEST_F(Reach, EveryPartOfALargeThingAnswersTheAim) {
+    struct Case {
+        int night;
+        const char* thing;
+        Vec3 side; // a place on the floor on the side the player comes from
+        float far; // how far back the player may stand in that room
+        const char* prompt;
+    };
+    const Case cases[] = {
+        {1, "House/Kitchen/Kitchen door/Hinge/Leaf", {91.2f, 0, 156.9f}, 2.0f, "Open the door."},
+        {1, "House/Kitchen/Fridge/FridgeDoor/Panel", {94.9f, 0, 162.9f}, 2.0f, "Open the door."},
+        {1, "House/Living room/Play room door/Hinge/Leaf", {88.4f, 0, 161.4f}, 2.0f, "Open the door."},
+        {1, "Levels/Night 1/Baby", {91.0f, 0, 158.0f}, 2.0f, "Pick up the baby"},
+        {3, "House/Upstairs/Nap room/BabyT", {85.5f, 3.9f, 162.1f}, 2.0f, "Pick up the baby"},
+        {3, "House/Upstairs/Nap room/BabyT", {84.9f, 3.9f, 160.6f}, 1.6f, "Pick up the baby"},
+        {3,
+         "House/Upstairs/Nap room/Changing room door/Hinge/Leaf",
+         {83.6f, 3.9f, 159.6f},
+         2.0f,
+         "Open the door."},
+        // The landing is narrow: farther back, the gallery's rail stands between.
+        {3,
+         "House/Upstairs/Washroom/Washroom door/Hinge/Leaf",
+         {92.9f, 3.9f, 163.2f},
+         1.6f,
+         "Open the door."},
+    };
+    int night = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.thing);
+        if (c.night != night) startNight(night = c.night);
+        SceneObject* thing = at(c.thing);
+        showAll(*thing);
+        auto* box = thing->get<platform::BoxCollider>();
+        ASSERT_NE(box, nullptr);
+        const Vec3 mid = middle(*thing);
+        const Vec3 away = glm::normalize(Vec3(c.side.x - mid.x, 0, c.side.z - mid.z));
+        std::vector<std::string> missed;
+        const float dy = mid.y - (c.side.y + eyeHeight());
+        // From the eyes to its middle, as the reach is measured.
+        for (float from : {1.5f, c.far}) {
+            const float flat = std::sqrt(std::max(from * from - dy * dy, 0.25f));
+            const Vec3 feet = Vec3(mid.x, c.side.y + 0.02f, mid.z) + away * flat;
+            // Points across the thing's box, most of the way to its edges, on its middle plane.
+            for (float u : {-0.4f, 0.0f, 0.4f}) {
+                for (float v : {-0.4f, 0.0f, 0.4f}) {
+                    const Vec3 local = box->center + box->size * Vec3(u, v, 0);
+                    const Vec3 point = thing->position() + thing->rotation() * (local * thing->localScale());
+                    body().teleport(feet, lookRotation(point - at("Player/PlayerCam")->position()));
+                    world.frames(1);
+                    body().teleport(feet, lookRotation(point - at("Player/PlayerCam")->position()));
+                    world.frames(3);
+                    if (prompt() != c.prompt)
+                        missed.push_back(std::to_string(from) + " m, (" + std::to_string(u) + ", " +
+                                         std::to_string(v) + ")");
+                }
+            }
+        }
+        EXPECT_TRUE(missed.empty()) << missed.size() << " of 18 points give no prompt, the first at "
+                                    << (missed.empty() ? "" : missed.front());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Nights, Reach, ::testing::Range(1, 10),
                          nn::testing::caseName.by([](int night) { return "Night" + std::to_string(night); }));
 
