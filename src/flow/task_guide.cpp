@@ -187,6 +187,14 @@ void TaskGuide::passRooms() {
             roomNameLeft_ = roomNameSeconds;
         }
     }
+    if (hereLabel) {
+        const std::string floor = floorOf(eyes->position());
+        const std::string words = room_ ? room_->name + " \u00B7 " + floor : floor;
+        if (hereLabel->text != words) hereLabel->text = words;
+    }
+    // No sign over a popup or the new task's banner.
+    GameManager* gm = GameManager::instance;
+    placeSigns((gm && shown(gm->startPopup)) || shown(banner));
     if (!roomName) return;
     const bool on = roomNameLeft_ > 0;
     if (roomName->object().activeSelf() != on) roomName->object().setActive(on);
@@ -362,6 +370,25 @@ std::vector<Vec3> TaskGuide::crumbsShown() const {
     return out;
 }
 
+bool TaskGuide::onScreen(Vec3 target, Vec2& at) const {
+    float fov = 60;
+    if (auto* cam = eyes->get<platform::Camera>()) {
+        fov = cam->fieldOfView;
+        if (cam->playerView) fov *= services().settings.fieldOfView / 60.0f;
+    }
+    const float tanHalf = std::tan(glm::radians(fov) * 0.5f);
+    const Vec3 local = glm::inverse(eyes->rotation()) * (target - eyes->position());
+    const Vec2 limit = kCanvas * 0.5f - kEdge;
+    if (local.z <= 0.05f) {
+        // Behind: which way to turn, not up or down through a floor.
+        at = Vec2(local.x < 0 ? -1.0f : 1.0f, 0);
+        return false;
+    }
+    // Reference pixels from the centre: the canvas is as tall as the view.
+    at = Vec2(local.x / local.z, local.y / local.z) * (kCanvas.y * 0.5f / tanHalf);
+    return std::abs(at.x) <= limit.x && std::abs(at.y) <= limit.y;
+}
+
 // The pointer over the point on the screen, or at the screen's edge on the side it lies.
 void TaskGuide::placePointer(Vec3 target, bool seen) {
     auto* quest = pointer ? pointer->get<Quest_Direction>() : nullptr;
@@ -370,28 +397,12 @@ void TaskGuide::placePointer(Vec3 target, bool seen) {
     platform::UiRect* rect = quest->pointerRectTransform.get();
     if (!rect) return;
 
-    float fov = 60;
-    if (auto* cam = eyes->get<platform::Camera>()) {
-        fov = cam->fieldOfView;
-        if (cam->playerView) fov *= services().settings.fieldOfView / 60.0f;
-    }
-    const float tanHalf = std::tan(glm::radians(fov) * 0.5f);
-    const Vec3 local = glm::inverse(eyes->rotation()) * (target - eyes->position());
-    const Vec2 half = kCanvas * 0.5f;
-    const Vec2 limit = half - kEdge;
     Vec2 at;
-    bool inView = false;
-    if (local.z > 0.05f) {
-        // Reference pixels from the centre: the canvas is as tall as the view.
-        at = Vec2(local.x / local.z, local.y / local.z) * (half.y / tanHalf);
-        // Behind a wall or a floor it gets no mark, only the arrow towards it.
-        inView = seen && std::abs(at.x) <= limit.x && std::abs(at.y) <= limit.y;
-    } else {
-        // Behind: the arrow says which way to turn, not up or down through a floor.
-        at = Vec2(local.x < 0 ? -1.0f : 1.0f, 0);
-    }
+    // Behind a wall or a floor it gets no mark, only the arrow towards it.
+    const bool inView = onScreen(target, at) && seen;
     if (!inView) {
         // Out of view (behind, or to a side): on the edge, in the direction it lies.
+        const Vec2 limit = kCanvas * 0.5f - kEdge;
         const float scale =
             std::min(limit.x / std::max(std::abs(at.x), 1e-4f), limit.y / std::max(std::abs(at.y), 1e-4f));
         at *= scale;
@@ -411,6 +422,44 @@ void TaskGuide::placePointer(Vec3 target, bool seen) {
                 label->text = kArrows[octant];
             }
         }
+    }
+}
+
+void TaskGuide::placeSigns(bool quiet) {
+    if (signs.empty() || !eyes) return;
+    struct Seen {
+        float distance;
+        Vec2 at;
+        const std::string* name;
+    };
+    std::vector<Seen> seen;
+    const Vec3 e = eyes->position();
+    for (const Doorway& w : doorways) {
+        if (!w.at || w.rooms.empty()) continue;
+        const Vec3 p = w.at->position();
+        const float d = glm::distance(e, p);
+        if (quiet || d > signReach || std::abs(p.y - e.y) > 2.0f) continue;
+        // The room on the other side: the one the player is in is not named at its own door.
+        const std::string* name = nullptr;
+        for (const std::string& r : w.rooms)
+            if (!room_ || r != room_->name) {
+                name = &r;
+                break;
+            }
+        Vec2 at;
+        if (!name || !onScreen(p + Vec3(0, signLift, 0), at) || !inSight(e, p)) continue;
+        seen.push_back({d, at, name});
+    }
+    std::sort(seen.begin(), seen.end(), [](const Seen& a, const Seen& b) { return a.distance < b.distance; });
+    for (std::size_t i = 0; i < signs.size(); ++i) {
+        platform::Label* label = signs[i].get();
+        if (!label) continue;
+        const bool on = i < seen.size();
+        if (on) {
+            if (label->text != *seen[i].name) label->text = *seen[i].name;
+            if (auto* rect = label->object().get<platform::UiRect>()) rect->offset = seen[i].at;
+        }
+        if (label->object().activeSelf() != on) label->object().setActive(on);
     }
 }
 

@@ -75,8 +75,26 @@ public:
         }
     };
 
+    // A doorway or the stairs, and the rooms it leads to: its sign names the one the player is not in.
+    struct Doorway {
+        Object at;
+        std::vector<std::string> rooms;
+
+        template <class D>
+        static void describe(D& d) {
+            d.field("at", &Doorway::at).field("rooms", &Doorway::rooms);
+        }
+    };
+
     std::vector<Step> steps;
     std::vector<Room> rooms;
+    std::vector<Doorway> doorways;
+    // Signs over the doorways near and in view, nearest first; this high over the doorway's point.
+    std::vector<Ref<platform::Label>> signs;
+    float signReach = 5;
+    float signLift = 0.7f;
+    // The room the player is in, kept small in a corner.
+    Ref<platform::Label> hereLabel;
     // The room's name, shown for a while on a first pass.
     Ref<platform::Label> roomName;
     float roomNameSeconds = 3;
@@ -146,6 +164,11 @@ public:
         using G = TaskGuide;
         d.field("steps", &G::steps)
             .field("rooms", &G::rooms)
+            .field("doorways", &G::doorways)
+            .field("signs", &G::signs)
+            .field("signReach", &G::signReach)
+            .field("signLift", &G::signLift)
+            .field("here", &G::hereLabel)
             .field("roomName", &G::roomName)
             .field("roomNameSeconds", &G::roomNameSeconds)
             .field("objective", &G::objective)
@@ -184,6 +207,10 @@ private:
     bool onStairs(platform::Vec3 p) const;
 
     void passRooms();
+    void placeSigns(bool quiet);
+    // Where a point falls on the canvas, in reference pixels from its middle (y up); false when it is
+    // behind the eyes or outside the frame's margins.
+    bool onScreen(platform::Vec3 target, platform::Vec2& at) const;
 
     std::string task_;
     const Step* step_ = nullptr;

@@ -143,9 +143,10 @@ TEST_F(WindowRun, GameplayShowsTheCountdownAtTheTopCentre) {
 
     EXPECT_GT(png.brightPixels(0, 0, 960, 540), 200) << "the image is blank";
     // The timer is 320x100 reference pixels, 70 below the top edge (below the banner's strip when one
-    // is up; this run has none); at 960x540 the canvas scale is 0.5.
+    // is up; this run has none); at 960x540 the canvas scale is 0.5. Left of it the room's name shows,
+    // right of it, before the hint button, is plain background.
     int timer = png.brightPixels(400, 10, 560, 60);
-    int background = png.brightPixels(200, 10, 330, 60);
+    int background = png.brightPixels(590, 10, 720, 60);
     EXPECT_GT(timer, 150) << "no countdown text at the top centre";
     EXPECT_LT(background * 10, timer) << "plain background is as bright as the countdown";
 }

@@ -226,6 +226,73 @@ TEST_F(TheWay, ARoomSaysItsNameTheFirstTimeThePlayerWalksIn) {
     EXPECT_FALSE(active("Canvas/HUD/Room")) << "once is enough";
 }
 
+// Doorways near and in view say where they lead; the room the player is in stays small in a corner.
+TEST_F(TheWay, DoorwaysInViewNameTheRoomsTheyLeadTo) {
+    startNight(1);
+    world.tick(3.5 + guide().bannerSeconds); // the first task announced and its banner gone
+    auto signsShown = [&] {
+        std::set<std::string> names;
+        for (int i = 1; i <= 3; ++i) {
+            const std::string path = "Canvas/HUD/Signs/Sign " + std::to_string(i);
+            if (active(path)) names.insert(label(path));
+        }
+        return names;
+    };
+    struct Case {
+        const char* where;
+        Vec3 feet, lookAt;
+        std::set<std::string> signs;
+        const char* here;
+    };
+    const Case cases[] = {
+        {"living room, facing the kitchen door",
+         {91.0f, 0.05f, 156.3f},
+         {92.45f, 1.2f, 156.85f},
+         {"Kitchen"},
+         "Living room \u00B7 downstairs"},
+        {"kitchen, facing its door",
+         {94.0f, 0.05f, 157.0f},
+         {92.45f, 1.2f, 156.85f},
+         {"Living room"},
+         "Kitchen \u00B7 downstairs"},
+        {"living room, facing the stairs",
+         {90.3f, 0.05f, 156.0f},
+         {91.8f, 1.2f, 158.6f},
+         {"Kitchen", "Stairs up"},
+         "Living room \u00B7 downstairs"},
+        {"living room, facing the hall",
+         {90.0f, 0.05f, 160.0f},
+         {89.3f, 1.2f, 164.0f},
+         {"Entrance hall"},
+         "Living room \u00B7 downstairs"},
+        {"living room, facing the wall",
+         {89.0f, 0.05f, 156.0f},
+         {88.8f, 1.6f, 153.0f},
+         {},
+         "Living room \u00B7 downstairs"},
+        {"landing, facing the nap room door",
+         {88.0f, 3.95f, 165.5f},
+         {85.05f, 5.1f, 164.0f},
+         {"Nap room"},
+         "Landing \u00B7 upstairs"},
+    };
+    auto* body = at("Player")->get<platform::FirstPersonController>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        const Vec3 eye = c.feet + Vec3(0, 1.6f, 0);
+        body->teleport(c.feet, lookRotation(Vec3(c.lookAt.x, eye.y, c.lookAt.z) - eye));
+        world.frames(3);
+        EXPECT_EQ(signsShown(), c.signs);
+        EXPECT_EQ(label("Canvas/HUD/Here"), c.here);
+    }
+    // Nothing over the banner of a new task.
+    body->teleport(cases[0].feet, lookRotation(Vec3(1, 0, 0.4f)));
+    steps::setTask("- A word");
+    world.frames(3);
+    EXPECT_TRUE(active("Canvas/HUD/NewTask"));
+    EXPECT_TRUE(signsShown().empty());
+}
+
 // Nights 6 and 9 light the room downstairs while the baby is carried to it, as the others do.
 TEST_F(TheWay, TheRoomDownstairsIsLitWhileTheBabyIsCarriedThere) {
     struct Case {
