@@ -527,6 +527,7 @@ void KelInteractionManagerScript::carry() {
     SceneObject* location = interactionObjectPickupLocation.get();
     if (!held || !location) return;
     held->setPosition(location->position());
+    keepOutOfWalls(*held);
     Quat goal = location->rotation() * lastObjectHeldRotation;
     held->setRotation(glm::slerp(held->rotation(), goal, 0.2f));
 
@@ -551,6 +552,27 @@ void KelInteractionManagerScript::carry() {
         if (showMouseControlHints) setMouseHints(mouseHintDropText, mouseHintExamineText);
         if (!cameraZoomedIn) restorePreviousMouseSensitivity(true);
     }
+}
+
+void KelInteractionManagerScript::keepOutOfWalls(SceneObject& held) const {
+    platform::Camera* cam = mainCamera();
+    platform::PhysicsWorld* physics = engine().physics();
+    if (!cam || !physics) return;
+    const Vec3 eye = cam->object().position();
+    const Vec3 d = held.position() - eye;
+    const float len = glm::length(d);
+    if (len < 1e-3f) return;
+    // Half the thing's size: its near side stays this side of the wall, not only its middle.
+    float radius = 0.1f;
+    if (auto* box = held.get<platform::BoxCollider>()) {
+        const Vec3 size = glm::abs(box->size * held.localScale());
+        radius = std::min(0.4f, std::max({size.x, size.y, size.z}) * 0.5f);
+    }
+    platform::RaycastHit hit;
+    platform::QueryOptions options;
+    options.ignore = thePlayer ? thePlayer.get() : nullptr;
+    if (!physics->raycast(eye, d / len, len + radius, physics->layerMask({"Default"}), hit, options)) return;
+    held.setPosition(eye + d / len * std::max(hit.distance - radius, 0.15f));
 }
 
 void KelInteractionManagerScript::examineMotion() {
@@ -739,6 +761,12 @@ void KelInteractionManagerScript::update() {
     if (!inPlay) {
         // Every frame, after the carry that aims at put-back places.
         hideAim();
+        aimShown_ = false;
+    }
+    // A popup is read, not aimed through: the dot would sit on its words.
+    if (GameManager* gm = GameManager::instance;
+        gm && gm->startPopup && gm->startPopup->activeInHierarchy()) {
+        showImage(reticle, false);
         aimShown_ = false;
     }
     if (currentHeldObject && examiningObject) examineMotion();

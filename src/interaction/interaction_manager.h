@@ -153,6 +153,8 @@ private:
                                    const platform::SceneObject* exact) const;
     bool inSight(platform::Vec3 eye, platform::Vec3 to, const platform::SceneObject& thing) const;
     void carry();
+    // A held thing near a wall comes back toward the eyes, so it never goes out of sight into the wall.
+    void keepOutOfWalls(platform::SceneObject& held) const;
     void examineMotion();
     void interactPressed();
     void collect(KelInteractableBaseScript& item);

@@ -59,7 +59,8 @@ TEST_F(GameplayTest, FirstNightShowsTheCutThenTheCaptionThenHandsOverAtSevenSeco
     EXPECT_EQ(text("Canvas/NightNumber"), "Night 1");
     EXPECT_TRUE(active("Canvas/StartPopup"));
     EXPECT_EQ(text("Canvas/StartPopup/Text"), gm->Starttext[0]);
-    EXPECT_TRUE(world.at("KelInteractionManager/UI/Reticle")->get<Image>()->enabled());
+    EXPECT_FALSE(world.at("KelInteractionManager/UI/Reticle")->get<Image>()->enabled())
+        << "the dot is not drawn over the popup's words";
     EXPECT_EQ(world.store.getInt(keys::PehliBaar), 1);
     EXPECT_FALSE(active("Levels/Night 1"));
 
@@ -69,6 +70,7 @@ TEST_F(GameplayTest, FirstNightShowsTheCutThenTheCaptionThenHandsOverAtSevenSeco
     EXPECT_TRUE(active("Canvas/HUD"));
     EXPECT_TRUE(active("Canvas/Controls"));
     EXPECT_TRUE(world.at("Canvas/PauseButton")->get<Button>()->usable);
+    EXPECT_TRUE(world.at("KelInteractionManager/UI/Reticle")->get<Image>()->enabled());
     EXPECT_EQ(world.engine().audio().listenerVolume(), 1);
     EXPECT_EQ(text("Canvas/NightNumber"), "") << "the title goes as play starts";
 }

@@ -237,6 +237,30 @@ TEST_F(Reach, EveryPartOfALargeThingAnswersTheAim) {
     }
 }
 
+// A held thing walked up to a wall stays this side of it, in sight, rather than sinking into it.
+TEST_F(Reach, AHeldThingStaysThisSideOfAWall) {
+    startNight(3);
+    SceneObject* baby = at("House/Upstairs/Nap room/BabyT");
+    ASSERT_TRUE(hold(*baby));
+    platform::PhysicsWorld* physics = world.engine().physics();
+    // Facing the nap room's west wall from a step away, then with the nose almost on it.
+    for (float off : {0.9f, 0.45f}) {
+        SCOPED_TRACE(off);
+        const Vec3 feet{82.1f + off, 3.92f, 161.0f};
+        body().teleport(feet, lookRotation({-1, -0.3f, 0}));
+        world.frames(3);
+        const Vec3 eye = at("Player/PlayerCam")->position();
+        const Vec3 toBaby = baby->position() - eye;
+        platform::RaycastHit wall;
+        platform::QueryOptions options;
+        options.ignore = at("Player");
+        ASSERT_TRUE(
+            physics->raycast(eye, glm::normalize(toBaby), 3, physics->layerMask({"Default"}), wall, options));
+        EXPECT_LT(glm::length(toBaby) + 0.1f, wall.distance) << "its middle and near side before the wall";
+        EXPECT_EQ(hands().currentHeldObject.get(), baby);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Nights, Reach, ::testing::Range(1, 10),
                          nn::testing::caseName.by([](int night) { return "Night" + std::to_string(night); }));
 
