@@ -21,7 +21,7 @@ void trigger(const platform::ObjectRef& o, const char* name) {
     if (auto* anim = animatorOf(o)) anim->setTrigger(name);
 }
 
-void setShown(const platform::ObjectRef& o, bool on) {
+void showCut(const platform::ObjectRef& o, bool on) {
     if (o) o->setActive(on);
 }
 
@@ -37,18 +37,18 @@ platform::Sequence CutScene::Play() {
     doorOpen_ = true;
     co_await wait(2);
 
-    setShown(bacha1, true);
+    showCut(bacha1, true);
     co_await wait(2);
 
-    setShown(bacha1, false);
+    showCut(bacha1, false);
     trigger(door, "CloseCabinet");
     doorOpen_ = false;
-    setShown(cam2, true);
+    showCut(cam2, true);
     co_await wait(1);
 
     trigger(door3, "OpenCabinet");
     door3Open_ = true;
-    setShown(bacha2, true);
+    showCut(bacha2, true);
     co_await wait(2);
 
     if (auto* anim = animatorOf(cam2)) anim->setEnabled(true);

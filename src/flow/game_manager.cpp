@@ -9,6 +9,7 @@
 #include "analytics/analytics.h"
 #include "audio/audio_manager.h"
 #include "flow/game_play_manager.h"
+#include "flow/scene_names.h"
 #include "flow/story_effects.h"
 #include "keys/persisted_keys.h"
 #include "platform/core/engine.h"
@@ -30,14 +31,14 @@ int GameManager::hintcounter = 0;
 namespace {
 
 constexpr int kGameplayScene = 3;
-constexpr int kLastLevel = 8;
+using scenes::kLastLevel;
 constexpr float kLevelTimes[] = {350, 300, 250, 250, 220, 210, 210, 200, 250};
 
 void show(const platform::ObjectRef& o, bool on) {
     if (o) o->setActive(on);
 }
 
-bool shown(const platform::ObjectRef& o) {
+bool isShown(const platform::ObjectRef& o) {
     return o && o->activeSelf();
 }
 
@@ -235,11 +236,11 @@ void GameManager::update() {
     }
 
     bool panelUp =
-        shown(PLAYNEXTLEVEL) || shown(GameEndedPanel) || shown(OptionsInGame) || shown(LoadingCanvas);
+        isShown(PLAYNEXTLEVEL) || isShown(GameEndedPanel) || isShown(OptionsInGame) || isShown(LoadingCanvas);
     int scene = engine().activeSceneIndex();
     if (LevelCom) LevelCom->volume = (!panelUp && scene == kGameplayScene) ? 0.8f : 0.0f;
     if (TimeOutttt) {
-        bool warn = !panelUp && scene == 2 && shown(TimerObject) && !shown(FailLevel);
+        bool warn = !panelUp && scene == 2 && isShown(TimerObject) && !isShown(FailLevel);
         TimeOutttt->volume = warn ? 0.8f : 0.0f;
     }
 }
@@ -412,7 +413,7 @@ void GameManager::holdForReading() {
 
 void GameManager::endReading() {
     // Under the pause panel the pause is the panel's to give back.
-    if (shown(OptionsInGame) || !attempt_.resume()) return;
+    if (isShown(OptionsInGame) || !attempt_.resume()) return;
     engine().setTimeScale(attempt_.beforePause_.timeScale);
     attempt_.apply();
 }

@@ -13,11 +13,11 @@ namespace nn::game {
 
 namespace {
 
-constexpr int kLastLevel = 8;
+using scenes::kLastLevel;
 // The placement the rewarded events report.
 constexpr int kPlacement = 3;
 
-void show(const platform::ObjectRef& o, bool on) {
+void showPopup(const platform::ObjectRef& o, bool on) {
     if (o) o->setActive(on);
 }
 
@@ -25,32 +25,32 @@ void show(const platform::ObjectRef& o, bool on) {
 
 void GamePlayManager::start() {
     claimInstanceIfFree(this);
-    if (GameManager::currentLevel >= kLastLevel) show(SkipLevelButton, false);
+    if (GameManager::currentLevel >= kLastLevel) showPopup(SkipLevelButton, false);
 }
 
 void GamePlayManager::decided() {
-    show(Player, true);
+    showPopup(Player, true);
 }
 
 void GamePlayManager::OnClickPlus() {
     engine().setTimeScale(0);
-    show(ConfirmationPopUp, true);
+    showPopup(ConfirmationPopUp, true);
 }
 
 void GamePlayManager::OnClickPluscontinue() {
     engine().setTimeScale(0);
-    show(ConfirmationPopUpcontinue, true);
+    showPopup(ConfirmationPopUpcontinue, true);
 }
 
 void GamePlayManager::OnClickPlusHints() {
     Analytics::LogEvent("Click on Hints Button", "Click on Hints Button", 1);
     engine().setTimeScale(0);
-    show(ConfirmationPopUpHints, true);
+    showPopup(ConfirmationPopUpHints, true);
 }
 
 void GamePlayManager::OnClickNo() {
     engine().setTimeScale(1);
-    show(ConfirmationPopUp, false);
+    showPopup(ConfirmationPopUp, false);
     decided();
 }
 
@@ -88,9 +88,9 @@ void GamePlayManager::accept(void (GamePlayManager::*success)()) {
 }
 
 platform::Sequence GamePlayManager::ab() {
-    show(NoInternetConnectionPopUp, true);
+    showPopup(NoInternetConnectionPopUp, true);
     co_await wait(2);
-    show(NoInternetConnectionPopUp, false);
+    showPopup(NoInternetConnectionPopUp, false);
     Analytics::rewardedVideoFailed(scenes::kGameplay, kPlacement);
 }
 
@@ -108,21 +108,21 @@ void GamePlayManager::SuccessHints() {
 }
 
 void GamePlayManager::Failed() {
-    show(NoAdAvailable, true);
+    showPopup(NoAdAvailable, true);
     Analytics::LogEvent("Rewarded Failed", "reward failed", 1);
     Analytics::rewardedVideoFailed(scenes::kGameplay, kPlacement);
 }
 
 platform::Sequence GamePlayManager::RewardedSuccessful() {
     co_await endOfFrame();
-    show(youarerewardedpopup, true);
+    showPopup(youarerewardedpopup, true);
     if (GameManager::instance)
         GameManager::instance->skiplevel();
     else
         services().log.error("GamePlayManager: no game manager to skip the night");
     engine().setTimeScale(1);
-    show(LevelFailedPopUp, false);
-    show(ConfirmationPopUp, false);
+    showPopup(LevelFailedPopUp, false);
+    showPopup(ConfirmationPopUp, false);
     decided();
     Analytics::LogEvent("Skip Level Reward Given To User", "skip level reward given to user", 1);
     Analytics::rewardGivenToUser(scenes::kGameplay, kPlacement);
@@ -130,15 +130,15 @@ platform::Sequence GamePlayManager::RewardedSuccessful() {
 
 platform::Sequence GamePlayManager::RewardedSuccessfulcontinue() {
     co_await wait(1);
-    show(youarerewardedpopup, true);
+    showPopup(youarerewardedpopup, true);
     if (GameManager::instance)
         GameManager::instance->continuegame();
     else
         services().log.error("GamePlayManager: no game manager to put time on the clock");
     // The two minutes start when the player closes the popup.
     holdForPopup();
-    show(LevelFailedPopUp, false);
-    show(ConfirmationPopUpcontinue, false);
+    showPopup(LevelFailedPopUp, false);
+    showPopup(ConfirmationPopUpcontinue, false);
     decided();
     Analytics::LogEvent("Timer Reward Given To User", "time reward given to user", 1);
     Analytics::rewardGivenToUser(scenes::kGameplay, kPlacement);
@@ -147,12 +147,12 @@ platform::Sequence GamePlayManager::RewardedSuccessfulcontinue() {
 platform::Sequence GamePlayManager::RewardedSuccessfulHints() {
     co_await endOfFrame();
     watchad = false;
-    show(youarerewardedpopup, true);
+    showPopup(youarerewardedpopup, true);
     // The task shows for its 5 s once the player has closed the popup that covers it.
     hintAfterPopup_ = true;
     holdForPopup();
-    show(LevelFailedPopUp, false);
-    show(ConfirmationPopUpHints, false);
+    showPopup(LevelFailedPopUp, false);
+    showPopup(ConfirmationPopUpHints, false);
     decided();
     GameManager::hintcounter = 0;
     Analytics::LogEvent("Hint Reward Given To User", "hint reward given to user", 1);
@@ -167,7 +167,7 @@ void GamePlayManager::holdForPopup() {
 }
 
 void GamePlayManager::RewardClosed() {
-    show(youarerewardedpopup, false);
+    showPopup(youarerewardedpopup, false);
     engine().setTimeScale(1);
     if (hintAfterPopup_) {
         hintAfterPopup_ = false;
@@ -179,9 +179,9 @@ platform::Sequence GamePlayManager::delayathints() {
     GameManager* gm = GameManager::instance;
     platform::ObjectRef line;
     if (gm && gm->Level4Text) line = &gm->Level4Text->object();
-    show(line, true);
+    showPopup(line, true);
     co_await wait(5);
-    show(line, false);
+    showPopup(line, false);
 }
 
 } // namespace nn::game

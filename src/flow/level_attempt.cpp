@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "flow/game_manager.h"
+#include "flow/scene_names.h"
 #include "platform/core/engine.h"
 #include "platform/core/world_components.h"
 #include "platform/physics/character.h"
@@ -12,9 +13,9 @@ namespace nn::game {
 
 namespace {
 
-constexpr int kLastLevel = 8;
+using scenes::kLastLevel;
 
-void show(const platform::ObjectRef& o, bool on) {
+void showPanel(const platform::ObjectRef& o, bool on) {
     if (o) o->setActive(on);
 }
 
@@ -117,7 +118,7 @@ bool LevelAttempt::handOver() {
         return true;
     case Phase::Failed:
         // The moment the time-out interrupted is over: its popup goes, and more time gives back play.
-        show(gm_.startPopup, false);
+        showPanel(gm_.startPopup, false);
         beforeFailure_ = Phase::Playing;
         cut_ = false;
         return false;
@@ -251,9 +252,9 @@ void LevelAttempt::leave() {
 
 void LevelAttempt::apply() {
     const bool acts = playerActs();
-    show(gm_.GameUI, acts);
-    show(gm_.CarControls, acts);
-    show(gm_.OptionsButton, pauseButtonShows());
+    showPanel(gm_.GameUI, acts);
+    showPanel(gm_.CarControls, acts);
+    showPanel(gm_.OptionsButton, pauseButtonShows());
     // The night's title belongs to its start: once the player plays, it would only stand over the house.
     if (acts && gm_.NightNumber) gm_.NightNumber->text.clear();
     // At once, not on the next frame: a body walking on could re-enter a closing volume.

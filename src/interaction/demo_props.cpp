@@ -64,7 +64,7 @@ void playOn(SoundSource* source, const platform::ClipRef& clip) {
     source->play();
 }
 
-Vec3 lerp(Vec3 from, Vec3 to, float t) {
+Vec3 clampedLerp(Vec3 from, Vec3 to, float t) {
     return glm::mix(from, to, std::clamp(t, 0.0f, 1.0f));
 }
 
@@ -101,8 +101,8 @@ void DemoSlidingDoorScript::setBlocking(bool on) {
 // Moves both leaves towards a and b; true once leaf A is within snapDistance, with both leaves snapped.
 bool DemoSlidingDoorScript::moveLeaves(Vec3 a, Vec3 b, float snapDistance) {
     float t = doorMovementSpeed * engine().time().deltaTime;
-    doorA->setPosition(lerp(doorA->position(), a, t));
-    doorB->setPosition(lerp(doorB->position(), b, t));
+    doorA->setPosition(clampedLerp(doorA->position(), a, t));
+    doorB->setPosition(clampedLerp(doorB->position(), b, t));
     if (glm::distance(doorA->position(), a) >= snapDistance) return false;
     doorA->setPosition(a);
     doorB->setPosition(b);
@@ -139,8 +139,8 @@ void DemoSlidingDoorScript::update() {
         break;
     case eDoorState::OPENING: {
         float t = doorMovementSpeed * engine().time().deltaTime;
-        doorA->setPosition(lerp(doorA->position(), doorAOpenPosition, t));
-        doorB->setPosition(lerp(doorB->position(), doorBOpenPosition, t));
+        doorA->setPosition(clampedLerp(doorA->position(), doorAOpenPosition, t));
+        doorB->setPosition(clampedLerp(doorB->position(), doorBOpenPosition, t));
         float left = glm::distance(doorA->position(), doorAOpenPosition);
         if (left < 0.65f) setBlocking(false);
         if (left < 0.2f) {
@@ -275,9 +275,9 @@ void DemoIdolPickupScript::update() {
     KelInteractablePickupScript::update();
     if (!startTrap || !ready_ || !trapTriggerPlate || !trapSign || !trapBars) return;
 
-    trapTriggerPlate->setPosition(lerp(trapTriggerPlate->position(), platePosition, 0.015f));
+    trapTriggerPlate->setPosition(clampedLerp(trapTriggerPlate->position(), platePosition, 0.015f));
     if (releaseBars) {
-        trapBars->setPosition(lerp(trapBars->position(), releasedBarsPosition, 0.25f));
+        trapBars->setPosition(clampedLerp(trapBars->position(), releasedBarsPosition, 0.25f));
     } else {
         if (auto* c = trapBars->get<platform::BoxCollider>()) c->setEnabled(true);
         trapBars->setPosition(barsLockedPosition);
@@ -293,7 +293,7 @@ void DemoIdolPickupScript::update() {
         playOnPlate(trapStartSound);
         trapStartSoundPlayed = true;
     }
-    trapSign->setPosition(lerp(trapSign->position(), signPosition, 0.25f));
+    trapSign->setPosition(clampedLerp(trapSign->position(), signPosition, 0.25f));
     if (glm::distance(trapSign->position(), signPosition) >= 0.01f) return;
     barsDisableCounter -= engine().time().deltaTime;
     if (barsDisableCounter > 0) return;

@@ -29,7 +29,7 @@ void show(const platform::ObjectRef& o, bool on) {
     if (o) o->setActive(on);
 }
 
-void pickButtonPulse(bool on) {
+void pulsePickButton(bool on) {
     GameManager* gm = GameManager::instance;
     if (!gm || !gm->PickButtonsprite) return;
     if (auto* anim = gm->PickButtonsprite->get<platform::AnimationController>()) anim->setEnabled(on);
@@ -138,7 +138,7 @@ void KelInteractablePickupScript::doPickupPutdown(bool putback) {
     SceneObject* dummyObj = object().child("DummyObj");
 
     if (!pickedUp) {
-        pickButtonPulse(false);
+        pulsePickButton(false);
         PlacedBack = false;
         if (MeshObj) {
             if (auto* skin = MeshObj->get<platform::SkinnedMeshStandIn>()) skin->setEnabled(true);
@@ -157,7 +157,7 @@ void KelInteractablePickupScript::doPickupPutdown(bool putback) {
         return;
     }
 
-    pickButtonPulse(false);
+    pulsePickButton(false);
     if (baby) {
         if (anim) anim->setBool("isDrop", true);
         if (dummyObj) dummyObj->setLocalEulerAngles({0, 180, 0});

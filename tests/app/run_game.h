@@ -3,7 +3,12 @@
 // Runs the real game binary, as a player or a script would.
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include <sys/wait.h>
 
@@ -27,6 +32,15 @@ inline GameRun runGame(const std::string& args) {
     int status = ::pclose(p);
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
+}
+
+// The analytics lines a run wrote, one event each.
+inline std::vector<nlohmann::json> analyticsLines(const std::filesystem::path& file) {
+    std::vector<nlohmann::json> out;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) out.push_back(nlohmann::json::parse(line));
+    return out;
 }
 
 } // namespace nn::app::test

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "flow/game_manager.h"
+#include "flow/scene_names.h"
 #include "keys/persisted_keys.h"
 #include "platform/core/ui.h"
 #include "platform/core/world_components.h"
@@ -15,8 +16,6 @@ using platform::Image;
 using platform::Label;
 using platform::RecordedAnalyticsEvent;
 
-constexpr int kGameplay = 3;
-
 // The real gameplay scene at a given level index, with the settings a first run leaves behind.
 class GameplayTest : public ::testing::Test {
 protected:
@@ -28,7 +27,7 @@ protected:
     }
     void start(int level) {
         GameManager::currentLevel = level;
-        world.load(kGameplay);
+        world.load(scenes::kGameplayPosition);
         gm = GameManager::instance;
         ASSERT_NE(gm, nullptr);
     }

@@ -5,6 +5,7 @@
 
 #include "ads/tarn_ads_network.h"
 #include "flow/game_manager.h"
+#include "flow/scene_names.h"
 #include "keys/persisted_keys.h"
 #include "platform/core/ui.h"
 #include "support/test_world.h"
@@ -17,7 +18,6 @@ using platform::AdsOnScreen;
 using platform::Label;
 using platform::RecordedAnalyticsEvent;
 
-constexpr int kGameplay = 3;
 constexpr const char* kFailed = "Canvas/LevelFailed";
 constexpr const char* kOffers = "Canvas/AdOffers";
 
@@ -31,7 +31,7 @@ protected:
     // Starts the night and lets the intro pass, the adverts ready.
     void start(int level) {
         GameManager::currentLevel = level;
-        world.load(kGameplay);
+        world.load(scenes::kGameplayPosition);
         world.frames(1);
         world.ads.completeInitialize();
         world.frames(1);
@@ -179,7 +179,7 @@ TEST_F(OffersTest, AcceptingOfflineShowsNoInternetForTwoSecondsOnceTheClockRuns)
 
 TEST_F(OffersTest, WithNoVideoReadyTheOfferSaysSoAndStaysOpen) {
     GameManager::currentLevel = 2;
-    world.load(kGameplay);
+    world.load(scenes::kGameplayPosition);
     world.frames(1);
     world.ads.completeInitialize();
     world.tick(4); // nothing fills

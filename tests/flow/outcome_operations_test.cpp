@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "flow/game_manager.h"
+#include "flow/scene_names.h"
 #include "frontend/rate_us_script.h"
 #include "keys/persisted_keys.h"
 #include "platform/core/ui.h"
@@ -17,8 +18,6 @@ namespace nn::game {
 namespace {
 
 using platform::Button;
-
-constexpr int kGameplay = 3;
 
 enum class From { Playing, Completed, Failed, Paused, GameEnded };
 enum class Load { None, Reload, MenuThroughLoading };
@@ -48,7 +47,7 @@ protected:
     }
     void reach(int level, From from) {
         GameManager::currentLevel = level;
-        world.load(kGameplay);
+        world.load(scenes::kGameplayPosition);
         world.tick(4); // past the intro
         GameManager* gm = GameManager::instance;
         switch (from) {
@@ -99,7 +98,7 @@ TEST_P(OutcomeOperation, DoesWhatItsRowSays) {
         break;
     case Load::Reload:
         EXPECT_EQ(world.engine().sceneLoads(), loads + 1);
-        EXPECT_EQ(world.engine().activeSceneIndex(), kGameplay);
+        EXPECT_EQ(world.engine().activeSceneIndex(), scenes::kGameplayPosition);
         world.frames(1);
         EXPECT_EQ(world.store.getInt(keys::levelAt), c.levelAfter);
         break;
@@ -360,7 +359,7 @@ TEST_F(OutcomeTest, ResetAndSkip) {
     EXPECT_FALSE(world.at("Canvas/LevelFailed/Menu2")->get<Button>()->usable);
     EXPECT_EQ(world.engine().audio().listenerVolume(), 0);
     world.frames(2);
-    EXPECT_EQ(world.engine().activeSceneIndex(), kGameplay);
+    EXPECT_EQ(world.engine().activeSceneIndex(), scenes::kGameplayPosition);
 
     reach(4, From::Failed);
     int loads = world.engine().sceneLoads();

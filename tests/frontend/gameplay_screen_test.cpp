@@ -20,7 +20,7 @@ using platform::SceneObject;
 using platform::UiPointerEvent;
 using platform::Vec2;
 
-constexpr Vec2 kWindow{1280, 720};
+constexpr Vec2 kSmallWindow{1280, 720};
 
 class GameplayScreen : public ::testing::Test {
 protected:
@@ -32,15 +32,15 @@ protected:
         world.tick(4); // past the intro
     }
     platform::UiBox box(SceneObject* o) {
-        for (const platform::UiNode& n : platform::layoutUi(world.engine(), kWindow))
+        for (const platform::UiNode& n : platform::layoutUi(world.engine(), kSmallWindow))
             if (n.object == o) return n.box;
         return {};
     }
     // A click as the window sends it: y down.
     void click(Vec2 yUp) {
-        Vec2 p{yUp.x, kWindow.y - yUp.y};
-        ui.pointer(world.engine(), {UiPointerEvent::Kind::Down, UiPointerEvent::kMouse, p}, kWindow);
-        ui.pointer(world.engine(), {UiPointerEvent::Kind::Up, UiPointerEvent::kMouse, p}, kWindow);
+        Vec2 p{yUp.x, kSmallWindow.y - yUp.y};
+        ui.pointer(world.engine(), {UiPointerEvent::Kind::Down, UiPointerEvent::kMouse, p}, kSmallWindow);
+        ui.pointer(world.engine(), {UiPointerEvent::Kind::Up, UiPointerEvent::kMouse, p}, kSmallWindow);
     }
     static bool seen(const SceneObject& o) {
         if (auto* img = o.get<platform::Image>(); img && img->enabled() && img->color.a > 0.05f) return true;
@@ -52,7 +52,7 @@ protected:
     }
     std::vector<std::string> unseenControls() {
         std::vector<std::string> out;
-        for (const platform::UiNode& n : platform::layoutUi(world.engine(), kWindow))
+        for (const platform::UiNode& n : platform::layoutUi(world.engine(), kSmallWindow))
             if (platform::uiTargetUsable(*n.object) && !seen(*n.object)) out.push_back(n.object->path());
         return out;
     }
@@ -78,16 +78,16 @@ TEST_F(GameplayScreen, TheWholePauseButtonPauses) {
 TEST_F(GameplayScreen, TheHintKeyPressesTheHintButtonOnlyWhileItCanBeReached) {
     int before = GameManager::hintcounter;
     ASSERT_GT(before, 0);
-    EXPECT_TRUE(ui.pressHotkey(world.engine(), "h", kWindow));
+    EXPECT_TRUE(ui.pressHotkey(world.engine(), "h", kSmallWindow));
     EXPECT_EQ(GameManager::hintcounter, before - 1);
-    EXPECT_FALSE(ui.pressHotkey(world.engine(), "H", kWindow)) << "unusable while the hint shows";
+    EXPECT_FALSE(ui.pressHotkey(world.engine(), "H", kSmallWindow)) << "unusable while the hint shows";
     world.tick(6);
     GameManager::instance->GameOptions();
-    EXPECT_FALSE(ui.pressHotkey(world.engine(), "H", kWindow)) << "under the pause panel";
+    EXPECT_FALSE(ui.pressHotkey(world.engine(), "H", kSmallWindow)) << "under the pause panel";
     EXPECT_EQ(GameManager::hintcounter, before - 1);
     GameManager::instance->CloseButton();
-    EXPECT_TRUE(ui.pressHotkey(world.engine(), "H", kWindow));
-    EXPECT_FALSE(ui.pressHotkey(world.engine(), "", kWindow));
+    EXPECT_TRUE(ui.pressHotkey(world.engine(), "H", kSmallWindow));
+    EXPECT_FALSE(ui.pressHotkey(world.engine(), "", kSmallWindow));
 }
 
 TEST_F(GameplayScreen, EveryControlThatTakesAPressCanBeSeen) {

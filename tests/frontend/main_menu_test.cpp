@@ -7,6 +7,7 @@
 
 #include "audio/audio_manager.h"
 #include "flow/game_manager.h"
+#include "flow/scene_names.h"
 #include "frontend/main_menu.h"
 #include "keys/persisted_keys.h"
 #include "platform/core/input.h"
@@ -20,7 +21,6 @@ namespace {
 using platform::Button;
 using platform::LogLevel;
 
-constexpr int kMenu = 0;
 constexpr int kLoading = 2;
 
 class MenuTest : public ::testing::Test {
@@ -36,7 +36,7 @@ protected:
         world.store.setInt(keys::ConsentSet, 1);
     }
     void open() {
-        world.load(kMenu);
+        world.load(scenes::kMainMenuPosition);
         world.frames(1);
         menu = world.at("Menu")->get<MainMenu>();
         ASSERT_NE(menu, nullptr);
@@ -96,7 +96,7 @@ TEST_F(MenuTest, FirstStartSwitchesTheSettingsOnAndShowsThePolicy) {
     EXPECT_FALSE(shown("Canvas/PolicyPanel"));
     EXPECT_TRUE(shown("Canvas/Title"));
     // Accepting stores nothing: the next start is no longer a first one anyway.
-    world.load(kMenu);
+    world.load(scenes::kMainMenuPosition);
     world.frames(1);
     EXPECT_FALSE(shown("Canvas/PolicyPanel"));
 }
@@ -163,7 +163,7 @@ TEST_F(MenuTest, ALevelButtonMarksItsNightButPlayStartsAtTheMark) {
     EXPECT_FALSE(usable("Canvas/Page1/Arrow12"));
     EXPECT_EQ(GameManager::currentLevel, 5);
     world.tick(0.45);
-    EXPECT_EQ(world.engine().activeSceneIndex(), kMenu);
+    EXPECT_EQ(world.engine().activeSceneIndex(), scenes::kMainMenuPosition);
     world.tick(0.1);
     EXPECT_EQ(world.engine().activeSceneIndex(), kLoading);
     EXPECT_EQ(GameManager::currentLevel, 5);
@@ -197,7 +197,7 @@ TEST_F(MenuTest, OnceTheEndingIsSeenEachNightPlaysTheNightPressedUntilANewGame) 
     ASSERT_TRUE(press("Canvas/NewGameConfirm/Yes"));
     world.frames(2);
     EXPECT_EQ(world.engine().sceneLoads(), loads + 1);
-    EXPECT_EQ(world.engine().activeSceneIndex(), kMenu);
+    EXPECT_EQ(world.engine().activeSceneIndex(), scenes::kMainMenuPosition);
     EXPECT_EQ(world.store.getInt(keys::levelAt), 0);
     EXPECT_EQ(world.store.getInt(keys::EndingSeen), 0);
     EXPECT_EQ(GameManager::currentLevel, 0);
@@ -273,7 +273,7 @@ TEST_P(MenuToggle, StoresTheSettingAndSwapsItsIndicators) {
     EXPECT_TRUE(shown(std::string("Canvas/Settings/") + c.nowShown));
     EXPECT_FALSE(shown(std::string("Canvas/Settings/") + c.nowHidden));
     // Kept for the next start.
-    world.load(kMenu);
+    world.load(scenes::kMainMenuPosition);
     world.frames(1);
     EXPECT_EQ(world.store.getInt(c.key), c.stored);
     EXPECT_TRUE(shown(std::string("Canvas/Settings/") + c.nowShown));

@@ -209,7 +209,7 @@ TEST_F(OptionsTest, ThePauseHasTheSameOptions) {
     EXPECT_EQ(world.engine().timeScale(), 0);
 }
 
-struct BackCase {
+struct OptionsBackCase {
     const char* name;
     int scene;
     std::vector<const char*> presses; // what opens the screen
@@ -217,10 +217,10 @@ struct BackCase {
     std::vector<const char*> hiddenAfter;
 };
 
-class BackKeyGoesBackOnePanel : public OptionsTest, public ::testing::WithParamInterface<BackCase> {};
+class BackKeyGoesBackOnePanel : public OptionsTest, public ::testing::WithParamInterface<OptionsBackCase> {};
 
 TEST_P(BackKeyGoesBackOnePanel, OrPauses) {
-    const BackCase& c = GetParam();
+    const OptionsBackCase& c = GetParam();
     GameManager::currentLevel = 2;
     world.load(c.scene);
     world.tick(c.scene == 3 ? 4 : 0.1);
@@ -235,50 +235,50 @@ TEST_P(BackKeyGoesBackOnePanel, OrPauses) {
 
 INSTANTIATE_TEST_SUITE_P(
     Screens, BackKeyGoesBackOnePanel,
-    ::testing::Values(BackCase{"LevelPageToStart",
-                               0,
-                               {"Canvas/Start/Play"},
-                               {"Canvas/Start"},
-                               {"Canvas/Page1", "Canvas/QuitDialog"}},
-                      BackCase{"SecondPageToFirst",
-                               0,
-                               {"Canvas/Start/Play", "Canvas/Page1/Arrow12"},
-                               {"Canvas/Page1"},
-                               {"Canvas/Page2"}},
-                      BackCase{"SettingsToStart",
-                               0,
-                               {"Canvas/Start/Settings"},
-                               {"Canvas/Start"},
-                               {"Canvas/Settings", "Canvas/QuitDialog"}},
-                      BackCase{"OptionsToSettings",
-                               0,
-                               {"Canvas/Start/Settings", "Canvas/Settings/Options"},
-                               {"Canvas/Settings"},
-                               {"Canvas/Options"}},
-                      BackCase{
-                          "PolicyStays",
-                          0,
-                          {"Canvas/Start/Settings", "Canvas/Settings/Privacy", "Canvas/AdvertChoice/Policy"},
-                          {"Canvas/PolicyPanel", "Canvas/AdvertChoice"},
-                          {}},
-                      BackCase{"AdvertChoiceBackToSettings",
-                               0,
-                               {"Canvas/Start/Settings", "Canvas/Settings/Privacy"},
-                               {"Canvas/Settings"},
-                               {"Canvas/AdvertChoice"}},
-                      BackCase{"StartOpensTheQuitDialog", 0, {}, {"Canvas/QuitDialog"}, {"Canvas/Start"}},
-                      BackCase{"PlayPauses", 3, {}, {"Canvas/Pause"}, {"Canvas/HUD"}},
-                      BackCase{"PauseResumes", 3, {"Canvas/PauseButton"}, {"Canvas/HUD"}, {"Canvas/Pause"}},
-                      BackCase{"OptionsBackToThePause",
-                               3,
-                               {"Canvas/PauseButton", "Canvas/Pause/Options"},
-                               {"Canvas/Pause"},
-                               {"Canvas/Options"}},
-                      BackCase{"QuitDialogBackToThePause",
-                               3,
-                               {"Canvas/PauseButton", "Canvas/Pause/Quit"},
-                               {"Canvas/Pause"},
-                               {"Canvas/InGameQuit"}}),
+    ::testing::Values(
+        OptionsBackCase{"LevelPageToStart",
+                        0,
+                        {"Canvas/Start/Play"},
+                        {"Canvas/Start"},
+                        {"Canvas/Page1", "Canvas/QuitDialog"}},
+        OptionsBackCase{"SecondPageToFirst",
+                        0,
+                        {"Canvas/Start/Play", "Canvas/Page1/Arrow12"},
+                        {"Canvas/Page1"},
+                        {"Canvas/Page2"}},
+        OptionsBackCase{"SettingsToStart",
+                        0,
+                        {"Canvas/Start/Settings"},
+                        {"Canvas/Start"},
+                        {"Canvas/Settings", "Canvas/QuitDialog"}},
+        OptionsBackCase{"OptionsToSettings",
+                        0,
+                        {"Canvas/Start/Settings", "Canvas/Settings/Options"},
+                        {"Canvas/Settings"},
+                        {"Canvas/Options"}},
+        OptionsBackCase{"PolicyStays",
+                        0,
+                        {"Canvas/Start/Settings", "Canvas/Settings/Privacy", "Canvas/AdvertChoice/Policy"},
+                        {"Canvas/PolicyPanel", "Canvas/AdvertChoice"},
+                        {}},
+        OptionsBackCase{"AdvertChoiceBackToSettings",
+                        0,
+                        {"Canvas/Start/Settings", "Canvas/Settings/Privacy"},
+                        {"Canvas/Settings"},
+                        {"Canvas/AdvertChoice"}},
+        OptionsBackCase{"StartOpensTheQuitDialog", 0, {}, {"Canvas/QuitDialog"}, {"Canvas/Start"}},
+        OptionsBackCase{"PlayPauses", 3, {}, {"Canvas/Pause"}, {"Canvas/HUD"}},
+        OptionsBackCase{"PauseResumes", 3, {"Canvas/PauseButton"}, {"Canvas/HUD"}, {"Canvas/Pause"}},
+        OptionsBackCase{"OptionsBackToThePause",
+                        3,
+                        {"Canvas/PauseButton", "Canvas/Pause/Options"},
+                        {"Canvas/Pause"},
+                        {"Canvas/Options"}},
+        OptionsBackCase{"QuitDialogBackToThePause",
+                        3,
+                        {"Canvas/PauseButton", "Canvas/Pause/Quit"},
+                        {"Canvas/Pause"},
+                        {"Canvas/InGameQuit"}}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(OptionsTest, UnderTheLoadingScreenTheKeysReachNothing) {

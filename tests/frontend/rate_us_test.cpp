@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "flow/game_manager.h"
+#include "flow/scene_names.h"
 #include "frontend/rate_us_script.h"
 #include "keys/persisted_keys.h"
 #include "platform/core/ui.h"
@@ -10,8 +11,6 @@
 
 namespace nn::game {
 namespace {
-
-constexpr int kGameplay = 3;
 
 class RateUsTest : public ::testing::Test {
 protected:
@@ -21,7 +20,7 @@ protected:
     }
     // One start of the gameplay scene; whether the popup came up.
     bool startScene() {
-        world.load(kGameplay);
+        world.load(scenes::kGameplayPosition);
         world.frames(1);
         return popupUp();
     }
@@ -79,7 +78,7 @@ TEST_F(RateUsTest, OfflineAtADueStartTheCounterStillMovesOn) {
 }
 
 TEST_F(RateUsTest, NotCounterBasedNeverPromptsByItself) {
-    world.load(kGameplay);
+    world.load(scenes::kGameplayPosition);
     world.frames(1);
     RateUsScript::instance->isCounterBased = false;
     for (int i = 0; i < 3; ++i)
@@ -90,7 +89,7 @@ TEST_F(RateUsTest, NotCounterBasedNeverPromptsByItself) {
 TEST_F(RateUsTest, EveryStartAfterTheFirstWithAnIntervalOfOne) {
     std::vector<int> prompted;
     for (int i = 1; i <= 4; ++i) {
-        world.load(kGameplay);
+        world.load(scenes::kGameplayPosition);
         RateUsScript::instance->afterHowMuchIteration = 1;
         world.frames(1);
         if (popupUp()) {

@@ -7,7 +7,7 @@
 namespace nn::game {
 namespace {
 
-const char* kRoom = R"({"objects": [
+const char* kInventoryRoom = R"({"objects": [
   {"name": "KelInteractionManager", "components": [{"class": "KelInventoryManagerScript"}]},
   {"name": "Horse", "tag": "Horse", "components": [
      {"class": "KelInteractableInventoryItemScript", "inventoryItemType": "Ghora"},
@@ -26,7 +26,7 @@ class InventoryTest : public ::testing::Test {
 protected:
     void SetUp() override {
         world.useGameScenes();
-        world.load(world.addScene("Room", kRoom));
+        world.load(world.addScene("Room", kInventoryRoom));
         inventory = world.at("KelInteractionManager")->get<KelInventoryManagerScript>();
     }
     KelInteractableInventoryItemScript* item(const char* path) {

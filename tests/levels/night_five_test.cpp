@@ -12,7 +12,6 @@
 namespace nn::game {
 namespace {
 
-constexpr const char* kBaby = "House/Upstairs/Nap room/BabyT";
 constexpr const char* kCupboardPanel = "House/Upstairs/Changing room/Almari/AlmariDoor/Panel";
 
 class NightFive : public test::NightFixture {

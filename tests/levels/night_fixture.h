@@ -24,6 +24,9 @@ protected:
     using SceneObject = platform::SceneObject;
     using Vec3 = platform::Vec3;
 
+    // The baby of the nights that start in the nap room.
+    static constexpr const char* kBaby = "House/Upstairs/Nap room/BabyT";
+
     // The scene at the level index, played up to the hand-over after the start text.
     void start(int level) {
         world.useGameScenes();

@@ -22,6 +22,7 @@ namespace nn::game {
 namespace {
 
 namespace fs = std::filesystem;
+using app::test::analyticsLines;
 using nlohmann::json;
 
 enum class Move { PauseThenFocus, TimeOutThenMoreTime, FocusInTheIntro };
@@ -205,14 +206,6 @@ std::string scriptWithMove(const MoveCase& c, std::string* missing) {
         }
     }
     if (!placed) *missing = c.at.after;
-    return out;
-}
-
-std::vector<json> analyticsLines(const fs::path& file) {
-    std::vector<json> out;
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty()) out.push_back(json::parse(line));
     return out;
 }
 

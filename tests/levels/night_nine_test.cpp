@@ -11,7 +11,6 @@
 namespace nn::game {
 namespace {
 
-constexpr const char* kBaby = "House/Upstairs/Nap room/BabyT";
 constexpr const char* kLaterBaby = "Levels/Night 9/Baby";
 
 class NightNine : public test::NightFixture {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "flow/game_manager.h"
+#include "flow/scene_names.h"
 #include "interaction/interaction_manager.h"
 #include "interaction/pickup.h"
 #include "keys/persisted_keys.h"
@@ -21,7 +22,6 @@ namespace {
 using platform::SceneObject;
 using platform::Vec3;
 
-constexpr int kGameplay = 3;
 const Vec3 kCrib{85.79f, 4.41f, 161.317f};
 
 class NightOne : public ::testing::Test {
@@ -31,7 +31,7 @@ protected:
         world.store.setInt(keys::Sounds, 1);
         world.store.setInt(keys::VibrateMode, 1);
         GameManager::currentLevel = 0;
-        world.load(kGameplay);
+        world.load(scenes::kGameplayPosition);
         gm = GameManager::instance;
         ASSERT_NE(gm, nullptr);
         world.tick(7.2); // the intro cut, the caption and the start text
@@ -166,7 +166,7 @@ TEST_F(NightOne, TakingTheFeederFromTheFridgeCreaksADoorUpstairsOnlyOnTheFirstNi
 
     // The same fridge on the second night: nothing creaks.
     GameManager::currentLevel = 1;
-    world.load(kGameplay);
+    world.load(scenes::kGameplayPosition);
     world.tick(3.2);
     world.at("House/Kitchen/Fridge/Feeder")->get<KelInteractablePickupScript>()->doPickupPutdown(false);
     EXPECT_FALSE(world.at("Levels/Night 1/DummySound")->activeSelf());

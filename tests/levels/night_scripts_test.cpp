@@ -24,18 +24,10 @@ namespace nn::game {
 namespace {
 
 namespace fs = std::filesystem;
+using app::test::analyticsLines;
 using app::test::GameRun;
 using app::test::runGame;
 using nlohmann::json;
-
-std::vector<json> analyticsLines(const fs::path& file) {
-    std::vector<json> out;
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line))
-        if (!line.empty()) out.push_back(json::parse(line));
-    return out;
-}
 
 // The same outcome at any frame rate a screen runs at: 30, 60, 144 and 240 frames a second.
 struct FrameRate {

@@ -8,8 +8,6 @@
 namespace nn::game {
 namespace {
 
-constexpr const char* kBaby = "House/Upstairs/Nap room/BabyT";
-
 class NightSeven : public test::NightFixture {
 protected:
     void SetUp() override { start(6); }

@@ -8,8 +8,6 @@
 namespace nn::game {
 namespace {
 
-constexpr const char* kBaby = "House/Upstairs/Nap room/BabyT";
-
 class NightSix : public test::NightFixture {
 protected:
     void SetUp() override { start(5); }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "flow/game_manager.h"
+#include "flow/scene_names.h"
 #include "interaction/interaction_manager.h"
 #include "interaction/inventory.h"
 #include "interaction/pickup.h"
@@ -20,15 +21,13 @@ namespace {
 using platform::SceneObject;
 using platform::Vec3;
 
-constexpr int kGameplay = 3;
-
 class Nights : public ::testing::Test {
 protected:
     void start(int level, bool sounds = true) {
         world.useGameScenes();
         world.store.setInt(keys::Sounds, sounds ? 1 : 0);
         GameManager::currentLevel = level;
-        world.load(kGameplay);
+        world.load(scenes::kGameplayPosition);
         gm = GameManager::instance;
         ASSERT_NE(gm, nullptr);
         world.tick(3.2); // the caption and the start text

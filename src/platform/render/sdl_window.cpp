@@ -33,7 +33,7 @@ constexpr float kMoveDeadzone = 0.2f;
 constexpr float kLookDeadzone = 0.15f;
 constexpr float kNavThreshold = 0.6f;
 
-std::size_t slot(Action a) {
+std::size_t actionSlot(Action a) {
     return static_cast<std::size_t>(a);
 }
 
@@ -446,7 +446,7 @@ bool SdlWindow::pollEvents(Engine& engine) {
             }
             switch (sc) {
             case SDL_SCANCODE_ESCAPE:
-                m.wentDown[slot(Action::Back)] = true;
+                m.wentDown[actionSlot(Action::Back)] = true;
                 if (m.mouseLook()) {
                     m.wantCapture = false;
                     m.applyMouseMode(log);
@@ -554,7 +554,7 @@ bool SdlWindow::pollEvents(Engine& engine) {
             for (const PadBinding& p : kPadBindings) {
                 if (p.button != b) continue;
                 if (p.action && (m.lookCaptured || !p.inPlayOnly))
-                    m.wentDown[slot(*p.action)] = true;
+                    m.wentDown[actionSlot(*p.action)] = true;
                 else if (p.nav)
                     nav(*p.nav);
             }

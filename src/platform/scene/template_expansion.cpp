@@ -12,14 +12,14 @@ namespace fs = std::filesystem;
 namespace {
 
 // A string member of an entry, or fallback when the entry is not an object or lacks it.
-std::string stringMember(const json& entry, const char* key, const std::string& fallback) {
+std::string memberString(const json& entry, const char* key, const std::string& fallback) {
     if (!entry.is_object()) return fallback;
     auto it = entry.find(key);
     return it != entry.end() && it->is_string() ? it->get<std::string>() : fallback;
 }
 
 std::string childPath(const std::string& where, const json& child) {
-    return where + "/" + stringMember(child, "name", "?");
+    return where + "/" + memberString(child, "name", "?");
 }
 
 json* childByPath(json& root, std::string_view path) {
@@ -32,7 +32,7 @@ json* childByPath(json& root, std::string_view path) {
         auto kids = at->find("children");
         if (kids != at->end() && kids->is_array()) {
             for (json& c : *kids) {
-                if (stringMember(c, "name", "") == part) {
+                if (memberString(c, "name", "") == part) {
                     next = &c;
                     break;
                 }
@@ -258,7 +258,7 @@ void TemplateExpansion::layComponents(json& target, const json& components, cons
         }
         bool found = false;
         for (json& c : list) {
-            if (stringMember(c, "class", "") == cls) {
+            if (memberString(c, "class", "") == cls) {
                 for (auto& [f, v] : fields.items())
                     c[f] = v;
                 found = true;

@@ -13,7 +13,7 @@ namespace {
 // The mixer's volume steps: 128 to full.
 constexpr float kVolumeSteps = 128;
 
-float unit(float v) {
+float unitRange(float v) {
     return std::clamp(v, 0.0f, 1.0f);
 }
 
@@ -60,7 +60,7 @@ void SoundCapture::mixUntil(const AudioModel& model, double until) {
         const std::vector<std::int16_t>& samples = samplesOf(clip);
         if (samples.empty()) continue;
         float group = clip.synth.starts_with("music:") ? settings_.musicVolume : settings_.effectsVolume;
-        float volume = unit(s->effectiveVolume()) * unit(settings_.masterVolume) * unit(group);
+        float volume = unitRange(s->effectiveVolume()) * unitRange(settings_.masterVolume) * unitRange(group);
         volume = std::round(volume * kVolumeSteps) / kVolumeSteps;
         if (volume <= 0) continue;
         // The source stands at the end of the span now; a source that started within it starts later.

@@ -23,7 +23,7 @@ const std::vector<std::string> kLayers{"Default", "TransparentFX", "Ignore Rayca
                                        "UI",      "Player",        "Interactable",   "Trigger"};
 
 // Keeps every trigger and collision notice its object hears.
-class Recorder : public Component {
+class ContactRecorder : public Component {
 public:
     struct Event {
         std::string kind;
@@ -104,7 +104,7 @@ json player(Vec3 feet, json extraComponents = json::array()) {
 class PhysicsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        world.addClass<Recorder>("Recorder");
+        world.addClass<ContactRecorder>("ContactRecorder");
         world.addClass<Mover>("Mover");
         world.engine().setLayers(kLayers);
         physics = world.engine().physics();
@@ -120,7 +120,7 @@ protected:
         EXPECT_NE(o, nullptr) << path;
         return o;
     }
-    Recorder& recorder(const std::string& path) { return *at(path)->get<Recorder>(); }
+    ContactRecorder& recorder(const std::string& path) { return *at(path)->get<ContactRecorder>(); }
     FirstPersonController& controller() { return *at("Player")->get<FirstPersonController>(); }
 
     EngineWorld world;
@@ -447,7 +447,7 @@ json volume(bool enabled = true) {
     json box = boxCollider({4, 4, kVolumeFar - kVolumeNear}, true);
     box["enabled"] = enabled;
     return object("Volume", {0, 1, (kVolumeNear + kVolumeFar) / 2},
-                  json::array({box, {{"class", "Recorder"}}}), {{"layer", "Trigger"}});
+                  json::array({box, {{"class", "ContactRecorder"}}}), {{"layer", "Trigger"}});
 }
 
 struct PassCase {
@@ -468,7 +468,7 @@ TEST_P(PassingThrough, EntersAndLeavesOnceAtTheFirstFrameOfEach) {
     if (c.body == "Player") world.engine().input().setMove({0, 1});
     world.tick(4);
 
-    const Recorder& r = recorder("Volume");
+    const ContactRecorder& r = recorder("Volume");
     ASSERT_EQ(r.count("enter"), 1);
     ASSERT_EQ(r.count("exit"), 1);
     EXPECT_EQ(r.events[0].kind, "enter");
@@ -538,7 +538,7 @@ TEST_P(LeavingInside, TheVolumeHearsOneLeave) {
 
     GetParam().act(*this, *at("Parent/Body"));
     world.frames(10);
-    const Recorder& r = recorder("Volume");
+    const ContactRecorder& r = recorder("Volume");
     EXPECT_EQ(r.count("exit"), 1);
     EXPECT_EQ(r.count("enter"), 1);
     ASSERT_NE(r.first("exit"), nullptr);
@@ -576,7 +576,8 @@ TEST_F(PhysicsTest, ADisabledVolumeColliderHearsNothing) {
 TEST_F(PhysicsTest, StaticCollidersAndStaticTriggersNeverMeetInAVolume) {
     // The volume sits on the floor and around a wall and another volume: nothing there is a body.
     load({floorObject(), volume(), object("Wall", {0, 1, 5}, json::array({boxCollider({0.2f, 2, 0.2f})})),
-          object("Other", {0, 1, 5}, json::array({boxCollider({1, 1, 1}, true), {{"class", "Recorder"}}}))});
+          object("Other", {0, 1, 5},
+                 json::array({boxCollider({1, 1, 1}, true), {{"class", "ContactRecorder"}}}))});
     world.tick(1);
     EXPECT_TRUE(recorder("Volume").events.empty());
     EXPECT_TRUE(recorder("Other").events.empty());
@@ -587,7 +588,7 @@ TEST_F(PhysicsTest, ABodyAlsoHearsOfTheVolumeAndIgnoredLayersDoNotMeet) {
           object("Body", {0, 1, 0},
                  json::array({boxCollider({0.5f, 0.5f, 0.5f}),
                               rigidbody(true),
-                              {{"class", "Recorder"}},
+                              {{"class", "ContactRecorder"}},
                               {{"class", "Mover"}, {"velocity", vec({0, 0, 3})}}}))});
     world.tick(4);
     EXPECT_EQ(recorder("Body").count("enter"), 1);
@@ -604,15 +605,15 @@ TEST_F(PhysicsTest, ABodyAlsoHearsOfTheVolumeAndIgnoredLayersDoNotMeet) {
 
 TEST_F(PhysicsTest, ALandingIsOneCollisionForEachSideAtTheImpactSpeed) {
     json floor = floorObject();
-    floor["components"].push_back({{"class", "Recorder"}});
+    floor["components"].push_back({{"class", "ContactRecorder"}});
     // The bottom starts 1.25 m up: it lands at sqrt(2 g h), about 4.95 m/s.
     load({floor, object("Box", {0, 1.75f, 0},
-                        json::array({boxCollider({1, 1, 1}), rigidbody(), {{"class", "Recorder"}}}))});
+                        json::array({boxCollider({1, 1, 1}), rigidbody(), {{"class", "ContactRecorder"}}}))});
     world.tick(2);
     const float expected = std::sqrt(2 * 9.81f * 1.25f);
     for (const char* name : {"Box", "Floor"}) {
         SCOPED_TRACE(name);
-        const Recorder& r = recorder(name);
+        const ContactRecorder& r = recorder(name);
         ASSERT_EQ(r.count("collision"), 1);
         EXPECT_EQ(r.first("collision")->other, std::string(name) == "Box" ? "Floor" : "Box");
         EXPECT_NEAR(r.first("collision")->speed, expected, expected * 0.1f);

@@ -23,19 +23,7 @@
 #include "support/furniture_archive.h"
 #include "support/temp_dir.h"
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wunused-function"
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#if __has_include(<stb_image.h>)
-#include <stb_image.h>
-#else
 #include <stb/stb_image.h>
-#endif
-#pragma GCC diagnostic pop
 
 namespace nn::platform {
 namespace {

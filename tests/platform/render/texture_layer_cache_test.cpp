@@ -61,7 +61,7 @@ TEST(TextureLayerCache, ALaterRunReadsWhatAnEarlierMadeAndANewRecipeReplacesIt) 
     EXPECT_TRUE(again.takeProblems().empty());
 }
 
-struct Damage {
+struct LayerDamage {
     const char* name;
     void (*apply)(const std::filesystem::path& file);
 };
@@ -72,7 +72,7 @@ void rewrite(const std::filesystem::path& file, void (*change)(std::string&)) {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-const Damage kDamages[] = {
+const LayerDamage kDamages[] = {
     {"FlippedTexel", [](const auto& f) { rewrite(f, [](std::string& b) { b[b.size() - 3] ^= 0x10; }); }},
     {"Truncated", [](const auto& f) { rewrite(f, [](std::string& b) { b.resize(b.size() - 5); }); }},
     {"Empty", [](const auto& f) { rewrite(f, [](std::string& b) { b.clear(); }); }},
@@ -96,7 +96,7 @@ const Damage kDamages[] = {
      }},
 };
 
-class DamagedLayer : public ::testing::TestWithParam<Damage> {};
+class DamagedLayer : public ::testing::TestWithParam<LayerDamage> {};
 
 TEST_P(DamagedLayer, IsMadeAgainAndKeptWhole) {
     TempDir dir;

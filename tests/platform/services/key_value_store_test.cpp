@@ -163,12 +163,12 @@ TEST(SqliteKeyValueStore, EveryReturnedWriteSurvivesKillNine) {
     EXPECT_THAT(capture.errors(), IsEmpty());
 }
 
-struct Damage {
+struct StoreDamage {
     const char* name;
     std::function<void(const fs::path& file)> apply;
 };
 
-void PrintTo(const Damage& damage, std::ostream* out) {
+void PrintTo(const StoreDamage& damage, std::ostream* out) {
     *out << damage.name;
 }
 
@@ -189,7 +189,7 @@ void overwriteMiddlePages(const fs::path& file) {
     writeFile(file, bytes);
 }
 
-class SqliteKeyValueStoreDamage : public ::testing::TestWithParam<Damage> {};
+class SqliteKeyValueStoreDamage : public ::testing::TestWithParam<StoreDamage> {};
 
 TEST_P(SqliteKeyValueStoreDamage, KeepsTheDamagedFileAsideAndPlaysOnDefaults) {
     TempDir dir;
@@ -235,33 +235,32 @@ TEST_P(SqliteKeyValueStoreDamage, KeepsTheDamagedFileAsideAndPlaysOnDefaults) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, SqliteKeyValueStoreDamage,
-    ::testing::Values(Damage{"garbage",
-                             [](const fs::path& file) { writeFile(file, std::string(4096, '\x5a')); }},
-                      Damage{"truncated",
-                             [](const fs::path& file) {
-                                 writeRealSave(file);
-                                 fs::resize_file(file, fs::file_size(file) / 2);
-                             }},
-                      Damage{"overwrittenPages",
-                             [](const fs::path& file) {
-                                 writeRealSave(file);
-                                 overwriteMiddlePages(file);
-                             }},
-                      Damage{"overwrittenPagesWithLiveWal",
-                             [](const fs::path& file) {
-                                 writeRealSave(file);
-                                 writeThenKill(file, 20, 500);
-                                 ASSERT_GT(fs::file_size(file.string() + "-wal"), 0u);
-                                 overwriteMiddlePages(file);
-                             }},
-                      Damage{"foreignDatabase",
-                             [](const fs::path& file) { execSql(file, "CREATE TABLE photos(id, data);"); }},
-                      Damage{"kvWithOtherColumns",
-                             [](const fs::path& file) {
-                                 execSql(file,
-                                         "CREATE TABLE kv(key TEXT PRIMARY KEY, value INTEGER, extra TEXT "
-                                         "NOT NULL);");
-                             }}),
+    ::testing::Values(
+        StoreDamage{"garbage", [](const fs::path& file) { writeFile(file, std::string(4096, '\x5a')); }},
+        StoreDamage{"truncated",
+                    [](const fs::path& file) {
+                        writeRealSave(file);
+                        fs::resize_file(file, fs::file_size(file) / 2);
+                    }},
+        StoreDamage{"overwrittenPages",
+                    [](const fs::path& file) {
+                        writeRealSave(file);
+                        overwriteMiddlePages(file);
+                    }},
+        StoreDamage{"overwrittenPagesWithLiveWal",
+                    [](const fs::path& file) {
+                        writeRealSave(file);
+                        writeThenKill(file, 20, 500);
+                        ASSERT_GT(fs::file_size(file.string() + "-wal"), 0u);
+                        overwriteMiddlePages(file);
+                    }},
+        StoreDamage{"foreignDatabase",
+                    [](const fs::path& file) { execSql(file, "CREATE TABLE photos(id, data);"); }},
+        StoreDamage{"kvWithOtherColumns",
+                    [](const fs::path& file) {
+                        execSql(file, "CREATE TABLE kv(key TEXT PRIMARY KEY, value INTEGER, extra TEXT "
+                                      "NOT NULL);");
+                    }}),
     nn::testing::caseName);
 
 TEST(SqliteKeyValueStore, DamagedCompanionFilesMoveWithTheDatabaseAndNothingIsOverwritten) {
