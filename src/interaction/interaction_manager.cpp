@@ -619,10 +619,8 @@ void KelInteractionManagerScript::collect(KelInteractableBaseScript& target) {
 
 void KelInteractionManagerScript::pickUp(KelInteractablePickupScript& pickup) {
     SceneObject& o = pickup.object();
-    pickup.doPickupPutdown(false);
+    pickup.takeInHands();
     pickup.unHighlightObject();
-    if (auto* body = o.get<platform::Rigidbody>()) body->isKinematic = true;
-    if (auto* collider = o.get<platform::Collider>()) collider->isTrigger = true;
     if (SceneObject* location = interactionObjectPickupLocation.get()) o.setPosition(location->position());
     currentHeldObject = Object(&o);
     currentInteractableObject = {};
@@ -637,16 +635,7 @@ void KelInteractionManagerScript::putBack() {
     SceneObject* held = currentHeldObject.get();
     SceneObject* place = currentPutbackObject.get();
     if (!held || !place) return;
-    if (auto* pickup = held->get<KelInteractablePickupScript>()) pickup->doPickupPutdown(true);
-    held->setParent(nullptr, true);
-    held->setPosition(place->position());
-    held->setRotation(place->rotation());
-    if (auto* collider = held->get<platform::Collider>()) collider->isTrigger = false;
-    if (auto* body = held->get<platform::Rigidbody>()) {
-        body->isKinematic = false;
-        body->velocity = Vec3(0);
-        body->angularVelocity = Vec3(0);
-    }
+    if (auto* pickup = held->get<KelInteractablePickupScript>()) pickup->putDown(place);
     setLayerRecursively(*held, engine().layerIndex("KelPickupObjects"));
     currentHeldObject = {};
     if (interactionLabel) interactionLabel->setLocalScale(interactionLabelSmallestScale);

@@ -171,6 +171,29 @@ void KelInteractablePickupScript::doPickupPutdown(bool putback) {
     runStoryEffects(StoryMoment::PutDown, *this, object().tag());
 }
 
+void KelInteractablePickupScript::takeInHands() {
+    doPickupPutdown(false);
+    SceneObject& o = object();
+    if (auto* body = o.get<platform::Rigidbody>()) body->isKinematic = true;
+    if (auto* collider = o.get<platform::Collider>()) collider->isTrigger = true;
+}
+
+void KelInteractablePickupScript::putDown(const SceneObject* place) {
+    doPickupPutdown(true);
+    SceneObject& o = object();
+    if (place) {
+        o.setParent(nullptr, true);
+        o.setPosition(place->position());
+        o.setRotation(place->rotation());
+    }
+    if (auto* collider = o.get<platform::Collider>()) collider->isTrigger = false;
+    if (auto* body = o.get<platform::Rigidbody>()) {
+        body->isKinematic = false;
+        body->velocity = platform::Vec3(0);
+        body->angularVelocity = platform::Vec3(0);
+    }
+}
+
 namespace {
 std::vector<KelPutBackScript*>& places() {
     static std::vector<KelPutBackScript*> list;

@@ -51,6 +51,12 @@ public:
 
     virtual void doPickupPutdown(bool putback);
     bool isCurrentlyPickedUp() const { return pickedUp; }
+    // Into the player's hands: picked up, and no longer a solid body (kinematic, a trigger), so it goes
+    // through what it meets and still sets off the volumes it is carried into.
+    void takeInHands();
+    // Out of the hands and put back, at place (with its turn) when one is given, else where it is: a
+    // solid body again, at rest.
+    void putDown(const platform::SceneObject* place = nullptr);
 
     template <class D>
     static void describe(D& d) {

@@ -64,19 +64,13 @@ protected:
 
     void carry(SceneObject& o, Vec3 to) {
         auto* pickup = o.get<KelInteractablePickupScript>();
-        if (!pickup->pickedUp) {
-            pickup->doPickupPutdown(false);
-            o.get<platform::Rigidbody>()->isKinematic = true;
-            o.get<platform::Collider>()->isTrigger = true;
-        }
+        if (!pickup->pickedUp) pickup->takeInHands();
         o.setPosition(to);
         world.frames(3);
     }
     void carry(const std::string& path, Vec3 to) { carry(*at(path), to); }
     void putDown(SceneObject& o) {
-        o.get<KelInteractablePickupScript>()->doPickupPutdown(true);
-        o.get<platform::Collider>()->isTrigger = false;
-        o.get<platform::Rigidbody>()->isKinematic = false;
+        o.get<KelInteractablePickupScript>()->putDown();
         world.frames(3);
     }
     // A baby carried into a volume and set down there.

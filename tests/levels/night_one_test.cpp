@@ -43,19 +43,13 @@ protected:
     // What the hands do to a pickup, without walking there: taken up (a trigger that follows the view)...
     void carry(SceneObject& o, Vec3 to) {
         auto* pickup = o.get<KelInteractablePickupScript>();
-        if (!pickup->pickedUp) {
-            pickup->doPickupPutdown(false);
-            o.get<platform::Rigidbody>()->isKinematic = true;
-            o.get<platform::Collider>()->isTrigger = true;
-        }
+        if (!pickup->pickedUp) pickup->takeInHands();
         o.setPosition(to);
         world.frames(3);
     }
     // ...and set down at a put-back place (solid again, at rest).
     void putDown(SceneObject& o) {
-        o.get<KelInteractablePickupScript>()->doPickupPutdown(true);
-        o.get<platform::Collider>()->isTrigger = false;
-        o.get<platform::Rigidbody>()->isKinematic = false;
+        o.get<KelInteractablePickupScript>()->putDown();
         world.frames(3);
     }
     void feed() {
