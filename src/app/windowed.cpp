@@ -14,6 +14,7 @@
 #include "app/frame_stats.h"
 #include "app/scene_models.h"
 #include "flow/level_attempt.h"
+#include "frontend/menu_helpers.h"
 #include "platform/core/engine.h"
 #include "platform/core/services.h"
 #include "platform/core/ui.h"
@@ -97,6 +98,10 @@ WindowedFrame::WindowedFrame(GameApp& app, SdlWindow& window) : impl_(std::make_
     // it may.
     window.onFocusLost = [&engine] { game::setApplicationFocus(engine, false); };
     window.onFocusGained = [&engine] { game::setApplicationFocus(engine, true); };
+    window.onFullscreenKey = [&engine] {
+        platform::Services& s = engine.services();
+        game::setFullscreen(s, !s.settings.fullscreen);
+    };
 }
 
 WindowedFrame::~WindowedFrame() {
@@ -104,6 +109,7 @@ WindowedFrame::~WindowedFrame() {
     impl_->window.detachRumble();
     impl_->window.onFocusLost = nullptr;
     impl_->window.onFocusGained = nullptr;
+    impl_->window.onFullscreenKey = nullptr;
     impl_->window.setUi(nullptr);
 }
 

@@ -82,6 +82,11 @@ void setEffectsVolume(platform::Services& s, float volume) {
     s.store.setInt(keys::Sounds, s.settings.effectsVolume > 0 ? 1 : 0);
 }
 
+void setFullscreen(platform::Services& s, bool on) {
+    s.settings.fullscreen = on;
+    s.settingsKeeper.save(s.settings);
+}
+
 void alignSoundSwitches(platform::Services& s) {
     bool changed = false;
     for (auto [key, volume, before] :

@@ -67,5 +67,8 @@ void setMusicVolume(platform::Services& services, float volume);
 void setEffectsVolume(platform::Services& services, float volume);
 // At start-up: a switch stored off with a volume above 0 (an older install) holds the volume at 0.
 void alignSoundSwitches(platform::Services& services);
+// Full screen on or off, kept for the next start as the options screen keeps it (F11 and its toggle are
+// one setting).
+void setFullscreen(platform::Services& services, bool on);
 
 } // namespace nn::game

@@ -51,6 +51,16 @@ void OptionsMenu::onEnable() {
     Refresh();
 }
 
+void OptionsMenu::update() {
+    // F11 with the screen open: the toggle shows what the key switched.
+    const bool on = services().settings.fullscreen;
+    if (fullscreen && fullscreen->isOn != on) {
+        refreshing_ = true;
+        fullscreen->setOn(on);
+        refreshing_ = false;
+    }
+}
+
 void OptionsMenu::Refresh() {
     const platform::Settings& s = services().settings;
     refreshing_ = true;

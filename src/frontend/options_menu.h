@@ -40,6 +40,7 @@ public:
     NN_FIELD(timeLimits, Ref<Label>);
 
     void onEnable() override;
+    void update() override;
 
     // Puts every control at the value now in force.
     void Refresh();

@@ -1018,5 +1018,45 @@ TEST(WindowedGame, HoldingAltTheCursorClicksThePauseButtonAndStaysOutOnThePause)
     EXPECT_FALSE(window.mouseLook()) << "the cursor stays out on the pause";
 }
 
+// F11 is the same setting as the options screen's full-screen toggle: switched, kept for the next start,
+// and switched back.
+TEST(WindowedGame, FullScreenFromF11IsKeptForTheNextStart) {
+    if (!glSkipReason().empty()) GTEST_SKIP() << glSkipReason();
+    platform::test::TempDir dir;
+    AppOptions options;
+    options.dataDir = dir.path();
+    // One run: starts, F11 pressed once, its frame played; returns full screen as the game then has it.
+    auto runPressingF11 = [&](bool* atStart) {
+        GameApp app(options);
+        std::string error;
+        EXPECT_TRUE(app.start(&error)) << error;
+        platform::Settings& settings = app.engine().services().settings;
+        *atStart = settings.fullscreen;
+        platform::SdlWindow window;
+        platform::WindowOptions size;
+        size.width = 960;
+        size.height = 540;
+        EXPECT_TRUE(window.open(settings, size, &error)) << error;
+        WindowedFrame frame(app, window);
+        SDL_Event e{};
+        e.key.keysym.scancode = SDL_SCANCODE_F11;
+        e.type = SDL_KEYDOWN;
+        e.key.state = SDL_PRESSED;
+        SDL_PushEvent(&e);
+        e.type = SDL_KEYUP;
+        e.key.state = SDL_RELEASED;
+        SDL_PushEvent(&e);
+        app.frame(1.0 / 60.0, &frame);
+        return settings.fullscreen;
+    };
+    bool atStart = true;
+    EXPECT_TRUE(runPressingF11(&atStart));
+    EXPECT_FALSE(atStart) << "a first start is windowed";
+    EXPECT_FALSE(runPressingF11(&atStart));
+    EXPECT_TRUE(atStart) << "the next start kept full screen";
+    runPressingF11(&atStart);
+    EXPECT_FALSE(atStart) << "and the one after kept it switched back";
+}
+
 } // namespace
 } // namespace nn::app

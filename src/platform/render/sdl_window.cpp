@@ -453,8 +453,8 @@ bool SdlWindow::pollEvents(Engine& engine) {
                 }
                 break;
             case SDL_SCANCODE_F11:
-                // The options screen shows and keeps the same setting.
-                engine.services().settings.fullscreen = !settings.fullscreen;
+                // The settings' owner switches and keeps the setting; the window follows it at once.
+                if (onFullscreenKey) onFullscreenKey();
                 m.applyFullscreen(settings.fullscreen);
                 break;
             default:

@@ -80,6 +80,8 @@ public:
     // Called when the window loses focus, after the held controls are let go, and when it regains it.
     std::function<void()> onFocusLost;
     std::function<void()> onFocusGained;
+    // F11: the owner of the settings switches Settings::fullscreen; the window only follows the setting.
+    std::function<void()> onFullscreenKey;
 
     // Whether the mouse drives the look now (relative mode, or plain deltas where that is missing).
     bool mouseLook() const;
