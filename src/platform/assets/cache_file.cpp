@@ -63,7 +63,7 @@ std::filesystem::path cacheFileFor(const std::filesystem::path& folder, std::str
 }
 
 CacheRead readCacheFile(const std::filesystem::path& file, const CacheFileKind& kind, std::string_view key,
-                        std::string& payload, std::string* reason) {
+                        std::string& bytes, std::string_view& payload, std::string* reason) {
     auto damaged = [&](const std::string& why) {
         if (reason) *reason = why;
         return CacheRead::Damaged;
@@ -72,7 +72,7 @@ CacheRead readCacheFile(const std::filesystem::path& file, const CacheFileKind& 
     if (::lstat(file.c_str(), &st) != 0) return CacheRead::Missing;
     // Never followed: a link in the cache could lead anywhere (a device that never ends, say).
     if (S_ISLNK(st.st_mode)) return damaged("a link, not a file");
-    std::string bytes, why;
+    std::string why;
     // Opened without waiting, so that a FIFO there cannot hold up the start.
     if (!readRegularFile(file, kind.maxPayload + kLongestHeader, bytes, why)) {
         const std::string prefix = file.string() + ": ";
@@ -92,9 +92,7 @@ CacheRead readCacheFile(const std::filesystem::path& file, const CacheFileKind& 
     if (!take(in, size) || !take(in, hash)) return damaged("truncated header");
     if (size > kind.maxPayload || size != in.size()) return damaged("wrong length");
     if (hashBytes(in.data(), in.size()) != hash) return damaged("checksum mismatch");
-    // Megabytes of texels: moved, not copied.
-    bytes.erase(0, bytes.size() - in.size());
-    payload = std::move(bytes);
+    payload = in;
     return CacheRead::Hit;
 }
 

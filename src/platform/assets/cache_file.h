@@ -27,10 +27,11 @@ std::filesystem::path cacheFileFor(const std::filesystem::path& folder, std::str
                                    std::string_view extension);
 
 enum class CacheRead { Hit, Missing, Damaged };
-// Hit fills payload. A file made for another key that hashes to the same name is Missing, not
-// Damaged. Damaged says why in reason.
+// Hit fills bytes with the whole file and payload with its part after the header (megabytes of it are
+// not copied again). A file made for another key that hashes to the same name is Missing, not Damaged.
+// Damaged says why in reason.
 CacheRead readCacheFile(const std::filesystem::path& file, const CacheFileKind& kind, std::string_view key,
-                        std::string& payload, std::string* reason);
+                        std::string& bytes, std::string_view& payload, std::string* reason);
 
 // Written whole under a temporary name, then renamed over the old file (whatever else stood there goes:
 // the cache is the game's own); the folder is made if missing. False with a reason.

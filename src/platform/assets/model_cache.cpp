@@ -141,8 +141,9 @@ std::filesystem::path ModelCache::fileFor(const std::string& key) const {
 
 ModelCache::Read ModelCache::read(const std::string& key, std::shared_ptr<ModelMesh>& out,
                                   std::string* reason) const {
-    std::string payload;
-    switch (readCacheFile(fileFor(key), kKind, key, payload, reason)) {
+    std::string bytes;
+    std::string_view payload;
+    switch (readCacheFile(fileFor(key), kKind, key, bytes, payload, reason)) {
     case CacheRead::Missing:
         return Read::Missing;
     case CacheRead::Damaged:

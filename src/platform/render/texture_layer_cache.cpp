@@ -1,6 +1,5 @@
 #include "platform/render/texture_layer_cache.h"
 
-#include <cstring>
 #include <numeric>
 #include <utility>
 
@@ -26,15 +25,16 @@ LayerLevels TextureLayerCache::get(const std::string& slot, const std::string& k
     const std::filesystem::path file =
         folder_.empty() ? std::filesystem::path() : cacheFileFor(folder_, slot, ".layer");
     if (!file.empty()) {
-        std::string payload, why;
-        switch (readCacheFile(file, kKind, key, payload, &why)) {
+        std::string bytes, why;
+        std::string_view payload;
+        switch (readCacheFile(file, kKind, key, bytes, payload, &why)) {
         case CacheRead::Hit:
             if (payload.size() == totalBytes_) {
                 LayerLevels levels(levelBytes_.size());
                 std::size_t at = 0;
+                const auto* texels = reinterpret_cast<const std::uint8_t*>(payload.data());
                 for (std::size_t i = 0; i < levels.size(); ++i) {
-                    levels[i].resize(levelBytes_[i]);
-                    std::memcpy(levels[i].data(), payload.data() + at, levelBytes_[i]);
+                    levels[i].assign(texels + at, texels + at + levelBytes_[i]);
                     at += levelBytes_[i];
                 }
                 ++read_;
