@@ -442,7 +442,12 @@ const fs::path& GameApp::dataDir() const {
     return impl_->paths.dataDir;
 }
 fs::path GameApp::cacheDir() const {
-    return impl_->options.dataDir.empty() ? resolveCacheDir() : impl_->paths.dataDir / "cache";
+    // From the options alone, so that it can be asked while start() runs on another thread.
+    const fs::path& dataDir = impl_->options.dataDir;
+    if (dataDir.empty()) return resolveCacheDir();
+    std::error_code ec;
+    const fs::path folder = fs::absolute(dataDir, ec).lexically_normal();
+    return ec ? fs::path() : folder / "cache";
 }
 
 json GameApp::state() const {

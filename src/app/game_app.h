@@ -103,7 +103,7 @@ public:
     platform::ModelLibrary& models();
     const std::filesystem::path& dataDir() const;
     // Where rebuildable files go (made sounds, texture layers): the XDG cache folder, or a --data-dir's
-    // "cache"; empty without a home folder. After start().
+    // "cache"; empty without a home folder. Safe to ask while start() runs on another thread.
     std::filesystem::path cacheDir() const;
 
 private:

@@ -8,8 +8,11 @@
 #include <fstream>
 #include <iostream>
 #include <optional>
+#include <string_view>
 #include <system_error>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "app/frame_stats.h"
 #include "app/scene_models.h"
@@ -58,19 +61,25 @@ long residentMegabytes() {
 } // namespace
 
 struct WindowedFrame::Impl {
-    Impl(GameApp& a, SdlWindow& w)
-        : app(a), window(w), scene(a.log()), ui(a.log()), models(a.models(), a.log(), [this](float fraction) {
-              WindowSize now = window.size();
-              drawProgressBar(now.width, now.height, fraction);
-              window.swap();
-          }) {}
-    GameApp& app;
+    explicit Impl(SdlWindow& w) : window(w), scene(log), ui(log) {
+        log.addSink([this](LogLevel level, std::string_view line) {
+            if (app)
+                app->log().write(level, line);
+            else
+                early.emplace_back(level, line);
+        });
+    }
+    GameApp* app = nullptr;
     SdlWindow& window;
+    // The renderers' lines, into the game's log once it is attached; kept until then.
+    Log log;
+    std::vector<std::pair<LogLevel, std::string>> early;
     GlSceneRenderer scene;
     GlUiRenderer ui;
+    bool sceneReady = false, uiReady = false;
     UiInteraction interaction;
     // The models of each newly loaded scene, made ready before its first frame is drawn.
-    SceneModels models;
+    std::optional<SceneModels> models;
     WindowSize size;
     RenderScaleGovernor governor;
     std::optional<std::chrono::steady_clock::time_point> lastPresent;
@@ -79,17 +88,35 @@ struct WindowedFrame::Impl {
     std::string shotError;
 };
 
-WindowedFrame::WindowedFrame(GameApp& app, SdlWindow& window) : impl_(std::make_unique<Impl>(app, window)) {
+WindowedFrame::WindowedFrame(SdlWindow& window, const std::filesystem::path& cacheDir)
+    : impl_(std::make_unique<Impl>(window)) {
     Impl& m = *impl_;
     // The page keeps its files in the browser's storage, written back whole: megabytes of layers there
     // would cost more than making them.
-    if (!kInBrowser) {
-        std::filesystem::path cache = app.cacheDir();
-        if (!cache.empty()) m.scene.setLayerCache(cache / "layers");
-    }
-    if (!m.scene.init()) app.log().error("window: the scene cannot be drawn; only the interface shows");
+    if (!kInBrowser && !cacheDir.empty()) m.scene.setLayerCache(cacheDir / "layers");
+    m.sceneReady = m.scene.init();
+    m.uiReady = m.ui.init();
+}
+
+WindowedFrame::WindowedFrame(GameApp& app, SdlWindow& window) : WindowedFrame(window, app.cacheDir()) {
+    attach(app);
+}
+
+void WindowedFrame::attach(GameApp& app) {
+    Impl& m = *impl_;
+    if (m.app) return;
+    m.app = &app;
+    for (const auto& [level, line] : std::exchange(m.early, {}))
+        app.log().write(level, line);
+    if (!m.sceneReady) app.log().error("window: the scene cannot be drawn; only the interface shows");
+    if (!m.uiReady) app.log().error("window: the interface cannot be drawn");
     m.scene.setModels(&app.models());
-    if (!m.ui.init()) app.log().error("window: the interface cannot be drawn");
+    m.models.emplace(app.models(), app.log(), [&m](float fraction) {
+        WindowSize now = m.window.size();
+        drawProgressBar(now.width, now.height, fraction);
+        m.window.swap();
+    });
+    SdlWindow& window = m.window;
     window.setUi(&m.interaction);
     Engine& engine = app.engine();
     if (auto* desktop = dynamic_cast<DesktopDevice*>(&engine.services().device))
@@ -114,22 +141,22 @@ WindowedFrame::~WindowedFrame() {
 }
 
 bool WindowedFrame::poll() {
-    return impl_->window.pollEvents(impl_->app.engine());
+    return impl_->window.pollEvents(impl_->app->engine());
 }
 
 void WindowedFrame::prepareModels() {
-    impl_->models.prepare(impl_->app.engine());
+    impl_->models->prepare(impl_->app->engine());
 }
 
 void WindowedFrame::draw() {
     Impl& m = *impl_;
-    Engine& engine = m.app.engine();
+    Engine& engine = m.app->engine();
     m.size = m.window.size();
     if (passes.scene) {
         GlSceneRenderer::Options look;
         look.brightness = engine.services().settings.brightness;
         look.playerFieldOfView = engine.services().settings.fieldOfView;
-        look.time = static_cast<float>(m.app.runTime());
+        look.time = static_cast<float>(m.app->runTime());
         look.renderScale = renderScale();
         look.filmGrain = passes.filmGrain;
         look.skipPasses = passes.sceneSkip;
@@ -141,7 +168,7 @@ void WindowedFrame::draw() {
 void WindowedFrame::present() {
     Impl& m = *impl_;
     if (!screenshot.file.empty()) {
-        GameApp& app = m.app;
+        GameApp& app = *m.app;
         if (!screenshot.when.empty() && !m.shownAt) {
             SceneObject* cue = app.engine().findByPath(screenshot.when);
             if (cue && cue->activeInHierarchy()) m.shownAt = app.runTime();
@@ -223,6 +250,10 @@ int runWindowed(const AppOptions& options, const WindowedOptions& windowOptions,
     }
     const bool opened = window.open(look, wo, &error);
     const double windowAt = since(wallStart);
+    // The renderers' set-up (shaders, texture layers) touches nothing of the game's either.
+    std::unique_ptr<WindowedFrame> framePtr;
+    if (opened) framePtr = std::make_unique<WindowedFrame>(window, owned->cacheDir());
+    const double renderersAt = since(wallStart);
     if (starting.joinable()) starting.join();
     if (!opened) {
         // A display without a usable context: rare, and the game started for nothing goes first.
@@ -235,10 +266,10 @@ int runWindowed(const AppOptions& options, const WindowedOptions& windowOptions,
     }
     const double gameAt = since(wallStart);
     GameApp& app = *owned;
+    WindowedFrame& frame = *framePtr;
+    frame.attach(app);
     app.enableSound();
     const double soundAt = since(wallStart);
-    WindowedFrame frame(app, window);
-    const double renderersAt = since(wallStart);
 
     frame.passes.ui = !windowOptions.noInterface;
     frame.passes.adaptiveScale = windowOptions.screenshot.empty();
@@ -293,10 +324,10 @@ int runWindowed(const AppOptions& options, const WindowedOptions& windowOptions,
         auto ms = [](double seconds) { return static_cast<int>(std::lround(seconds * 1000.0)); };
         char buf[256];
         std::snprintf(buf, sizeof buf,
-                      "start-up: first frame shown at %.3f s (window %d ms, game %d ms, sound %d ms, "
-                      "renderers %d ms, models %d ms, first frame %d ms)",
-                      firstFrameAt, ms(windowAt), ms(gameAt - windowAt), ms(soundAt - gameAt),
-                      ms(renderersAt - soundAt), ms(modelsAt - renderersAt), ms(firstFrameAt - modelsAt));
+                      "start-up: first frame shown at %.3f s (window %d ms, renderers %d ms, game %d ms "
+                      "more, sound %d ms, models %d ms, first frame %d ms)",
+                      firstFrameAt, ms(windowAt), ms(renderersAt - windowAt), ms(gameAt - renderersAt),
+                      ms(soundAt - gameAt), ms(modelsAt - soundAt), ms(firstFrameAt - modelsAt));
         std::cout << buf << "\n";
         std::cout << "frame times after " << kWarmUpFrames << " warm-up frames: " << frameTimes.report()
                   << ", render scale at the end " << std::lround(100 * frame.renderScale()) << "%\n";

@@ -38,6 +38,11 @@ class WindowedFrame final : public FrameView {
 public:
     // The game must be started and the window open, its context current, for as long as this lives.
     WindowedFrame(GameApp& app, platform::SdlWindow& window);
+    // The renderers alone, while the game may still be starting on another thread (nothing of it is
+    // touched; texture layers are kept in cacheDir's layers/). attach() before anything else.
+    WindowedFrame(platform::SdlWindow& window, const std::filesystem::path& cacheDir);
+    // The started game: the renderers' lines so far go to its log, and the window's controls to it.
+    void attach(GameApp& app);
     ~WindowedFrame() override;
     WindowedFrame(const WindowedFrame&) = delete;
     WindowedFrame& operator=(const WindowedFrame&) = delete;

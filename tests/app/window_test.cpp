@@ -183,8 +183,8 @@ TEST_F(WindowRun, StatsReportTheStartUpAndTheFramesAfterTheWarmUp) {
     EXPECT_TRUE(std::regex_search(
         r.out, m,
         std::regex(
-            R"(start-up: first frame shown at [0-9.]+ s \(window [0-9]+ ms, game )"
-            R"([0-9]+ ms, sound [0-9]+ ms, renderers [0-9]+ ms, models [0-9]+ ms, first frame [0-9]+ ms\))")))
+            R"(start-up: first frame shown at [0-9.]+ s \(window [0-9]+ ms, renderers [0-9]+ ms, game )"
+            R"([0-9]+ ms more, sound [0-9]+ ms, models [0-9]+ ms, first frame [0-9]+ ms\))")))
         << r.out;
     // Frames 32 to 45 are timed: each from the start of the one before.
     EXPECT_TRUE(std::regex_search(
