@@ -22,6 +22,10 @@ namespace {
 // The canvas the pointer moves on, and how far in from its edges it stays.
 constexpr Vec2 kCanvas{1920, 1080};
 constexpr Vec2 kEdge{110, 120};
+// A sign stays this far in, its own half size.
+constexpr Vec2 kSignEdge{210, 30};
+// Round the aiming dot, where the prompts are read.
+constexpr Vec2 kAimArea{300, 90};
 
 bool shown(const platform::ObjectRef& o) {
     return o && o->activeSelf();
@@ -211,17 +215,17 @@ bool TaskGuide::onStairs(Vec3 p) const {
     return t >= 0 && t <= 1 && glm::length(q - (a + ab * t)) < 0.8f;
 }
 
-bool TaskGuide::inSight(Vec3 from, Vec3 to) const {
+bool TaskGuide::inSight(Vec3 from, Vec3 to, float short_) const {
     platform::PhysicsWorld* physics = engine().physics();
     if (!physics) return true;
     Vec3 d = to - from;
     float len = glm::length(d);
-    if (len < 0.01f) return true;
+    if (len <= short_ + 0.01f) return true;
     platform::RaycastHit hit;
     platform::QueryOptions options;
     options.ignore = eyes ? eyes.get() : nullptr;
     const std::uint32_t walls = physics->layerMask({"Default"});
-    return !physics->raycast(from, d / len, len - 0.2f, walls, hit, options);
+    return !physics->raycast(from, d / len, len - short_, walls, hit, options);
 }
 
 // The way on from the farthest of its first `horizon` points in sight: doors left behind drop out by
@@ -370,7 +374,7 @@ std::vector<Vec3> TaskGuide::crumbsShown() const {
     return out;
 }
 
-bool TaskGuide::onScreen(Vec3 target, Vec2& at) const {
+bool TaskGuide::onScreen(Vec3 target, Vec2& at, Vec2 margin) const {
     float fov = 60;
     if (auto* cam = eyes->get<platform::Camera>()) {
         fov = cam->fieldOfView;
@@ -378,7 +382,7 @@ bool TaskGuide::onScreen(Vec3 target, Vec2& at) const {
     }
     const float tanHalf = std::tan(glm::radians(fov) * 0.5f);
     const Vec3 local = glm::inverse(eyes->rotation()) * (target - eyes->position());
-    const Vec2 limit = kCanvas * 0.5f - kEdge;
+    const Vec2 limit = kCanvas * 0.5f - margin;
     if (local.z <= 0.05f) {
         // Behind: which way to turn, not up or down through a floor.
         at = Vec2(local.x < 0 ? -1.0f : 1.0f, 0);
@@ -399,7 +403,7 @@ void TaskGuide::placePointer(Vec3 target, bool seen) {
 
     Vec2 at;
     // Behind a wall or a floor it gets no mark, only the arrow towards it.
-    const bool inView = onScreen(target, at) && seen;
+    const bool inView = onScreen(target, at, kEdge) && seen;
     if (!inView) {
         // Out of view (behind, or to a side): on the edge, in the direction it lies.
         const Vec2 limit = kCanvas * 0.5f - kEdge;
@@ -447,7 +451,11 @@ void TaskGuide::placeSigns(bool quiet) {
                 break;
             }
         Vec2 at;
-        if (!name || !onScreen(p + Vec3(0, signLift, 0), at) || !inSight(e, p)) continue;
+        if (!name || !onScreen(p + Vec3(0, signLift, 0), at, kSignEdge)) continue;
+        // A shut door is still a doorway: its leaf and frame stand in the way of its own point.
+        if (!inSight(e, p, 0.6f)) continue;
+        // Over the aiming dot and its prompt, not on them.
+        if (std::abs(at.x) < kAimArea.x && std::abs(at.y) < kAimArea.y) at.y = kAimArea.y;
         seen.push_back({d, at, name});
     }
     std::sort(seen.begin(), seen.end(), [](const Seen& a, const Seen& b) { return a.distance < b.distance; });

@@ -92,7 +92,7 @@ public:
     // Signs over the doorways near and in view, nearest first; this high over the doorway's point.
     std::vector<Ref<platform::Label>> signs;
     float signReach = 5;
-    float signLift = 0.7f;
+    float signLift = 0.45f;
     // The room the player is in, kept small in a corner.
     Ref<platform::Label> hereLabel;
     // The room's name, shown for a while on a first pass.
@@ -201,7 +201,8 @@ private:
     void layTrail(const std::vector<platform::Vec3>& way, platform::Vec3 from);
     void hideTrail();
     void placePointer(platform::Vec3 target, bool seen);
-    bool inSight(platform::Vec3 from, platform::Vec3 to) const;
+    // Nothing solid between, up to this short of the point.
+    bool inSight(platform::Vec3 from, platform::Vec3 to, float short_ = 0.2f) const;
     std::vector<platform::Vec3> fromFarthestSeen(std::vector<platform::Vec3> way, std::size_t horizon,
                                                  platform::Vec3 from) const;
     bool onStairs(platform::Vec3 p) const;
@@ -210,7 +211,7 @@ private:
     void placeSigns(bool quiet);
     // Where a point falls on the canvas, in reference pixels from its middle (y up); false when it is
     // behind the eyes or outside the frame's margins.
-    bool onScreen(platform::Vec3 target, platform::Vec2& at) const;
+    bool onScreen(platform::Vec3 target, platform::Vec2& at, platform::Vec2 margin) const;
 
     std::string task_;
     const Step* step_ = nullptr;
