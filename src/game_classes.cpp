@@ -19,6 +19,7 @@
 #include "frontend/rate_us_script.h"
 #include "interaction/cabinet.h"
 #include "interaction/demo_props.h"
+#include "interaction/feeding_place.h"
 #include "interaction/interactable_base.h"
 #include "interaction/interaction_manager.h"
 #include "interaction/inventory.h"
@@ -55,6 +56,7 @@ void registerGameClasses(platform::Registry& r) {
     r.add<TarnAdsNetwork>();
     r.add<GamePlayManager>();
     r.add<KelInteractableStaticScript>();
+    r.add<KelFeedingPlaceScript>();
     r.add<KelInteractableActivateScript>();
     r.add<KelInteractableInventoryItemScript>();
     r.add<KelInventoryManagerScript>();

@@ -31,6 +31,10 @@ public:
     void onEnable() override;
     void onDisable() override;
     virtual void interact() {}
+    // Used with a thing in the hands; most interactables do what they always do.
+    virtual void interactHolding(platform::SceneObject& /*held*/) { interact(); }
+    // Whether it answers the aim with this in the hands (null: empty hands).
+    virtual bool answersHands(const platform::SceneObject* /*held*/) const { return true; }
     virtual void discoverObject();
     // The interactables taking part now, of every engine: what the aim may settle on near the dot.
     static const std::vector<KelInteractableBaseScript*>& takingPart();

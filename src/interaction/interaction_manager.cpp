@@ -457,7 +457,9 @@ SceneObject* KelInteractionManagerScript::aimNear(bool putBack, const SceneObjec
             if (place->getPickupObjectID() == heldId) consider(place->object(), nullptr);
     } else {
         for (KelInteractableBaseScript* i : KelInteractableBaseScript::takingPart()) {
-            if (!i->enabled() || (held && !i->interactionsAllowedWhenHoldingObject())) continue;
+            if (!i->enabled() || (held && !i->interactionsAllowedWhenHoldingObject()) ||
+                !i->answersHands(held))
+                continue;
             consider(i->object(), i);
         }
     }
@@ -471,6 +473,7 @@ void KelInteractionManagerScript::target() {
     float distance = 0;
     bool hit = castView(interactionLayerMask, hitObject, distance);
     KelInteractableBaseScript* found = hit ? interactableOn(hitObject) : nullptr;
+    if (found && !found->answersHands(currentHeldObject.get())) found = nullptr;
     // A collected item lingers, unseen, while its sound and story play out: it is no longer a target.
     if (spent(found)) found = nullptr;
     if (found && distance >= found->getInteractionDistance()) found = nullptr;
@@ -694,7 +697,7 @@ void KelInteractionManagerScript::interactPressed() {
     if (!target || !target->interactionsAllowedWhenHoldingObject()) return;
     switch (target->getInteractionType()) {
     case Type::STATIC:
-        target->interact();
+        target->interactHolding(*currentHeldObject);
         break;
     case Type::ACTIVATE:
         if (auto* prop = dynamic_cast<KelInteractableActivateScript*>(target)) prop->activate();

@@ -261,6 +261,34 @@ TEST_F(Reach, AHeldThingStaysThisSideOfAWall) {
     }
 }
 
+// With the feeder in hand, the place the baby is fed at answers the aim from 2 m, and Interact feeds it
+// as walking the feeder in does: the night's feeding step takes the feeder. (Nights 6 and 9 arm theirs
+// after earlier steps, which this leaves out.)
+TEST_F(Reach, TheFeedingPlaceAnswersTheAimWithTheFeederInHand) {
+    struct Case {
+        int night;
+        const char* place;
+    };
+    for (Case c : {Case{1, "Levels/Night 1/Feeding"}, Case{2, "Levels/Night 2/L22"},
+                   Case{8, "Levels/Night 8/Feeding"}}) {
+        SCOPED_TRACE(c.place);
+        startNight(c.night);
+        SceneObject* place = at(c.place);
+        showAll(*place);
+        SceneObject* feeder = at("House/Kitchen/Fridge/Feeder");
+        standAside();
+        EXPECT_FALSE(promptsFromTwoMetres(*place, "Feed the baby")) << "nothing to give with empty hands";
+        ASSERT_TRUE(hold(*feeder));
+        ASSERT_TRUE(promptsFromTwoMetres(*place, "Feed the baby"));
+        const platform::ObjectRef taken(feeder);
+        world.engine().input().tap(platform::Action::Interact);
+        world.frames(3);
+        // Some nights hide the feeder, others remove it.
+        EXPECT_TRUE(!taken || !taken->activeInHierarchy()) << "the step took the feeder";
+        EXPECT_EQ(hands().currentHeldObject.get(), nullptr);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Nights, Reach, ::testing::Range(1, 10),
                          nn::testing::caseName.by([](int night) { return "Night" + std::to_string(night); }));
 
