@@ -115,10 +115,12 @@ const TaskGuide::Room* TaskGuide::roomAt(Vec3 p) const {
 
 void TaskGuide::update() {
     GameManager* gm = GameManager::instance;
-    const std::string task = gm && gm->Level4Text ? gm->Level4Text->text : std::string();
+    static const std::string kNoTask;
+    const std::string& task = gm && gm->Level4Text ? gm->Level4Text->text : kNoTask;
     if (task != task_) {
         task_ = task;
         step_ = stepFor(task);
+        lineWritten_ = false;
         // A hint was for the task it was asked on.
         wayTime_ = -1;
         // A task written again after a pause in between (a repeated step) is not news.
@@ -141,11 +143,21 @@ void TaskGuide::update() {
             label->setEnabled(!popupUp);
 
     if (objective) {
-        // What to do, and under it where: the way's words follow the item into the hands.
-        std::string line = objectiveFor(task);
-        if (step_)
-            if (std::string where = whereFor(*step_); !where.empty()) line = withoutStop(line) + "\n" + where;
-        if (objective->text != line) objective->text = line;
+        // What to do, and under it where: the way's words follow the item into the hands. Written again
+        // only when the goal, its room or its floor changes.
+        const SceneObject* to = step_ ? goal(*step_) : nullptr;
+        const Vec3 at = to ? to->position() : Vec3(0);
+        const WhereKey key{to, to ? roomAt(at) : nullptr, to && at.y > upperFloorHeight};
+        if (!lineWritten_ || key.goal != whereKey_.goal || key.room != whereKey_.room ||
+            key.upstairs != whereKey_.upstairs) {
+            lineWritten_ = true;
+            whereKey_ = key;
+            std::string line = objectiveFor(task);
+            if (step_)
+                if (std::string where = whereFor(*step_); !where.empty())
+                    line = withoutStop(line) + "\n" + where;
+            if (objective->text != line) objective->text = line;
+        }
     }
 
     for (const Step& s : steps) {
@@ -191,10 +203,13 @@ void TaskGuide::passRooms() {
             roomNameLeft_ = roomNameSeconds;
         }
     }
-    if (hereLabel) {
+    if (const bool up = eyes->position().y > upperFloorHeight;
+        hereLabel && (!hereWritten_ || up != hereUp_ || room_ != hereRoom_)) {
+        hereWritten_ = true;
+        hereUp_ = up;
+        hereRoom_ = room_;
         const std::string floor = floorOf(eyes->position());
-        const std::string words = room_ ? room_->name + " \u00B7 " + floor : floor;
-        if (hereLabel->text != words) hereLabel->text = words;
+        hereLabel->text = room_ ? room_->name + " \u00B7 " + floor : floor;
     }
     // No sign over a popup or the new task's banner.
     GameManager* gm = GameManager::instance;
@@ -431,12 +446,8 @@ void TaskGuide::placePointer(Vec3 target, bool seen) {
 
 void TaskGuide::placeSigns(bool quiet) {
     if (signs.empty() || !eyes) return;
-    struct Seen {
-        float distance;
-        Vec2 at;
-        const std::string* name;
-    };
-    std::vector<Seen> seen;
+    std::vector<Seen>& seen = seen_;
+    seen.clear();
     const Vec3 e = eyes->position();
     for (const Doorway& w : doorways) {
         if (!w.at || w.rooms.empty()) continue;

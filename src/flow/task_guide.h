@@ -228,6 +228,23 @@ private:
     platform::Vec3 holdPoint_{0};
     float trailLeft_ = 0;
     std::vector<platform::ObjectRef> crumbs_;
+    // What the objective's second line and the corner's room were last written for.
+    struct WhereKey {
+        const platform::SceneObject* goal = nullptr;
+        const Room* room = nullptr;
+        bool upstairs = false;
+    };
+    WhereKey whereKey_;
+    bool lineWritten_ = false;
+    const Room* hereRoom_ = nullptr;
+    bool hereUp_ = false;
+    bool hereWritten_ = false;
+    struct Seen {
+        float distance;
+        platform::Vec2 at;
+        const std::string* name;
+    };
+    std::vector<Seen> seen_;
 };
 
 } // namespace nn::game
