@@ -333,8 +333,8 @@ int runWindowed(const AppOptions& options, const WindowedOptions& windowOptions,
                   << ", render scale at the end " << std::lround(100 * frame.renderScale()) << "%\n";
         const GlSceneRenderer::Stats& drawn = frame.sceneRenderer().stats();
         std::cout << "last frame: " << drawn.drawCalls << " draw calls, " << drawn.instances << " instances ("
-                  << drawn.culled << " culled), " << drawn.lights << " lights; resident memory "
-                  << residentMegabytes() << " MB\n";
+                  << drawn.culled << " culled), " << drawn.lights << " lights (" << drawn.lightSlots
+                  << " light slots); resident memory " << residentMegabytes() << " MB\n";
     }
     return exitCode;
 }

@@ -20,6 +20,7 @@
 #include "platform/core/world_components.h"
 #include "platform/render/gl_program.h"
 #include "platform/render/gl_scene_renderer.h"
+#include "platform/render/light_reach.h"
 #include "platform/render/texture_layer_cache.h"
 
 namespace nn::platform {
@@ -37,7 +38,7 @@ constexpr int kMaxDirectional = 4;
 constexpr int kFirstDirectional = kMaxLights;
 constexpr int kNoLight = kMaxLights + kMaxDirectional; // the table's last entry: black
 constexpr int kLightTableSize = kNoLight + 1;
-constexpr int kLightsPerInstance = 4; // as the scene shaders loop
+constexpr int kLightsPerInstance = 3; // lamps, the most a scene shader loops over besides the moon
 constexpr int kMaxParticles = 4096;
 constexpr int kTextureSize = 256;
 constexpr float kOutlineWidth = 0.005f; // of the distance to the camera
@@ -123,7 +124,8 @@ struct Instance {
 };
 static_assert(sizeof(Instance) == 28 * sizeof(float));
 
-// Up to four 5-bit indices into the frame's light table, and how many.
+// Up to four 5-bit indices into the frame's light table, and how many. The first directional light
+// (the moon) is in none of them: every scene program has it.
 struct LightList {
     std::uint32_t indices = 0;
     std::uint32_t count = 0;
@@ -132,6 +134,8 @@ struct LightList {
 struct Bounds {
     glm::vec3 center;
     float radius;
+    std::int32_t id = -1; // in the static set, its place there; -1 for the rest
+    bool wall = false;    // a plain static box shaped like a wall: it keeps lamps' light to its side
 };
 
 struct InstanceSet {
@@ -259,7 +263,8 @@ struct GlSceneRenderer::Impl {
     GLuint textures = 0;
     Stream instances, lights, outlineInstances, particleVerts;
     RenderTarget scene, post, bloomA, bloomB; // post: the finished image at the scene's size, when scaled
-    std::array<GlProgram, 2> scenePrograms;   // without and with the spot cone
+    // By the number of lights looped over (0 to kLightsPerInstance), without and with the spot cone.
+    std::array<std::array<GlProgram, 2>, kLightsPerInstance + 1> scenePrograms;
     GlProgram depthProgram, outlineProgram, particleProgram, brightProgram, blurProgram;
     // Without and with the film grain: the composite has it at full scale, the upscale below.
     std::array<GlProgram, 2> compositePrograms, upscalePrograms;
@@ -283,9 +288,14 @@ struct GlSceneRenderer::Impl {
 
     struct SceneUniforms {
         GLint viewProj, shape, cameraPos, ambient, fogColor, fogDensity, twoSided, pulse, lightA, lightB,
-            lightC, textures;
+            lightC, textures, moonDir, moonColor;
     };
-    std::array<SceneUniforms, 2> su{};
+    std::array<std::array<SceneUniforms, 2>, kLightsPerInstance + 1> su{};
+    std::array<std::array<bool, 2>, kLightsPerInstance + 1> sceneUniformsSet{}; // this frame
+    // Programs drawn with before: a software rasteriser compiles a program on its first draw, so one
+    // new one a frame; meanwhile a warm one for more lights draws, the extra lights black.
+    std::array<std::array<bool, 2>, kLightsPerInstance + 1> warmPrograms{};
+    std::array<int, kLightsPerInstance + 1> programFor{}; // this frame, by the number of lamps
     struct DepthUniforms {
         GLint viewProj, shape;
     } du{};
@@ -316,8 +326,24 @@ struct GlSceneRenderer::Impl {
     InstanceSet staticSet, dynamicSet, outlineSet; // everything active
     InstanceSet visibleSet, visibleOutline;        // what the camera sees, as uploaded
     std::vector<LightList> lightLists;             // for visibleSet
+    // Per bucket of visibleSet, where its instances lit by 0, 1, ... lights start (and the end).
+    std::vector<std::array<int, kLightsPerInstance + 2>> lightRuns;
+    bool frameSpots = false; // a light list takes in a spot light
     std::array<glm::vec4, kLightTableSize> lightA{}, lightB{}, lightC{};
+    glm::vec3 moonDir{0, 1, 0}, moonColor{0}; // towards the first directional light; its colour
     int pointCount = 0, dirCount = 0;
+    // The static walls, and per lamp whether each static instance is in its sight (0 not yet known,
+    // 1 hidden, 2 reached), kept while the lamp stays where it is.
+    LightReach reach;
+    struct ReachCache {
+        const Light* light = nullptr;
+        glm::vec3 position{0};
+        float range = 0;
+        std::vector<std::uint8_t> state;
+        bool used = false;
+    };
+    std::vector<ReachCache> reachCaches;
+    int staticInstances = 0;
     ParticleSimulation particles;
     std::vector<ParticleVertex> alphaVerts, additiveVerts;
     std::vector<std::string> warned;
@@ -341,7 +367,7 @@ struct GlSceneRenderer::Impl {
         float pulse = 1;
         int grain = 0;
         GLuint grainSeed = 0;
-        std::size_t lit = 0; // which scene program: 1 with the spot cone
+        std::size_t lit = 0; // which scene programs: 1 with the spot cone
     };
 
     bool init();
@@ -362,8 +388,7 @@ struct GlSceneRenderer::Impl {
     void collectInstances(const FrameView& v);
     // Clears the scene target; with walls, draws their depth.
     void depthPass(const FrameView& v, bool walls);
-    // True when a light list takes in a spot light.
-    bool uploadLightsAndParticles(Engine& engine, const FrameView& v);
+    void uploadLightsAndParticles(Engine& engine, const FrameView& v);
     void opaquePass(const FrameView& v);
     void outlinePass(const FrameView& v);
     void particlePass(const FrameView& v);
@@ -377,7 +402,7 @@ struct GlSceneRenderer::Impl {
     void selectLights(const glm::vec3& eye);
     void addRenderer(const MeshRenderer& r, const glm::mat4& world, InstanceSet& out, bool outline);
     void addShape(int shape, const glm::mat4& model, const Material& m, const glm::vec3& highlight,
-                  InstanceSet& out, bool outline);
+                  InstanceSet& out, bool outline, bool wall = false);
     // Models (gl_scene_models.cpp): the slot of a renderer's model, registered on first sight, or -1.
     int modelSlot(const MeshRenderer& r);
     // Whether a stand-in for the model should hide: the model is there to be drawn.
@@ -392,17 +417,29 @@ struct GlSceneRenderer::Impl {
     // uploadTextureLayers); its index.
     int addTextureLayer(const ModelTexture& texture);
     void makePendingLayers();
-    // True when a list takes in a spot light.
-    bool buildLightLists(InstanceSet& set, std::vector<LightList>& out) const;
+    // The walls and ids of a new static set.
+    void indexStaticSet();
+    // Each instance's lights, strongest first, with the lamps that walls hide left out; each bucket
+    // sorted by how many (lightRuns). Sets frameSpots.
+    void buildLightLists(InstanceSet& set, std::vector<LightList>& out);
+    // Whether the lamp at table index i reaches the instance.
+    bool lampReaches(int i, ReachCache* cache, const Instance& inst, const Bounds& b);
     void uploadSet(InstanceSet& set, Stream& stream);
     void simulateParticles(Engine& engine, const glm::vec3& right, const glm::vec3& up);
     void bindInstances(GLuint instanceVbo, int firstInstance, GLuint lightVbo);
     void drawMesh(int shape, bool transparent, int count);
     // Without a two-sided uniform (the depth pass), no light lists are bound.
     enum class Shapes { Basic, Models, All };
+    // Whole buckets, for the depth pass.
     void drawBuckets(bool transparent, GLint shapeLoc, GLint twoSidedLoc, Shapes which);
     TextureLayerCache& layers();
     void reportLayerCache();
+    // Lit: each bucket's runs by their number of lights, each with its program.
+    void drawLit(const FrameView& v, bool transparent, Shapes which);
+    // Makes the scene program for n lights current, its uniforms set once a frame.
+    const SceneUniforms& useSceneProgram(const FrameView& v, int n);
+    void setBucketState(int bucket, GLint shapeLoc, GLint twoSidedLoc);
+    void chooseScenePrograms(const FrameView& v);
     void warnOnce(std::string_view what, const std::string& name);
     int textureLayer(const std::string& name);
 };

@@ -39,30 +39,109 @@ void GlSceneRenderer::Impl::drawMesh(int shape, bool transparent, int count) {
     ++stats.drawCalls;
 }
 
+void GlSceneRenderer::Impl::setBucketState(int b, GLint shapeLoc, GLint twoSidedLoc) {
+    const int shape = shapeOfBucket(b);
+    const bool plane = shape == kPlane;
+    if (plane) {
+        glDisable(GL_CULL_FACE);
+    } else {
+        glEnable(GL_CULL_FACE);
+        // The view flips z, so outward faces wind clockwise on screen unless the model mirrors too.
+        glFrontFace(bucketMirrored(b) ? GL_CCW : GL_CW);
+    }
+    if (twoSidedLoc >= 0) glUniform1i(twoSidedLoc, plane ? 1 : 0);
+    glUniform1i(shapeLoc, isCapsule(shape) ? 2 : (shape == kBox || shape == kPlane ? 0 : 1));
+}
+
 void GlSceneRenderer::Impl::drawBuckets(bool transparent, GLint shapeLoc, GLint twoSidedLoc, Shapes which) {
     const int from = which == Shapes::Models ? bucketOf(kShapeCount, false, false) : 0;
     const int to = which == Shapes::Basic ? bucketOf(kShapeCount, false, false) : visibleSet.bucketCount();
     for (int b = from; b < to; ++b) {
-        if (bucketTransparent(b) != transparent) continue;
-        if (visibleSet.buckets[static_cast<std::size_t>(b)].empty()) continue;
-        int shape = shapeOfBucket(b);
-        bool plane = shape == kPlane;
-        if (plane) {
-            glDisable(GL_CULL_FACE);
-        } else {
-            glEnable(GL_CULL_FACE);
-            // The view flips z, so outward faces wind clockwise on screen unless the model mirrors too.
-            glFrontFace(bucketMirrored(b) ? GL_CCW : GL_CW);
-        }
-        if (twoSidedLoc >= 0) glUniform1i(twoSidedLoc, plane ? 1 : 0);
-        glUniform1i(shapeLoc, isCapsule(shape) ? 2 : (shape == kBox || shape == kPlane ? 0 : 1));
-        const bool lit = twoSidedLoc >= 0;
-        auto sb = static_cast<std::size_t>(b);
-        if (!visibleSet.buckets[sb].empty()) {
-            bindInstances(instances.vbo, visibleSet.first[sb], lit ? lights.vbo : 0);
-            drawMesh(shape, transparent, static_cast<int>(visibleSet.buckets[sb].size()));
-        }
+        const auto sb = static_cast<std::size_t>(b);
+        if (bucketTransparent(b) != transparent || visibleSet.buckets[sb].empty()) continue;
+        setBucketState(b, shapeLoc, twoSidedLoc);
+        bindInstances(instances.vbo, visibleSet.first[sb], 0);
+        drawMesh(shapeOfBucket(b), transparent, static_cast<int>(visibleSet.buckets[sb].size()));
     }
+}
+
+const GlSceneRenderer::Impl::SceneUniforms& GlSceneRenderer::Impl::useSceneProgram(const FrameView& v,
+                                                                                   int n) {
+    const auto ln = static_cast<std::size_t>(n);
+    const SceneUniforms& u = su[ln][v.lit];
+    glUseProgram(scenePrograms[ln][v.lit].id());
+    if (sceneUniformsSet[ln][v.lit]) return u;
+    sceneUniformsSet[ln][v.lit] = true;
+    glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, glm::value_ptr(v.viewProj));
+    glUniform3fv(u.cameraPos, 1, glm::value_ptr(v.eye));
+    glm::vec3 ambient = toLinear(camera->ambient);
+    glUniform3fv(u.ambient, 1, glm::value_ptr(ambient));
+    glUniform3fv(u.moonDir, 1, glm::value_ptr(moonDir));
+    glUniform3fv(u.moonColor, 1, glm::value_ptr(moonColor));
+    glUniform3fv(u.fogColor, 1, glm::value_ptr(v.fog));
+    glUniform1f(u.fogDensity, std::max(camera->fogDensity, 0.0f));
+    glUniform1f(u.pulse, v.pulse);
+    if (n > 0) {
+        glUniform4fv(u.lightA, kLightTableSize, glm::value_ptr(lightA[0]));
+        glUniform4fv(u.lightB, kLightTableSize, glm::value_ptr(lightB[0]));
+        if (v.lit) glUniform4fv(u.lightC, kLightTableSize, glm::value_ptr(lightC[0]));
+    }
+    glUniform1i(u.textures, 0);
+    return u;
+}
+
+void GlSceneRenderer::Impl::chooseScenePrograms(const FrameView& v) {
+    std::array<bool, kLightsPerInstance + 1> needed{};
+    for (const auto& runs : lightRuns)
+        for (std::size_t n = 0; n < needed.size(); ++n)
+            needed[n] = needed[n] || runs[n + 1] > runs[n];
+    auto& warm = warmPrograms;
+    bool warmedOne = false;
+    int larger = -1; // the warm program for the most lights seen so far
+    for (int n = kLightsPerInstance; n >= 0; --n) {
+        const auto sn = static_cast<std::size_t>(n);
+        if (!warm[sn][v.lit] && needed[sn] && (!warmedOne || larger < 0)) {
+            warm[sn][v.lit] = true;
+            warmedOne = true;
+        }
+        if (warm[sn][v.lit]) larger = n;
+        programFor[sn] = larger >= 0 ? larger : n;
+    }
+}
+
+void GlSceneRenderer::Impl::drawLit(const FrameView& v, bool transparent, Shapes which) {
+    const int from = which == Shapes::Models ? bucketOf(kShapeCount, false, false) : 0;
+    const int to = which == Shapes::Basic ? bucketOf(kShapeCount, false, false) : visibleSet.bucketCount();
+    // The instances of a bucket that program p draws: those with lo..hi lamps, one run in the buffer.
+    auto draw = [&](int b, int p) {
+        int lo = 0;
+        while (lo <= kLightsPerInstance && programFor[static_cast<std::size_t>(lo)] != p)
+            ++lo;
+        int hi = lo;
+        while (hi + 1 <= kLightsPerInstance && programFor[static_cast<std::size_t>(hi) + 1] == p)
+            ++hi;
+        if (lo > kLightsPerInstance || bucketTransparent(b) != transparent) return;
+        const auto sb = static_cast<std::size_t>(b);
+        const auto& runs = lightRuns[sb];
+        const int first = runs[static_cast<std::size_t>(lo)];
+        const int count = runs[static_cast<std::size_t>(hi) + 1] - first;
+        if (count <= 0) return;
+        const SceneUniforms& u = useSceneProgram(v, p);
+        setBucketState(b, u.shape, u.twoSided);
+        bindInstances(instances.vbo, visibleSet.first[sb] + first, lights.vbo);
+        drawMesh(shapeOfBucket(b), transparent, count);
+    };
+    if (transparent) {
+        // Blended, they keep the order of their buckets.
+        for (int b = from; b < to; ++b)
+            for (int p = 0; p <= kLightsPerInstance; ++p)
+                draw(b, p);
+        return;
+    }
+    // Opaque, program by program: a switch costs more than a draw.
+    for (int p = 0; p <= kLightsPerInstance; ++p)
+        for (int b = from; b < to; ++b)
+            draw(b, p);
 }
 
 void GlSceneRenderer::Impl::simulateParticles(Engine& engine, const glm::vec3& right, const glm::vec3& up) {
@@ -158,8 +237,7 @@ void GlSceneRenderer::Impl::depthPass(const FrameView& v, bool walls) {
     glFlush();
 }
 
-bool GlSceneRenderer::Impl::uploadLightsAndParticles(Engine& engine, const FrameView& v) {
-    const bool spotLights = buildLightLists(visibleSet, lightLists);
+void GlSceneRenderer::Impl::uploadLightsAndParticles(Engine& engine, const FrameView& v) {
     lights.upload(lightLists.data(), lightLists.size() * sizeof(LightList));
     simulateParticles(engine, v.right, v.up);
     std::size_t alphaBytes = alphaVerts.size() * sizeof(ParticleVertex);
@@ -172,30 +250,16 @@ bool GlSceneRenderer::Impl::uploadLightsAndParticles(Engine& engine, const Frame
             glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(alphaBytes),
                             static_cast<GLsizeiptr>(addBytes), additiveVerts.data());
     }
-    return spotLights;
 }
 
 void GlSceneRenderer::Impl::opaquePass(const FrameView& v) {
-    const SceneUniforms& u = su[v.lit];
-    glUseProgram(scenePrograms[v.lit].id());
-    glUniformMatrix4fv(u.viewProj, 1, GL_FALSE, glm::value_ptr(v.viewProj));
-    glUniform3fv(u.cameraPos, 1, glm::value_ptr(v.eye));
-    glm::vec3 ambient = toLinear(camera->ambient);
-    glUniform3fv(u.ambient, 1, glm::value_ptr(ambient));
-    glUniform3fv(u.fogColor, 1, glm::value_ptr(v.fog));
-    glUniform1f(u.fogDensity, std::max(camera->fogDensity, 0.0f));
-    glUniform1f(u.pulse, v.pulse);
-    glUniform4fv(u.lightA, kLightTableSize, glm::value_ptr(lightA[0]));
-    glUniform4fv(u.lightB, kLightTableSize, glm::value_ptr(lightB[0]));
-    if (v.lit) glUniform4fv(u.lightC, kLightTableSize, glm::value_ptr(lightC[0]));
-    glUniform1i(u.textures, 0);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D_ARRAY, textures);
     glDepthMask(GL_FALSE);
-    drawBuckets(false, u.shape, u.twoSided, Shapes::Basic);
+    drawLit(v, false, Shapes::Basic);
     // With depth writes, as the depth pass left them out.
     glDepthMask(GL_TRUE);
-    drawBuckets(false, u.shape, u.twoSided, Shapes::Models);
+    drawLit(v, false, Shapes::Models);
 }
 
 void GlSceneRenderer::Impl::outlinePass(const FrameView& v) {
@@ -249,11 +313,9 @@ void GlSceneRenderer::Impl::particlePass(const FrameView& v) {
 
 // After the particles, with their blending on and depth writes off.
 void GlSceneRenderer::Impl::transparentPass(const FrameView& v) {
-    const SceneUniforms& u = su[v.lit];
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(scenePrograms[v.lit].id());
     glBindVertexArray(meshVao);
-    drawBuckets(true, u.shape, u.twoSided, Shapes::All);
+    drawLit(v, true, Shapes::All);
 }
 
 // Bright parts, blurred across then down.
@@ -358,7 +420,7 @@ void GlSceneRenderer::Impl::draw(Engine& engine, int width, int height, const Op
         return;
     }
     selectLights(v.eye);
-    stats.lights = pointCount + dirCount;
+    stats.lights = pointCount + dirCount + (glm::dot(moonColor, moonColor) > 0 ? 1 : 0);
     collectInstances(v);
     uploadModels();
 
@@ -366,7 +428,10 @@ void GlSceneRenderer::Impl::draw(Engine& engine, int width, int height, const Op
     depthPass(v, (skip & kDepthPass) == 0);
     // The cone test costs about as much as a light's falloff on a software rasteriser, which runs both
     // sides of a branch: a frame without spot lights does without it.
-    v.lit = uploadLightsAndParticles(engine, v) ? 1 : 0;
+    v.lit = frameSpots ? 1 : 0;
+    sceneUniformsSet = {};
+    chooseScenePrograms(v);
+    uploadLightsAndParticles(engine, v);
     if (!(skip & kOpaquePass)) opaquePass(v);
     if (!(skip & kOutlinePass)) outlinePass(v);
     if (!(skip & kParticlePass)) {

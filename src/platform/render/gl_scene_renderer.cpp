@@ -154,10 +154,13 @@ bool GlSceneRenderer::Impl::init() {
 }
 
 void GlSceneRenderer::Impl::release() {
-    if (!scenePrograms[0] && !meshVao && !textures) return;
-    for (GlProgram* p : {&scenePrograms[0], &scenePrograms[1], &depthProgram, &outlineProgram,
-                         &particleProgram, &brightProgram, &blurProgram, &compositePrograms[0],
-                         &compositePrograms[1], &upscalePrograms[0], &upscalePrograms[1]})
+    if (!scenePrograms[0][0] && !meshVao && !textures) return;
+    for (auto& byLights : scenePrograms)
+        for (GlProgram& p : byLights)
+            p.release();
+    for (GlProgram* p :
+         {&depthProgram, &outlineProgram, &particleProgram, &brightProgram, &blurProgram,
+          &compositePrograms[0], &compositePrograms[1], &upscalePrograms[0], &upscalePrograms[1]})
         p->release();
     for (GLuint* vao : {&meshVao, &particleVao, &emptyVao}) {
         if (*vao) glDeleteVertexArrays(1, vao);
@@ -180,6 +183,7 @@ void GlSceneRenderer::Impl::release() {
     if (textures) glDeleteTextures(1, &textures);
     textures = 0;
     staticCacheValid = false;
+    warmPrograms = {};
     ready = false;
 }
 
@@ -284,10 +288,18 @@ void GlSceneRenderer::Impl::selectLights(const glm::vec3& eye) {
         lightB[i] = glm::vec4(toLinear(l.color) * l.intensity, spot ? cosOuter : -2.0f);
         lightC[i] = glm::vec4(item.direction, 1.0f / std::max(cosInner - cosOuter, 1e-4f));
     }
-    // A directional light is a point light far away, with no falloff.
-    dirCount = std::min<int>(kMaxDirectional, static_cast<int>(directionalLights.size()));
+    // The first directional light is every program's own; the others are point lights far away, with
+    // no falloff, in every list.
+    moonColor = glm::vec3(0);
+    moonDir = glm::vec3(0, 1, 0);
+    if (!directionalLights.empty()) {
+        moonDir = -directionalLights.front().direction;
+        moonColor =
+            toLinear(directionalLights.front().light->color) * directionalLights.front().light->intensity;
+    }
+    dirCount = std::clamp(static_cast<int>(directionalLights.size()) - 1, 0, kMaxDirectional);
     for (int i = 0; i < dirCount; ++i) {
-        const LightItem& item = directionalLights[static_cast<std::size_t>(i)];
+        const LightItem& item = directionalLights[static_cast<std::size_t>(i) + 1];
         lightA[kFirstDirectional + i] = glm::vec4(eye - item.direction * 1e4f, 0);
         lightB[kFirstDirectional + i] = glm::vec4(toLinear(item.light->color) * item.light->intensity, -2.0f);
         lightC[kFirstDirectional + i] = glm::vec4(0);
@@ -298,7 +310,7 @@ void GlSceneRenderer::Impl::selectLights(const glm::vec3& eye) {
 }
 
 void GlSceneRenderer::Impl::addShape(int shape, const glm::mat4& model, const Material& m,
-                                     const glm::vec3& highlight, InstanceSet& out, bool outline) {
+                                     const glm::vec3& highlight, InstanceSet& out, bool outline, bool wall) {
     glm::vec3 a(model[0]), b(model[1]), c(model[2]);
     float det = glm::dot(a, glm::cross(b, c));
     bool transparent = m.color.a < 0.999f;
@@ -307,6 +319,7 @@ void GlSceneRenderer::Impl::addShape(int shape, const glm::mat4& model, const Ma
                   glm::vec4(toLinear(m.emissive), static_cast<float>(textureLayer(m.texture))),
                   glm::vec4(highlight, m.textureScale)};
     Bounds bounds{glm::vec3(model[3]), 0.5f * std::sqrt(glm::dot(a, a) + glm::dot(b, b) + glm::dot(c, c))};
+    bounds.wall = wall;
     out.buckets[static_cast<std::size_t>(bucket)].push_back(inst);
     out.bounds[static_cast<std::size_t>(bucket)].push_back(bounds);
     if (outline && shape != kPlane) {
@@ -337,7 +350,7 @@ void GlSceneRenderer::Impl::addRenderer(const MeshRenderer& r, const glm::mat4& 
     if (!r.fallbackFor.empty() && modelAvailable(r.fallbackFor)) return;
     switch (r.shape) {
     case MeshShape::Box:
-        addShape(kBox, world, material(0), highlight, out, withOutline);
+        addShape(kBox, world, material(0), highlight, out, withOutline, LightReach::isWall(r, world));
         return;
     case MeshShape::Plane:
         addShape(kPlane, world, material(0), highlight, out, withOutline);
@@ -364,13 +377,75 @@ void GlSceneRenderer::Impl::addRenderer(const MeshRenderer& r, const glm::mat4& 
     addShape(kBox, world, material(0), highlight, out, withOutline);
 }
 
-bool GlSceneRenderer::Impl::buildLightLists(InstanceSet& set, std::vector<LightList>& out) const {
+void GlSceneRenderer::Impl::indexStaticSet() {
+    reach.clear();
+    reachCaches.clear();
+    std::int32_t id = 0;
+    for (int b = 0; b < staticSet.bucketCount(); ++b) {
+        const auto sb = static_cast<std::size_t>(b);
+        for (std::size_t i = 0; i < staticSet.bounds[sb].size(); ++i) {
+            Bounds& bounds = staticSet.bounds[sb][i];
+            bounds.id = id++;
+            if (bounds.wall) reach.addWall(staticSet.buckets[sb][i].model);
+        }
+    }
+    staticInstances = id;
+}
+
+bool GlSceneRenderer::Impl::lampReaches(int i, ReachCache* cache, const Instance& inst, const Bounds& b) {
+    if (!cache) return true;
+    // What moves is looked at again each frame.
+    if (b.id < 0 || b.id >= staticInstances)
+        return reach.reaches(glm::vec3(lightA[i]), cache->range, inst.model);
+    std::uint8_t& known = cache->state[static_cast<std::size_t>(b.id)];
+    if (known == 0) known = reach.reaches(glm::vec3(lightA[i]), cache->range, inst.model) ? 2 : 1;
+    return known == 2;
+}
+
+void GlSceneRenderer::Impl::buildLightLists(InstanceSet& set, std::vector<LightList>& out) {
+    // Each lamp's memory of what it reaches, kept while it stays where it is.
+    for (ReachCache& c : reachCaches)
+        c.used = false;
+    std::array<ReachCache*, kMaxLights> caches{};
+    for (int i = 0; i < pointCount; ++i) {
+        const LightItem& item = pointLights[static_cast<std::size_t>(i)];
+        const float range = 1.0f / std::sqrt(lightA[i].w);
+        auto it = std::find_if(reachCaches.begin(), reachCaches.end(),
+                               [&](const ReachCache& c) { return c.light == item.light; });
+        if (it == reachCaches.end()) it = reachCaches.insert(reachCaches.end(), ReachCache{});
+        it->light = item.light;
+        if (it->state.size() != static_cast<std::size_t>(staticInstances) ||
+            glm::distance(it->position, item.position) > 1e-3f || std::abs(it->range - range) > 1e-3f) {
+            it->position = item.position;
+            it->range = range;
+            it->state.assign(static_cast<std::size_t>(staticInstances), 0);
+        }
+        it->used = true;
+    }
+    // Pointers only once the list stops changing.
+    std::erase_if(reachCaches, [](const ReachCache& c) { return !c.used; });
+    for (int i = 0; i < pointCount && reach.walls(); ++i) {
+        const Light* light = pointLights[static_cast<std::size_t>(i)].light;
+        for (ReachCache& c : reachCaches)
+            if (c.light == light) caches[static_cast<std::size_t>(i)] = &c;
+    }
+
     out.clear();
-    bool spots = false;
-    for (const auto& bucket : set.bounds) {
-        for (const Bounds& b : bucket) {
-            // Directional lights, and the lights whose reach touches the bounds; past four, the strongest
-            // at the centre win.
+    frameSpots = false;
+    lightRuns.resize(static_cast<std::size_t>(set.bucketCount()));
+    std::vector<LightList> lists;
+    std::vector<Instance> sortedInstances;
+    std::vector<Bounds> sortedBounds;
+    for (int bucket = 0; bucket < set.bucketCount(); ++bucket) {
+        const auto sb = static_cast<std::size_t>(bucket);
+        auto& bucketInstances = set.buckets[sb];
+        auto& bounds = set.bounds[sb];
+        lists.clear();
+        std::array<int, kLightsPerInstance + 2> runs{};
+        for (std::size_t k = 0; k < bounds.size(); ++k) {
+            const Bounds& b = bounds[k];
+            // Directional lights past the first, and the lamps whose reach touches the bounds and that
+            // no wall hides; past four, the strongest at the centre win.
             std::array<std::pair<float, int>, kMaxLights + kMaxDirectional> found;
             int n = 0;
             for (int i = 0; i < dirCount; ++i) {
@@ -379,9 +454,10 @@ bool GlSceneRenderer::Impl::buildLightLists(InstanceSet& set, std::vector<LightL
             }
             for (int i = 0; i < pointCount; ++i) {
                 glm::vec3 d = glm::vec3(lightA[i]) - b.center;
-                float reach = b.radius + 1.0f / std::sqrt(lightA[i].w);
+                float reachOf = b.radius + 1.0f / std::sqrt(lightA[i].w);
                 float d2 = glm::dot(d, d);
-                if (d2 >= reach * reach) continue;
+                if (d2 >= reachOf * reachOf) continue;
+                if (!lampReaches(i, caches[static_cast<std::size_t>(i)], bucketInstances[k], b)) continue;
                 const glm::vec4& c = lightB[i];
                 found[static_cast<std::size_t>(n++)] = {-(c.r + c.g + c.b) / (1.0f + d2), i};
             }
@@ -391,15 +467,32 @@ bool GlSceneRenderer::Impl::buildLightLists(InstanceSet& set, std::vector<LightL
             }
             LightList list;
             list.count = static_cast<std::uint32_t>(n);
-            for (int k = 0; k < n; ++k) {
-                const int light = found[static_cast<std::size_t>(k)].second;
-                list.indices |= static_cast<std::uint32_t>(light) << (5 * k);
-                spots = spots || lightB[static_cast<std::size_t>(light)].w > -1.5f;
+            for (int j = 0; j < n; ++j) {
+                const int light = found[static_cast<std::size_t>(j)].second;
+                list.indices |= static_cast<std::uint32_t>(light) << (5 * j);
+                frameSpots = frameSpots || lightB[static_cast<std::size_t>(light)].w > -1.5f;
             }
-            out.push_back(list);
+            lists.push_back(list);
+            ++runs[static_cast<std::size_t>(n) + 1];
         }
+        // Sorted by the number of lights, each run is one draw with its own program.
+        for (std::size_t c = 1; c < runs.size(); ++c)
+            runs[c] += runs[c - 1];
+        lightRuns[sb] = runs;
+        sortedInstances.resize(bucketInstances.size());
+        sortedBounds.resize(bounds.size());
+        const std::size_t base = out.size();
+        out.resize(base + lists.size());
+        std::array<int, kLightsPerInstance + 2> next = runs;
+        for (std::size_t k = 0; k < lists.size(); ++k) {
+            const auto to = static_cast<std::size_t>(next[lists[k].count]++);
+            sortedInstances[to] = bucketInstances[k];
+            sortedBounds[to] = bounds[k];
+            out[base + to] = lists[k];
+        }
+        std::swap(bucketInstances, sortedInstances);
+        std::swap(bounds, sortedBounds);
     }
-    return spots;
 }
 
 void GlSceneRenderer::Impl::uploadSet(InstanceSet& set, Stream& stream) {
@@ -428,6 +521,7 @@ void GlSceneRenderer::Impl::collectInstances(const FrameView& v) {
         std::swap(cachedStaticKeys, staticKeys);
         staticCacheValid = true;
         staticModelGeneration = modelGeneration;
+        indexStaticSet();
     }
     dynamicSet.clear();
     for (const MeshItem& item : dynamicItems)
@@ -451,6 +545,9 @@ void GlSceneRenderer::Impl::collectInstances(const FrameView& v) {
     int culled = cullInto(staticSet, frustum, v.eye, coarser, visibleSet);
     culled += cullInto(dynamicSet, frustum, v.eye, coarser, visibleSet);
     cullInto(outlineSet, frustum, v.eye, coarser, visibleOutline);
+    buildLightLists(visibleSet, lightLists);
+    for (const LightList& l : lightLists)
+        stats.lightSlots += static_cast<int>(l.count);
     uploadSet(visibleSet, instances);
     uploadSet(visibleOutline, outlineInstances);
     stats.instances = visibleSet.count();

@@ -81,11 +81,12 @@ public:
     void draw(Engine& engine, int width, int height, const Options& options);
 
     struct Stats {
-        int drawCalls = 0; // every draw call of the frame, the full-screen passes included
-        int instances = 0; // shape instances drawn (a prop counts its pieces)
-        int culled = 0;    // instances left out as outside the view
-        int lights = 0;    // lights used this frame
-        int particles = 0; // live particles drawn
+        int drawCalls = 0;  // every draw call of the frame, the full-screen passes included
+        int instances = 0;  // shape instances drawn (a prop counts its pieces)
+        int culled = 0;     // instances left out as outside the view
+        int lights = 0;     // lights used this frame
+        int lightSlots = 0; // lights summed over the instances drawn: what the lit pass loops over
+        int particles = 0;  // live particles drawn
     };
     const Stats& stats() const;
     // After init(): whether the context draws on the CPU (Mesa llvmpipe, softpipe).

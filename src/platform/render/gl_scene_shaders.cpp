@@ -38,9 +38,10 @@ void shapeVertex(mat4 model, out vec3 p, out vec3 n) {
 }
 )";
 
-// Each instance carries up to four lights, picked on the CPU, and the fragment shader runs one fixed,
-// unrolled loop over four (on a software rasteriser a loop of varying length, or an empty uniform loop,
-// costs about as much as the lights themselves); missing ones point at the table's black entry.
+// Each instance carries up to three lamps besides the moon, picked on the CPU, and is drawn by a program
+// whose fixed, unrolled loop runs over as many (on a software rasteriser a loop of varying length, or an
+// empty uniform loop, costs about as much as the lights themselves); missing ones point at the table's
+// black entry.
 constexpr const char* kSceneVertex = R"(
 layout(location = 11) in uvec2 iLights; // x: four 5-bit indices into the light table, y: how many
 invariant gl_Position;
@@ -108,6 +109,8 @@ uniform vec4 uLightB[LIGHT_TABLE_SIZE]; // rgb: linear colour * intensity, w: co
 uniform vec4 uLightC[LIGHT_TABLE_SIZE]; // xyz: where a spot faces, w: 1 / (cos inner - cos outer); SPOTS only
 uniform vec3 uCameraPos;
 uniform vec3 uAmbient;
+uniform vec3 uMoonDir;   // towards the first directional light, which lights every shape
+uniform vec3 uMoonColor; // linear colour * intensity; black without one
 uniform vec3 uFogColor;
 uniform float uFogDensity;
 uniform int uTwoSided;
@@ -122,8 +125,19 @@ void main() {
     vec3 texel = texture(uTextures, vec3(vUv, vLayer)).rgb;
     vec3 albedo = vColor.rgb * texel * texel;
     vec3 diffuse = uAmbient * (0.75 + 0.25 * n.y);
-    vec3 specular = vec3(0.0);
-    for (int i = 0; i < 4; ++i) {
+    // Blinn-Phong to the 32nd power: the squared cosine to the 16th, by squaring (pow() is costly on a
+    // software rasteriser).
+    vec3 moon = uMoonColor * max(dot(n, uMoonDir), 0.0);
+    diffuse += moon;
+    vec3 hm = uMoonDir + v;
+    float nhm = max(dot(n, hm), 0.0);
+    float sm = nhm * nhm / max(dot(hm, hm), 1e-12);
+    sm *= sm;
+    sm *= sm;
+    sm *= sm;
+    sm *= sm;
+    vec3 specular = moon * sm;
+    for (int i = 0; i < LIGHTS; ++i) {
         uint li = vLights[i];
         vec4 la = uLightA[li], lb = uLightB[li];
         // The direction stays unnormalised: one square root serves the falloff, the cosine and the
@@ -139,8 +153,7 @@ void main() {
 #endif
         vec3 lc = lb.rgb * (att * max(dot(n, toLight), 0.0));
         diffuse += lc;
-        // Blinn-Phong to the 32nd power: the squared cosine to the 16th, by squaring (pow() is costly
-        // on a software rasteriser); h is the half vector times len.
+        // As the moon's; h is the half vector times len.
         vec3 h = toLight + v * len;
         float nh = max(dot(n, h), 0.0);
         float s = nh * nh / max(dot(h, h), 1e-12);
@@ -354,11 +367,17 @@ bool GlSceneRenderer::Impl::buildPrograms() {
     };
     const std::string lightTable = "#define LIGHT_TABLE_SIZE " + std::to_string(kLightTableSize) +
                                    "\n#define NO_LIGHT " + std::to_string(kNoLight) + "u\n";
-    if (!build(scenePrograms[0], {lightTable.c_str(), kInstanceInputs, kSceneVertex},
-               {lightTable.c_str(), kDisplayFunctions, kSceneFragment}, "scene") ||
-        !build(scenePrograms[1], {lightTable.c_str(), kInstanceInputs, kSceneVertex},
-               {lightTable.c_str(), "#define SPOTS\n", kDisplayFunctions, kSceneFragment}, "scene") ||
-        !build(depthProgram, {kInstanceInputs, kDepthVertex}, {kDepthFragment}, "depth") ||
+    for (std::size_t n = 0; n < scenePrograms.size(); ++n) {
+        const std::string count = "#define LIGHTS " + std::to_string(n) + "\n";
+        for (std::size_t spots = 0; spots < 2; ++spots) {
+            if (!build(scenePrograms[n][spots], {lightTable.c_str(), kInstanceInputs, kSceneVertex},
+                       {lightTable.c_str(), count.c_str(), spots ? "#define SPOTS\n" : "", kDisplayFunctions,
+                        kSceneFragment},
+                       "scene"))
+                return false;
+        }
+    }
+    if (!build(depthProgram, {kInstanceInputs, kDepthVertex}, {kDepthFragment}, "depth") ||
         !build(outlineProgram, {kInstanceInputs, kOutlineVertex}, {kDisplayFunctions, kOutlineFragment},
                "outline") ||
         !build(particleProgram, {kParticleVertex}, {kDisplayFunctions, kParticleFragment}, "particle") ||
@@ -373,11 +392,14 @@ bool GlSceneRenderer::Impl::buildPrograms() {
                "upscale")) {
         return false;
     }
-    for (std::size_t i = 0; i < scenePrograms.size(); ++i) {
-        const GlProgram& s = scenePrograms[i];
-        su[i] = {s.loc("uViewProj"), s.loc("uShape"),      s.loc("uCameraPos"), s.loc("uAmbient"),
-                 s.loc("uFogColor"), s.loc("uFogDensity"), s.loc("uTwoSided"),  s.loc("uPulse"),
-                 s.loc("uLightA"),   s.loc("uLightB"),     s.loc("uLightC"),    s.loc("uTextures")};
+    for (std::size_t n = 0; n < scenePrograms.size(); ++n) {
+        for (std::size_t spots = 0; spots < 2; ++spots) {
+            const GlProgram& s = scenePrograms[n][spots];
+            su[n][spots] = {s.loc("uViewProj"), s.loc("uShape"),      s.loc("uCameraPos"), s.loc("uAmbient"),
+                            s.loc("uFogColor"), s.loc("uFogDensity"), s.loc("uTwoSided"),  s.loc("uPulse"),
+                            s.loc("uLightA"),   s.loc("uLightB"),     s.loc("uLightC"),    s.loc("uTextures"),
+                            s.loc("uMoonDir"),  s.loc("uMoonColor")};
+        }
     }
     du = {depthProgram.loc("uViewProj"), depthProgram.loc("uShape")};
     const GlProgram& o = outlineProgram;

@@ -246,6 +246,13 @@ TEST_F(GlSceneRendererTest, EachKindOfLightReachesWhereItShines) {
         {"directional from behind the camera",
          R"({"name": "L", "rotation": [30, 0, 0], "components": [{"class": "Light", "kind": "directional"}]})",
          true, true},
+        // A static slab between the lamp and the box, above the camera's line of sight: no light comes
+        // through, though the box is well within the lamp's range.
+        {"point over the left box, a ceiling between",
+         R"({"name": "L", "position": [-1.75, 1.8, 4], "components": [{"class": "Light", "range": 2.5, "intensity": 3}]},
+            {"name": "Ceiling", "position": [-1.75, 1.3, 4.5], "scale": [2, 0.1, 3],
+             "components": [{"class": "MeshRenderer", "isStatic": true}]})",
+         false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
