@@ -20,6 +20,10 @@ void L3End::onTriggerEnter(SceneObject& other) {
     startSequence(NextLvl());
 }
 
+void L3End::onTriggerExit(SceneObject& other) {
+    if (other.compareTag("Diaper")) clearPrompt(*this);
+}
+
 platform::Sequence L3End::NextLvl() {
     clearPrompt(*this);
     hideHud();

@@ -113,10 +113,13 @@ TEST_F(Nights, NightThreesDiaperCannotBeCaughtInFlight) {
     EXPECT_EQ(world.engine().tweens().count(), 0u) << "the flight's endless moves end with it";
     ASSERT_TRUE(active("Levels/Night 3/DiaperChange"));
 
-    // A diaper that is not the diaper only reminds.
-    carried("Towel", "Diaper", world.at("Levels/Night 3/DiaperChange")->position());
+    // A diaper that is not the diaper only reminds, while it is there.
+    SceneObject* towel = carried("Towel", "Diaper", world.at("Levels/Night 3/DiaperChange")->position());
     EXPECT_EQ(prompt(), "Change the baby's diaper.");
     EXPECT_TRUE(world.at("Levels/Night 3/DiaperChange")->get<platform::BoxCollider>()->enabled());
+    towel->setPosition(towel->position() + Vec3(0, 0, 3));
+    world.frames(3);
+    EXPECT_EQ(prompt(), "");
 }
 
 TEST_F(Nights, NightFoursToysInAnyOrderOpenTheWayBackOnlyWhenAllAreFound) {
