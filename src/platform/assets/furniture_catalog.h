@@ -39,7 +39,9 @@ std::string latin1ToUtf8(std::string_view text);
 // understood); values in UTF-8.
 std::map<std::string, std::string> parseProperties(std::string_view latin1);
 
-// The numbered models of one catalog. An entry without an id, a model or a positive size is left out
+// The numbered models of one catalog. The model library keeps what this returns between runs
+// (kCatalogsKind in model_library.cpp): change that format's number with what an entry holds or how it
+// is read, or old catalogs are still used. An entry without an id, a model or a positive size is left out
 // and described in problems.
 std::vector<CatalogEntry> readCatalog(const std::map<std::string, std::string>& properties,
                                       const std::filesystem::path& archive,

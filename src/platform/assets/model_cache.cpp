@@ -1,8 +1,5 @@
 #include "platform/assets/model_cache.h"
 
-#include <cstring>
-#include <type_traits>
-
 #include "platform/assets/cache_file.h"
 
 namespace nn::platform {
@@ -10,67 +7,8 @@ namespace {
 
 constexpr CacheFileKind kKind{{'N', 'N', 'M', 'O', 'D', 'E', 'L', '\n'}, 1, 1ull << 30};
 
-class Writer {
-public:
-    template <class T>
-    void pod(const T& v) {
-        static_assert(std::is_trivially_copyable_v<T>);
-        raw(&v, sizeof v);
-    }
-    void raw(const void* p, std::size_t n) {
-        const auto* b = static_cast<const char*>(p);
-        bytes.insert(bytes.end(), b, b + n);
-    }
-    void text(const std::string& s) {
-        pod(static_cast<std::uint64_t>(s.size()));
-        raw(s.data(), s.size());
-    }
-    template <class T>
-    void array(const std::vector<T>& v) {
-        pod(static_cast<std::uint64_t>(v.size()));
-        if (!v.empty()) raw(v.data(), v.size() * sizeof(T));
-    }
-    std::string bytes;
-};
-
-class Reader {
-public:
-    Reader(const char* p, std::size_t n) : p_(p), n_(n) {}
-    template <class T>
-    bool pod(T& v) {
-        return raw(&v, sizeof v);
-    }
-    bool raw(void* out, std::size_t n) {
-        if (n > n_ - pos_) return false;
-        std::memcpy(out, p_ + pos_, n);
-        pos_ += n;
-        return true;
-    }
-    bool text(std::string& s) {
-        std::uint64_t n = 0;
-        if (!pod(n) || n > n_ - pos_) return false;
-        s.assign(p_ + pos_, static_cast<std::size_t>(n));
-        pos_ += static_cast<std::size_t>(n);
-        return true;
-    }
-    template <class T>
-    bool array(std::vector<T>& v) {
-        std::uint64_t n = 0;
-        if (!pod(n) || n > (n_ - pos_) / sizeof(T)) return false;
-        v.resize(static_cast<std::size_t>(n));
-        return n == 0 || raw(v.data(), v.size() * sizeof(T));
-    }
-    bool done() const { return pos_ == n_; }
-    std::size_t pos() const { return pos_; }
-
-private:
-    const char* p_;
-    std::size_t n_;
-    std::size_t pos_ = 0;
-};
-
 std::string payloadOf(const ModelMesh& m) {
-    Writer w;
+    CacheWriter w;
     w.text(m.id);
     w.pod(m.boundsMin);
     w.pod(m.boundsMax);
@@ -93,7 +31,7 @@ std::string payloadOf(const ModelMesh& m) {
 
 // Every count and index checked: the checksum catches damage, this catches a file that was made wrong.
 bool parsePayload(const char* p, std::size_t n, ModelMesh& m, std::string* reason) {
-    Reader r(p, n);
+    CacheReader r(p, n);
     std::int32_t source = 0;
     auto bad = [&](const char* why) {
         if (reason) *reason = why;

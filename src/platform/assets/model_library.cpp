@@ -6,6 +6,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "platform/assets/cache_file.h"
 #include "platform/assets/model_cache.h"
 #include "platform/assets/zip_archive.h"
 #include "platform/services/build_target.h"
@@ -51,6 +52,70 @@ double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// One archive's catalog as read: its models and what was wrong with some of its lines.
+struct ArchiveCatalog {
+    std::filesystem::path file;
+    std::vector<CatalogEntry> entries;
+    std::vector<std::string> problems;
+};
+
+// The catalogs as read, kept beside the models: reading them opens every archive's directory and
+// parses its properties, some 100 M instructions at every start. The key names each archive with its
+// stamp, so a changed, added or removed archive reads them all again.
+constexpr CacheFileKind kCatalogsKind{{'N', 'N', 'C', 'A', 'T', 'L', 'G', '\n'}, 1, 64ull << 20};
+
+std::string catalogsPayload(const std::vector<ArchiveCatalog>& catalogs) {
+    CacheWriter w;
+    w.pod(static_cast<std::uint64_t>(catalogs.size()));
+    for (const ArchiveCatalog& c : catalogs) {
+        w.text(c.file.string());
+        w.pod(static_cast<std::uint64_t>(c.entries.size()));
+        for (const CatalogEntry& e : c.entries) {
+            for (const std::string* t :
+                 {&e.id, &e.name, &e.category, &e.creator, &e.model, &e.catalogName, &e.license})
+                w.text(*t);
+            w.pod(e.size);
+            w.pod(static_cast<std::uint8_t>(e.rotation.has_value()));
+            w.pod(e.rotation.value_or(glm::mat3(1)));
+            w.pod(static_cast<std::uint8_t>(e.doorOrWindow));
+        }
+        w.pod(static_cast<std::uint64_t>(c.problems.size()));
+        for (const std::string& p : c.problems)
+            w.text(p);
+    }
+    return std::move(w.bytes);
+}
+
+bool parseCatalogs(std::string_view payload, std::vector<ArchiveCatalog>& out) {
+    CacheReader r(payload.data(), payload.size());
+    std::uint64_t archives = 0;
+    if (!r.pod(archives) || archives > 4096) return false;
+    out.resize(static_cast<std::size_t>(archives));
+    for (ArchiveCatalog& c : out) {
+        std::string file;
+        std::uint64_t entries = 0, problems = 0;
+        if (!r.text(file) || !r.pod(entries) || entries > payload.size()) return false;
+        c.file = file;
+        c.entries.resize(static_cast<std::size_t>(entries));
+        for (CatalogEntry& e : c.entries) {
+            for (std::string* t :
+                 {&e.id, &e.name, &e.category, &e.creator, &e.model, &e.catalogName, &e.license})
+                if (!r.text(*t)) return false;
+            std::uint8_t rotated = 0, door = 0;
+            glm::mat3 rotation(1);
+            if (!r.pod(e.size) || !r.pod(rotated) || !r.pod(rotation) || !r.pod(door)) return false;
+            if (rotated) e.rotation = rotation;
+            e.doorOrWindow = door != 0;
+            e.archive = c.file;
+        }
+        if (!r.pod(problems) || problems > payload.size()) return false;
+        c.problems.resize(static_cast<std::size_t>(problems));
+        for (std::string& p : c.problems)
+            if (!r.text(p)) return false;
+    }
+    return r.done();
+}
+
 } // namespace
 
 ModelLibrary::ModelLibrary(Log& log, Options options) : log_(log), options_(std::move(options)) {
@@ -66,31 +131,66 @@ ModelLibrary::ModelLibrary(Log& log, Options options) : log_(log), options_(std:
                      " is not installed); furniture is drawn with composed shapes");
         return;
     }
+    std::map<std::filesystem::path, std::string> stamps;
+    std::string key = "catalogs\n";
     for (const auto& file : files) {
-        std::string error;
-        const ZipArchive* zip = archive(file, &error);
-        std::optional<std::vector<unsigned char>> text;
-        if (zip) text = zip->read(kCatalogEntry, &error);
-        if (!text) {
-            log_.error("models: " + error + "; its models are drawn with composed shapes");
-            continue;
+        stamps[file] = archiveStamp(file);
+        key += file.string() + " (" + stamps[file] + ")\n";
+    }
+    std::vector<ArchiveCatalog> catalogs;
+    const std::filesystem::path kept =
+        cache_ ? cacheFileFor(options_.cacheFolder, "catalogs", ".catalogs") : std::filesystem::path();
+    bool fromCache = false;
+    if (cache_) {
+        std::string bytes, why;
+        std::string_view payload;
+        const CacheRead read = readCacheFile(kept, kCatalogsKind, key, bytes, payload, &why);
+        fromCache = read == CacheRead::Hit && parseCatalogs(payload, catalogs);
+        if (read == CacheRead::Hit && !fromCache) why = "its contents do not parse";
+        if (!fromCache && read != CacheRead::Missing)
+            log_.warning("models: the kept catalogs " + kept.string() + " are damaged (" + why +
+                         "); reading the archives again");
+    }
+    if (!fromCache) {
+        catalogs.clear();
+        bool whole = true;
+        for (const auto& file : files) {
+            std::string error;
+            const ZipArchive* zip = archive(file, &error);
+            std::optional<std::vector<unsigned char>> text;
+            if (zip) text = zip->read(kCatalogEntry, &error);
+            if (!text) {
+                log_.error("models: " + error + "; its models are drawn with composed shapes");
+                whole = false;
+                continue;
+            }
+            ArchiveCatalog c{file, {}, {}};
+            c.entries = readCatalog(
+                parseProperties(std::string_view(reinterpret_cast<const char*>(text->data()), text->size())),
+                file, &c.problems);
+            if (c.entries.empty()) {
+                // A catalog that is garbage is one fault of its own, not "no such model" for each model
+                // later.
+                log_.error("models: " + file.filename().string() + ": its catalog " + kCatalogEntry +
+                           " lists no model that can be used" +
+                           (c.problems.empty() ? std::string() : " (" + c.problems.front() + ")") +
+                           "; its models are drawn with composed shapes");
+                whole = false;
+                continue;
+            }
+            catalogs.push_back(std::move(c));
         }
-        std::vector<std::string> problems;
-        auto entries = readCatalog(
-            parseProperties(std::string_view(reinterpret_cast<const char*>(text->data()), text->size())),
-            file, &problems);
-        if (entries.empty()) {
-            // A catalog that is garbage is one fault of its own, not "no such model" for each model later.
-            log_.error("models: " + file.filename().string() + ": its catalog " + kCatalogEntry +
-                       " lists no model that can be used" +
-                       (problems.empty() ? std::string() : " (" + problems.front() + ")") +
-                       "; its models are drawn with composed shapes");
-            continue;
-        }
-        for (const auto& p : problems)
+        // Only catalogs that all read well are kept: a fault is said again at every start.
+        std::string why;
+        if (cache_ && whole && !writeCacheFile(kept, kCatalogsKind, key, catalogsPayload(catalogs), &why))
+            log_.warning("models: cannot keep the catalogs in " + options_.cacheFolder.string() + " (" + why +
+                         "); they are read again next time");
+    }
+    for (ArchiveCatalog& c : catalogs) {
+        for (const auto& p : c.problems)
             log_.warning("models: " + p);
-        archiveStamps_[file] = archiveStamp(file);
-        for (auto& e : entries) {
+        archiveStamps_[c.file] = stamps[c.file];
+        for (auto& e : c.entries) {
             if (byId_.count(e.id)) continue; // the first archive to list an id keeps it
             byId_.emplace(e.id, entries_.size());
             entries_.push_back(std::move(e));

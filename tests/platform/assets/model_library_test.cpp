@@ -40,7 +40,7 @@ protected:
         std::vector<std::filesystem::path> out;
         std::error_code ec;
         for (const auto& f : std::filesystem::directory_iterator(dir / "cache", ec))
-            out.push_back(f.path());
+            if (f.path().extension() == ".model") out.push_back(f.path());
         return out;
     }
 
@@ -228,6 +228,63 @@ INSTANTIATE_TEST_SUITE_P(
     nn::testing::caseName);
 
 // A cache folder that cannot be written is said once, not once a model.
+// The catalogs are kept too: read back while the archive stands as it was, read again once it changed
+// or the kept file is damaged.
+TEST_F(ModelLibraryTest, KeptCatalogsStandForTheArchiveUntilItChanges) {
+    const auto archive = dir / "furniture" / "test.sh3f";
+    std::size_t listed = 0;
+    {
+        ModelLibrary models(log, options());
+        listed = models.entries().size();
+        ASSERT_GT(listed, 0u);
+    }
+    // Garbage of the same size and time: only the kept catalogs can still list the models.
+    const auto when = std::filesystem::last_write_time(archive);
+    const auto size = std::filesystem::file_size(archive);
+    std::ofstream(archive, std::ios::binary | std::ios::trunc) << std::string(size, 'x');
+    std::filesystem::last_write_time(archive, when);
+    {
+        ModelLibrary models(log, options());
+        EXPECT_EQ(models.entries().size(), listed);
+        ASSERT_NE(models.entry("Test#box"), nullptr);
+        EXPECT_EQ(models.entry("Test#box")->name, "Painted box");
+        EXPECT_EQ(models.entry("Test#box")->creator, "Ren\xc3\xa9 \xc3\x85se");
+        EXPECT_TRUE(models.entry("Test#sideways")->rotation.has_value());
+        EXPECT_FALSE(models.entry("Test#box")->rotation.has_value());
+    }
+    // Changed: read again, and the garbage says so.
+    std::ofstream(archive, std::ios::binary | std::ios::trunc) << "not a zip";
+    {
+        LogCapture capture(log);
+        ModelLibrary models(log, options());
+        EXPECT_TRUE(models.entries().empty());
+        EXPECT_FALSE(capture.errors().empty());
+    }
+    // A damaged kept file is read again from the archive, said once, and kept anew.
+    writeZip(archive, testArchive());
+    { ModelLibrary models(log, options()); }
+    for (const auto& f : std::filesystem::directory_iterator(dir / "cache"))
+        if (f.path().extension() == ".catalogs") {
+            std::string bytes = test::readFile(f.path());
+            bytes[bytes.size() - 10] ^= 0x21;
+            std::ofstream(f.path(), std::ios::binary | std::ios::trunc) << bytes;
+        }
+    auto saidDamaged = [](const LogCapture& capture) {
+        int said = 0;
+        for (const auto& w : capture.warnings())
+            said += w.find("kept catalogs") != std::string::npos;
+        return said;
+    };
+    LogCapture capture(log);
+    ModelLibrary models(log, options());
+    EXPECT_EQ(models.entries().size(), listed);
+    EXPECT_EQ(saidDamaged(capture), 1);
+    LogCapture later(log);
+    ModelLibrary again(log, options());
+    EXPECT_EQ(again.entries().size(), listed);
+    EXPECT_EQ(saidDamaged(later), 0);
+}
+
 TEST_F(ModelLibraryTest, ACacheThatCannotBeWrittenIsSaidOnce) {
     std::ofstream(dir / "cache") << "a file where the folder should be";
     LogCapture capture(log);
