@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "flow/camera_helpers.h"
 #include "flow/carrying.h"
@@ -24,6 +25,8 @@ constexpr Vec2 kCanvas{1920, 1080};
 constexpr Vec2 kEdge{110, 120};
 // A sign stays this far in, its own half size.
 constexpr Vec2 kSignEdge{210, 30};
+// A doorway counts as in sight up to this short of its point: a shut door's leaf and frame stand in it.
+constexpr float kDoorway = 0.6f;
 // Round the aiming dot, where the prompts are read.
 constexpr Vec2 kAimArea{300, 90};
 
@@ -245,9 +248,26 @@ bool TaskGuide::inSight(Vec3 from, Vec3 to, float short_) const {
 
 // The way on from the farthest of its first `horizon` points in sight: doors left behind drop out by
 // themselves. With none in sight it starts at its first point.
+// The way on from the farthest of its first `horizon` points in sight: doors left behind drop out by
+// themselves. A shut door does not hide its own doorway.
 std::vector<Vec3> TaskGuide::fromFarthestSeen(std::vector<Vec3> way, std::size_t horizon, Vec3 from) const {
     for (std::size_t i = std::min(horizon, way.size()); i-- > 0;)
-        if (inSight(from, way[i])) return {way.begin() + static_cast<std::ptrdiff_t>(i), way.end()};
+        if (inSight(from, way[i], kDoorway)) return {way.begin() + static_cast<std::ptrdiff_t>(i), way.end()};
+    // Nothing of it in sight (behind the stairs' guard, along a wall): round the nearest corner on this
+    // floor that sees both the eyes and the way's first point.
+    std::optional<Vec3> best;
+    float shortest = 0;
+    for (const platform::ObjectRef& c : corners) {
+        if (!c) continue;
+        const Vec3 p = c->position();
+        if (std::abs(p.y - from.y) > 2.0f) continue;
+        const float length = glm::distance(from, p) + glm::distance(p, way.front());
+        if (best && length >= shortest) continue;
+        if (!inSight(from, p) || !inSight(p, way.front(), kDoorway)) continue;
+        best = p;
+        shortest = length;
+    }
+    if (best) way.insert(way.begin(), *best);
     return way;
 }
 
@@ -464,7 +484,7 @@ void TaskGuide::placeSigns(bool quiet) {
         Vec2 at;
         if (!name || !onScreen(p + Vec3(0, signLift, 0), at, kSignEdge)) continue;
         // A shut door is still a doorway: its leaf and frame stand in the way of its own point.
-        if (!inSight(e, p, 0.6f)) continue;
+        if (!inSight(e, p, kDoorway)) continue;
         // Over the aiming dot and its prompt, not on them.
         if (std::abs(at.x) < kAimArea.x && std::abs(at.y) < kAimArea.y) at.y = kAimArea.y;
         seen.push_back({d, at, name});

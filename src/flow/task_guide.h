@@ -123,6 +123,8 @@ public:
     float waySeconds = 10;
     float wayMostSeconds = 20;
     float legReach = 1.2f;
+    // Open places a way goes round when none of it is in sight.
+    std::vector<Object> corners;
     // Where the floors meet: a way to the other floor goes by the stairs first.
     Object stairsFoot;
     Object stairsHead;
@@ -189,6 +191,7 @@ public:
             .field("waySeconds", &G::waySeconds)
             .field("wayMostSeconds", &G::wayMostSeconds)
             .field("legReach", &G::legReach)
+            .field("corners", &G::corners)
             .field("stairsFoot", &G::stairsFoot)
             .field("stairsHead", &G::stairsHead)
             .field("upperFloorHeight", &G::upperFloorHeight)

@@ -15,6 +15,7 @@
 #include "flow/task_guide.h"
 #include "levels/level_steps.h"
 #include "levels/night_fixture.h"
+#include "platform/core/physics_world.h"
 #include "platform/physics/character.h"
 #include "support/named_case.h"
 
@@ -432,6 +433,35 @@ TEST_P(TheWayEachNight, EveryStepSaysWhereItsThingsAre) {
         EXPECT_EQ(g.whereOf(s, *s.item), s.itemName + ": " + c->item + ", " + s.itemSpot);
     }
     EXPECT_EQ(checked, rows) << "a row with no step";
+}
+
+// Every night's first hint, from where the night hands over: the arrow turns to a point in sight, and
+// the trail runs all the way to the goal, on the goal's floor.
+TEST_P(TheWayEachNight, TheFirstHintLeadsFromTheStartToTheGoal) {
+    const int night = GetParam();
+    startNight(night);
+    for (int i = 0; i < 48 && !guide().currentGoal(); ++i)
+        world.tick(0.25); // the night's first task
+    ASSERT_NE(guide().currentGoal(), nullptr) << task();
+    gm->hintshow();
+    world.tick(0.3);
+    ASSERT_TRUE(wayShown());
+    const Vec3 eyes = at("Player/PlayerCam")->position();
+    platform::PhysicsWorld* physics = world.engine().physics();
+    const Vec3 to = next();
+    platform::RaycastHit hit;
+    platform::QueryOptions options;
+    options.ignore = at("Player/PlayerCam");
+    const float length = glm::distance(eyes, to);
+    // A shut door may stand in its own doorway, just short of the point.
+    EXPECT_FALSE(physics->raycast(eyes, (to - eyes) / length, length - 0.6f, physics->layerMask({"Default"}),
+                                  hit, options))
+        << "the arrow turns to a point behind " << (hit.object ? hit.object->name() : "?");
+    const Vec3 goal = guide().currentGoal()->position();
+    const std::vector<Vec3> trail = guide().crumbsShown();
+    ASSERT_FALSE(trail.empty());
+    EXPECT_LT(glm::distance(Vec2(trail.back().x, trail.back().z), Vec2(goal.x, goal.z)), 1.5f);
+    EXPECT_EQ(trail.back().y > 2.5f, goal.y > 2.5f) << "the trail ends on the goal's floor";
 }
 
 INSTANTIATE_TEST_SUITE_P(Nights, TheWayEachNight, ::testing::Range(1, 10),
