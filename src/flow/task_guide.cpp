@@ -27,6 +27,8 @@ constexpr Vec2 kEdge{110, 120};
 constexpr Vec2 kSignEdge{210, 30};
 // A doorway counts as in sight up to this short of its point: a shut door's leaf and frame stand in it.
 constexpr float kDoorway = 0.6f;
+// The highest a sign sits, in reference pixels over the middle: below the HUD's top rows.
+constexpr float kUnderTheTop = 250;
 // Round the aiming dot, where the prompts are read.
 constexpr Vec2 kAimArea{300, 90};
 
@@ -487,6 +489,8 @@ void TaskGuide::placeSigns(bool quiet) {
         if (!inSight(e, p, kDoorway)) continue;
         // Over the aiming dot and its prompt, not on them.
         if (std::abs(at.x) < kAimArea.x && std::abs(at.y) < kAimArea.y) at.y = kAimArea.y;
+        // Under the objective and the hint's line, never behind them.
+        at.y = std::min(at.y, kUnderTheTop);
         seen.push_back({d, at, name});
     }
     std::sort(seen.begin(), seen.end(), [](const Seen& a, const Seen& b) { return a.distance < b.distance; });
