@@ -11,6 +11,7 @@
 
 #include "audio/audio_manager.h"
 #include "flow/game_manager.h"
+#include "frontend/menu_helpers.h"
 #include "frontend/options_menu.h"
 #include "keys/persisted_keys.h"
 #include "platform/core/input.h"
@@ -77,6 +78,16 @@ TEST_F(OptionsTest, OpenOnTheSettingsInForce) {
     EXPECT_TRUE(on("Captions"));
     // Opening changes nothing and saves nothing.
     EXPECT_EQ(world.keeper.saves, 0);
+}
+
+// F11 switches the same setting: an open screen's toggle follows it, and nothing is saved twice.
+TEST_F(OptionsTest, FullScreenSwitchedByTheKeyShowsOnTheOpenToggle) {
+    openMenuOptions();
+    setFullscreen(world.services, true);
+    world.frames(1);
+    EXPECT_TRUE(on("Fullscreen"));
+    EXPECT_TRUE(world.keeper.saved.fullscreen);
+    EXPECT_EQ(world.keeper.saves, 1);
 }
 
 struct ControlCase {
