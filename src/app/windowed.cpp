@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -238,13 +239,20 @@ int runWindowed(const AppOptions& options, const WindowedOptions& windowOptions,
     auto owned = std::make_unique<GameApp>(options);
     bool started = false;
     std::string startError;
+    // A fault thrown there is thrown again here, once the thread is done, as if it had happened here.
+    std::exception_ptr startFault;
     auto start = [&] {
-        started = owned->start(&startError);
-        if (started) readCachedModels(owned->engine(), owned->models(), owned->log());
+        try {
+            started = owned->start(&startError);
+            if (started) readCachedModels(owned->engine(), owned->models(), owned->log());
+        } catch (...) {
+            startFault = std::current_exception();
+        }
     };
-    std::thread starting;
+    // Joined however this function is left.
+    std::jthread starting;
     try {
-        starting = std::thread(start);
+        starting = std::jthread(start);
     } catch (const std::system_error&) {
         start();
     }
@@ -255,6 +263,7 @@ int runWindowed(const AppOptions& options, const WindowedOptions& windowOptions,
     if (opened) framePtr = std::make_unique<WindowedFrame>(window, owned->cacheDir());
     const double renderersAt = since(wallStart);
     if (starting.joinable()) starting.join();
+    if (startFault) std::rethrow_exception(startFault);
     if (!opened) {
         // A display without a usable context: rare, and the game started for nothing goes first.
         owned.reset();
