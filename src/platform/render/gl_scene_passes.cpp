@@ -255,11 +255,13 @@ void GlSceneRenderer::Impl::uploadLightsAndParticles(Engine& engine, const Frame
 void GlSceneRenderer::Impl::opaquePass(const FrameView& v) {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D_ARRAY, textures);
-    glDepthMask(GL_FALSE);
-    drawLit(v, false, Shapes::Basic);
-    // With depth writes, as the depth pass left them out.
+    // The models first, with depth writes, as the depth pass left them out: the walls and floors behind
+    // them then go unlit where they hide them.
     glDepthMask(GL_TRUE);
     drawLit(v, false, Shapes::Models);
+    glDepthMask(GL_FALSE);
+    drawLit(v, false, Shapes::Basic);
+    glDepthMask(GL_TRUE);
 }
 
 void GlSceneRenderer::Impl::outlinePass(const FrameView& v) {
