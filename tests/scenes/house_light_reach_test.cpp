@@ -43,6 +43,7 @@ TEST(HouseLightReachTest, LampsStayInTheirRooms) {
         {"House/Kitchen/Lamp Kitchen", "House/Upstairs/Guest room/Bed", false}, // through the ceiling
         {"House/Upstairs/Washroom/Lamp Washroom", "House/Upstairs/Guest room/Wardrobe", false},
         {"House/Upstairs/Washroom/Lamp Washroom", "House/Upstairs/Washroom/Tub", true},
+        {"House/Upstairs/Nap room/Lamp Nap room", "House/Upstairs/Nap room/Crib/Frame", true},
     };
     for (const Case& c : cases) {
         SceneObject* lamp = world.at(c.lamp);

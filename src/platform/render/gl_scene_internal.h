@@ -419,6 +419,8 @@ struct GlSceneRenderer::Impl {
     void makePendingLayers();
     // The walls and ids of a new static set.
     void indexStaticSet();
+    // Leaves out what a wall hides from the eye; how many.
+    int leaveOutHidden(const glm::vec3& eye, InstanceSet& set) const;
     // Each instance's lights, strongest first, with the lamps that walls hide left out; each bucket
     // sorted by how many (lightRuns). Sets frameSpots.
     void buildLightLists(InstanceSet& set, std::vector<LightList>& out);

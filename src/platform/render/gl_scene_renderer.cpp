@@ -508,6 +508,28 @@ void GlSceneRenderer::Impl::uploadSet(InstanceSet& set, Stream& stream) {
     }
 }
 
+int GlSceneRenderer::Impl::leaveOutHidden(const glm::vec3& eye, InstanceSet& set) const {
+    if (!reach.walls()) return 0;
+    int hidden = 0;
+    for (int b = 0; b < set.bucketCount(); ++b) {
+        auto& bucket = set.buckets[static_cast<std::size_t>(b)];
+        auto& bounds = set.bounds[static_cast<std::size_t>(b)];
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < bucket.size(); ++i) {
+            if (reach.hides(eye, bucket[i].model)) {
+                ++hidden;
+                continue;
+            }
+            bucket[kept] = bucket[i];
+            bounds[kept] = bounds[i];
+            ++kept;
+        }
+        bucket.resize(kept);
+        bounds.resize(kept);
+    }
+    return hidden;
+}
+
 void GlSceneRenderer::Impl::collectInstances(const FrameView& v) {
     staticKeys.clear();
     for (const MeshItem& item : staticItems)
@@ -545,6 +567,7 @@ void GlSceneRenderer::Impl::collectInstances(const FrameView& v) {
     int culled = cullInto(staticSet, frustum, v.eye, coarser, visibleSet);
     culled += cullInto(dynamicSet, frustum, v.eye, coarser, visibleSet);
     cullInto(outlineSet, frustum, v.eye, coarser, visibleOutline);
+    culled += leaveOutHidden(v.eye, visibleSet);
     buildLightLists(visibleSet, lightLists);
     for (const LightList& l : lightLists)
         stats.lightSlots += static_cast<int>(l.count);

@@ -83,7 +83,7 @@ public:
     struct Stats {
         int drawCalls = 0;  // every draw call of the frame, the full-screen passes included
         int instances = 0;  // shape instances drawn (a prop counts its pieces)
-        int culled = 0;     // instances left out as outside the view
+        int culled = 0;     // instances left out as outside the view or behind a wall
         int lights = 0;     // lights used this frame
         int lightSlots = 0; // lights summed over the instances drawn: what the lit pass loops over
         int particles = 0;  // live particles drawn

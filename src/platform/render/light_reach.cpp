@@ -51,6 +51,7 @@ bool LightReach::isWall(const MeshRenderer& r, const glm::mat4& world) {
 void LightReach::clear() {
     walls_.clear();
     lastBlocker_ = -1;
+    lastHider_ = -1;
 }
 
 void LightReach::addWall(const glm::mat4& model) {
@@ -68,6 +69,13 @@ void LightReach::addWall(const glm::mat4& model) {
     }
     w.lo = w.centre - extent;
     w.hi = w.centre + extent;
+    int thin = 0;
+    for (int i = 1; i < 3; ++i)
+        if (a.half[i] < a.half[thin]) thin = i;
+    const int iu = (thin + 1) % 3, iv = (thin + 2) % 3;
+    w.normal = a.dir[static_cast<std::size_t>(thin)];
+    w.u = a.dir[static_cast<std::size_t>(iu)] / std::max(a.half[iu], 1e-6f);
+    w.v = a.dir[static_cast<std::size_t>(iv)] / std::max(a.half[iv], 1e-6f);
     walls_.push_back(w);
 }
 
@@ -165,6 +173,42 @@ bool LightReach::reaches(const glm::vec3& light, float range, const glm::mat4& b
                 q[v] = (2.0f * static_cast<float>(j) + 1.0f) / static_cast<float>(nv) - 1.0f;
                 if (sees(at(q))) return true;
             }
+        }
+    }
+    return false;
+}
+
+bool LightReach::hides(const glm::vec3& eye, const glm::mat4& box) const {
+    std::array<glm::vec3, 8> corners;
+    for (int i = 0; i < 8; ++i)
+        corners[static_cast<std::size_t>(i)] =
+            glm::vec3(box * glm::vec4(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f, 1));
+    const glm::vec3 centre(box[3]);
+    auto hidesBy = [&](const Wall& w) {
+        const float eyeSide = glm::dot(w.normal, eye - w.centre);
+        // An eye at the wall itself: the near plane may cut it, so it hides nothing.
+        if (std::abs(eyeSide) < 0.05f) return false;
+        // The box's reach either way of its centre, across the wall.
+        const float across = 0.5f * (std::abs(glm::dot(w.normal, glm::vec3(box[0]))) +
+                                     std::abs(glm::dot(w.normal, glm::vec3(box[1]))) +
+                                     std::abs(glm::dot(w.normal, glm::vec3(box[2]))));
+        const float centreSide = glm::dot(w.normal, centre - w.centre);
+        if (eyeSide > 0 ? centreSide > -across : centreSide < across) return false;
+        for (const glm::vec3& c : corners) {
+            const float side = glm::dot(w.normal, c - w.centre);
+            if (side * eyeSide >= 0) return false;
+            const glm::vec3 hit = eye + (c - eye) * (eyeSide / (eyeSide - side)) - w.centre;
+            if (std::abs(glm::dot(hit, w.u)) > 1 || std::abs(glm::dot(hit, w.v)) > 1) return false;
+        }
+        return true;
+    };
+    const int n = walls();
+    if (lastHider_ >= 0 && lastHider_ < n && hidesBy(walls_[static_cast<std::size_t>(lastHider_)]))
+        return true;
+    for (int i = 0; i < n; ++i) {
+        if (hidesBy(walls_[static_cast<std::size_t>(i)])) {
+            lastHider_ = i;
+            return true;
         }
     }
     return false;

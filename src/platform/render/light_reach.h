@@ -37,6 +37,10 @@ public:
     // Whether the segment from a to b passes through a wall.
     bool blocked(const glm::vec3& a, const glm::vec3& b) const;
 
+    // Whether a single wall hides the whole box from an eye: every corner lies past the wall's middle
+    // plane and is seen through it. Sure, never a guess (a box behind two walls side by side stays).
+    bool hides(const glm::vec3& eye, const glm::mat4& box) const;
+
     static constexpr float kSpacing = 0.5f;
 
 private:
@@ -44,12 +48,16 @@ private:
         glm::mat3 toLocal; // world direction to the wall's axes, divided by its half sizes
         glm::vec3 centre;
         glm::vec3 lo, hi; // bounds in world space
+        // The middle plane across its thinnest side: its normal, and its axes over their half sizes.
+        glm::vec3 normal;
+        glm::vec3 u, v;
     };
     bool blockedBy(const Wall& w, const glm::vec3& a, const glm::vec3& b) const;
     bool inside(const Wall& w, const glm::vec3& p) const;
 
     std::vector<Wall> walls_;
-    mutable int lastBlocker_ = -1;  // a wall that hid the sample before is the likeliest to hide the next
+    mutable int lastBlocker_ = -1; // a wall that hid the sample before is the likeliest to hide the next
+    mutable int lastHider_ = -1;
     mutable std::vector<int> skip_; // per query: walls that hold the light itself
 };
 

@@ -277,6 +277,21 @@ TEST_F(GlSceneRendererTest, EachKindOfLightReachesWhereItShines) {
     }
 }
 
+// A static wall across the view hides a box behind it: the box is not drawn at all, until it moves out
+// from behind.
+TEST_F(GlSceneRendererTest, WhatAWallHidesIsNotDrawn) {
+    load(R"({"name": "Walled", "objects": [
+      {"name": "Eye", "position": [0, 1, 0], "components": [{"class": "Camera"}]},
+      {"name": "Wall", "position": [0, 1, 3], "scale": [4, 3, 0.15], "components": [{"class": "MeshRenderer", "isStatic": true}]},
+      {"name": "Box", "position": [0, 0.5, 5], "components": [{"class": "MeshRenderer"}]}]})");
+    draw();
+    EXPECT_EQ(renderer_->stats().instances, 1);
+    EXPECT_EQ(renderer_->stats().culled, 1);
+    world_.at("Box")->setLocalPosition({3.5f, 0.5f, 5});
+    draw();
+    EXPECT_EQ(renderer_->stats().instances, 2) << "out from behind the wall";
+}
+
 TEST_F(GlSceneRendererTest, HighlightShowsInItsColourOnADarkObject) {
     loadRoom();
     Image plain = draw();

@@ -80,6 +80,29 @@ TEST(LightReachTest, BlockedSegments) {
     EXPECT_FALSE(walls.blocked({-1.9f, 0.001f, 0}, {1.9f, 0.001f, 0})) << "along the floor's top";
 }
 
+TEST(LightReachTest, AWallHidesWhatLiesWhollyBehindIt) {
+    const LightReach walls = room();
+    const glm::vec3 eye{0.5f, 1.6f, 0.5f};
+    struct Case {
+        const char* what;
+        glm::mat4 shape;
+        bool hidden;
+    };
+    const Case cases[] = {
+        {"a box next door, behind the south wall", box({0, 0.5f, -3}, {1, 1, 1}), true},
+        {"a box upstairs, over the ceiling", box({0, 3.6f, 0}, {1, 1, 1}), true},
+        {"a chair in the room", box({1, 0.4f, -1}, {0.5f, 0.8f, 0.5f}), false},
+        {"a box next door, seen through the doorway", box({3.2f, 0.5f, 1.8f}, {0.6f, 1, 0.6f}), false},
+        {"a long shelf half through the south wall", box({0, 0.5f, -2}, {1, 1, 1.5f}), false},
+        // Each wall hides part of it: kept, as no single one hides it all.
+        {"a box behind the corner of two walls", box({-2.6f, 0.5f, -2.6f}, {1, 1, 1}), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(walls.hides(eye, c.shape), c.hidden) << c.what;
+    EXPECT_FALSE(walls.hides({0, 1.6f, -2}, box({0, 0.5f, -3}, {1, 1, 1})))
+        << "an eye in the wall sees past it";
+}
+
 TEST(LightReachTest, WallShapedBoxes) {
     struct Case {
         glm::vec3 size;
