@@ -249,10 +249,16 @@ int runWindowed(const AppOptions& options, const WindowedOptions& windowOptions,
             startFault = std::current_exception();
         }
     };
-    // Joined however this function is left.
-    std::jthread starting;
+    std::thread starting;
+    // Joined however this function is left (std::jthread is missing from the browser's library).
+    struct Joined {
+        std::thread& thread;
+        ~Joined() {
+            if (thread.joinable()) thread.join();
+        }
+    } joined{starting};
     try {
-        starting = std::jthread(start);
+        starting = std::thread(start);
     } catch (const std::system_error&) {
         start();
     }
