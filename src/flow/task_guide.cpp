@@ -208,13 +208,17 @@ void TaskGuide::passRooms() {
             roomNameLeft_ = roomNameSeconds;
         }
     }
-    if (const bool up = eyes->position().y > upperFloorHeight;
-        hereLabel && (!hereWritten_ || up != hereUp_ || room_ != hereRoom_)) {
+    // On the stairs they are the stairs; in a room, the room's own floor, whatever the eyes' height.
+    const bool stairs = onStairs(eyes->position());
+    const bool up = room_ ? (room_->min.y + room_->max.y) * 0.5f > upperFloorHeight
+                          : eyes->position().y > upperFloorHeight;
+    if (hereLabel && (!hereWritten_ || up != hereUp_ || room_ != hereRoom_ || stairs != hereStairs_)) {
         hereWritten_ = true;
         hereUp_ = up;
         hereRoom_ = room_;
-        const std::string floor = floorOf(eyes->position());
-        hereLabel->text = room_ ? room_->name + " \u00B7 " + floor : floor;
+        hereStairs_ = stairs;
+        const std::string floor = up ? "upstairs" : "downstairs";
+        hereLabel->text = stairs ? std::string("Stairs") : room_ ? room_->name + " \u00B7 " + floor : floor;
     }
     // No sign over a popup or the new task's banner.
     GameManager* gm = GameManager::instance;

@@ -241,6 +241,7 @@ private:
     bool lineWritten_ = false;
     const Room* hereRoom_ = nullptr;
     bool hereUp_ = false;
+    bool hereStairs_ = false;
     bool hereWritten_ = false;
     struct Seen {
         float distance;

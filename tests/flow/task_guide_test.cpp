@@ -276,6 +276,7 @@ TEST_F(TheWay, DoorwaysInViewNameTheRoomsTheyLeadTo) {
          {85.05f, 5.1f, 164.0f},
          {"Nap room"},
          "Landing \u00B7 upstairs"},
+        {"half way up the stairs", {91.8f, 1.3f, 162.2f}, {91.8f, 5.1f, 165.0f}, {}, "Stairs"},
     };
     auto* body = at("Player")->get<platform::FirstPersonController>();
     for (const Case& c : cases) {
