@@ -7,7 +7,7 @@ libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libepoxy-dev libbullet-dev libglm-
 nlohmann-json3-dev libsqlite3-dev libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev \
 fonts-dejavu-core libstb-dev libgl1-mesa-dri libegl1 libegl-mesa0 \
 libassimp-dev libzip-dev libmeshoptimizer-dev sweethome3d-furniture \
-clang clang-format libclang-rt-14-dev espeak-ng"
+clang clang-format libclang-rt-14-dev espeak-ng python3"
 
 missing=""
 for p in $PACKAGES; do
