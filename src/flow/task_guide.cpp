@@ -285,17 +285,23 @@ std::vector<Vec3> TaskGuide::wayTo(Vec3 place, Vec3 from) const {
     if (upstairs == placeUpstairs && (mine == theirs || horizontalDistance(from, place) <= nearPlace))
         return {place};
 
-    // Out of this room by its doors, by the stairs to the other floor, in by the other room's doors.
+    // Out of this room by its doors, by the stairs to the other floor, in by the other room's doors. The
+    // doors both ways in share are not walked: a room entered through this one is reached from inside.
+    std::size_t shared = 0;
+    if (mine && theirs)
+        while (shared < mine->entrance.size() && shared < theirs->entrance.size() &&
+               mine->entrance[shared].get() == theirs->entrance[shared].get())
+            ++shared;
     std::vector<Vec3> way;
     auto out = [&] {
         if (mine && mine != theirs)
-            for (auto it = mine->entrance.rbegin(); it != mine->entrance.rend(); ++it)
-                if (*it) way.push_back((*it)->position());
+            for (std::size_t i = mine->entrance.size(); i-- > shared;)
+                if (mine->entrance[i]) way.push_back(mine->entrance[i]->position());
     };
     auto in = [&] {
         if (theirs && mine != theirs)
-            for (const platform::ObjectRef& door : theirs->entrance)
-                if (door) way.push_back(door->position());
+            for (std::size_t i = shared; i < theirs->entrance.size(); ++i)
+                if (theirs->entrance[i]) way.push_back(theirs->entrance[i]->position());
     };
     std::size_t horizon = 0;
     if (upstairs != placeUpstairs && stairsFoot && stairsHead) {

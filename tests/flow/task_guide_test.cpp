@@ -197,6 +197,8 @@ TEST_F(TheWay, AWayToTheOtherFloorGoesByTheStairsAndTheDoors) {
     auto& g = guide();
     const Vec3 crib = at("Levels/Night 1/BabyPutBack Crib")->position();
     const Vec3 kitchen = at("House/Kitchen/Fridge/Feeder")->position();
+    // Night 3's walk from the tub to the clean diaper in the changing room, behind the nap room.
+    const Vec3 diaper = Vec3(83.5f, 4.9f, 157.5f);
     struct Case {
         const char* where;
         Vec3 eyes, goal;
@@ -208,7 +210,12 @@ TEST_F(TheWay, AWayToTheOtherFloorGoesByTheStairsAndTheDoors) {
                    Case{"nap room, to the crib", {84.0f, 5.5f, 162.5f}, crib, ""},
                    Case{"nap room, to the fridge", {84.0f, 5.5f, 162.5f}, kitchen, "Nap room door"},
                    Case{"landing, to the fridge", {88.0f, 5.5f, 165.5f}, kitchen, "Stairs head"},
-                   Case{"on the stairs, to the crib", {91.8f, 3.0f, 162.0f}, crib, "Nap room door"}}) {
+                   Case{"on the stairs, to the crib", {91.8f, 3.0f, 162.0f}, crib, "Nap room door"},
+                   Case{"washroom, to the diaper", {95.5f, 5.5f, 162.5f}, diaper, "Washroom door"},
+                   Case{"corridor, to the diaper", {93.0f, 5.5f, 161.0f}, diaper, "Corridor"},
+                   Case{"landing, to the diaper", {90.0f, 5.5f, 165.5f}, diaper, "Nap room door"},
+                   Case{"nap room, to the diaper", {86.0f, 5.5f, 162.0f}, diaper, "Changing room door"},
+                   Case{"changing room, to the diaper", {84.5f, 5.5f, 156.0f}, diaper, ""}}) {
         Vec3 want = *c.next ? point(c.next) : c.goal;
         EXPECT_LT(glm::distance(g.nextPoint(c.goal, c.eyes), want), 0.01f) << c.where;
     }

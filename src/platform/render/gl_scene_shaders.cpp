@@ -257,6 +257,9 @@ float coverage() {
 }
 void main() {
     float a = coverage() * vColor.a;
+    // A soft puff (smoke, gas, fire) thins out as it reaches the eye: standing in a cloud, the many
+    // puffs right before the view would otherwise stack into a wall of colour.
+    if (vKind < 0.5) a *= smoothstep(0.4, 2.2, vDist);
     if (a < 0.004) discard;
     float fog = exp(-uFogDensity * vDist);
     vec3 c = uAdditive == 1 ? vColor.rgb * fog : mix(uFogColor, vColor.rgb, fog);
