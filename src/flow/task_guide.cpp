@@ -256,9 +256,28 @@ bool TaskGuide::inSight(Vec3 from, Vec3 to, float short_) const {
 // themselves. With none in sight it starts at its first point.
 // The way on from the farthest of its first `horizon` points in sight: doors left behind drop out by
 // themselves. A shut door does not hide its own doorway.
+// Seen is not enough across the gallery: the floor must go on under the whole line, within a storey
+// below it (the stairs rise under theirs; the hall's void drops away).
+bool TaskGuide::walkable(Vec3 from, Vec3 to) const {
+    platform::PhysicsWorld* physics = engine().physics();
+    if (!physics) return true;
+    const std::uint32_t solid = physics->layerMask({"Default"});
+    platform::QueryOptions options;
+    options.ignore = eyes ? eyes.get() : nullptr;
+    const float length = glm::distance(from, to);
+    const int samples = static_cast<int>(length / 0.6f);
+    for (int i = 1; i <= samples; ++i) {
+        const Vec3 p = from + (to - from) * (static_cast<float>(i) / static_cast<float>(samples + 1));
+        platform::RaycastHit hit;
+        if (!physics->raycast(p, Vec3(0, -1, 0), 2.4f, solid, hit, options)) return false;
+    }
+    return true;
+}
+
 std::vector<Vec3> TaskGuide::fromFarthestSeen(std::vector<Vec3> way, std::size_t horizon, Vec3 from) const {
     for (std::size_t i = std::min(horizon, way.size()); i-- > 0;)
-        if (inSight(from, way[i], kDoorway)) return {way.begin() + static_cast<std::ptrdiff_t>(i), way.end()};
+        if (inSight(from, way[i], kDoorway) && walkable(from, way[i]))
+            return {way.begin() + static_cast<std::ptrdiff_t>(i), way.end()};
     // Nothing of it in sight (behind the stairs' guard, along a wall): round the nearest corner on this
     // floor that sees both the eyes and the way's first point.
     std::optional<Vec3> best;
@@ -269,7 +288,9 @@ std::vector<Vec3> TaskGuide::fromFarthestSeen(std::vector<Vec3> way, std::size_t
         if (std::abs(p.y - from.y) > 2.0f) continue;
         const float length = glm::distance(from, p) + glm::distance(p, way.front());
         if (best && length >= shortest) continue;
-        if (!inSight(from, p) || !inSight(p, way.front(), kDoorway)) continue;
+        if (!inSight(from, p) || !inSight(p, way.front(), kDoorway) || !walkable(from, p) ||
+            !walkable(p, way.front()))
+            continue;
         best = p;
         shortest = length;
     }

@@ -206,6 +206,7 @@ private:
     void placePointer(platform::Vec3 target, bool seen);
     // Nothing solid between, up to this short of the point.
     bool inSight(platform::Vec3 from, platform::Vec3 to, float short_ = 0.2f) const;
+    bool walkable(platform::Vec3 from, platform::Vec3 to) const;
     std::vector<platform::Vec3> fromFarthestSeen(std::vector<platform::Vec3> way, std::size_t horizon,
                                                  platform::Vec3 from) const;
     bool onStairs(platform::Vec3 p) const;

@@ -204,18 +204,20 @@ TEST_F(TheWay, AWayToTheOtherFloorGoesByTheStairsAndTheDoors) {
         Vec3 eyes, goal;
         const char* next; // a point of the way, or empty for the goal itself
     };
-    for (Case c : {Case{"living room, to the crib", {90.5f, 1.6f, 157.5f}, crib, "Stairs foot"},
-                   Case{"kitchen, to the crib", {94.5f, 1.6f, 160.0f}, crib, "Kitchen door"},
-                   Case{"landing, to the crib", {88.0f, 5.5f, 165.5f}, crib, "Nap room door"},
-                   Case{"nap room, to the crib", {84.0f, 5.5f, 162.5f}, crib, ""},
-                   Case{"nap room, to the fridge", {84.0f, 5.5f, 162.5f}, kitchen, "Nap room door"},
-                   Case{"landing, to the fridge", {88.0f, 5.5f, 165.5f}, kitchen, "Stairs head"},
-                   Case{"on the stairs, to the crib", {91.8f, 3.0f, 162.0f}, crib, "Nap room door"},
-                   Case{"washroom, to the diaper", {95.5f, 5.5f, 162.5f}, diaper, "Washroom door"},
-                   Case{"corridor, to the diaper", {93.0f, 5.5f, 161.0f}, diaper, "Corridor"},
-                   Case{"landing, to the diaper", {90.0f, 5.5f, 165.5f}, diaper, "Nap room door"},
-                   Case{"nap room, to the diaper", {86.0f, 5.5f, 162.0f}, diaper, "Changing room door"},
-                   Case{"changing room, to the diaper", {84.5f, 5.5f, 156.0f}, diaper, ""}}) {
+    for (Case c :
+         {Case{"living room, to the crib", {90.5f, 1.6f, 157.5f}, crib, "Stairs foot"},
+          Case{"kitchen, to the crib", {94.5f, 1.6f, 160.0f}, crib, "Kitchen door"},
+          Case{"landing, to the crib", {88.0f, 5.5f, 165.5f}, crib, "Nap room door"},
+          Case{"nap room, to the crib", {84.0f, 5.5f, 162.5f}, crib, ""},
+          Case{"nap room, to the fridge", {84.0f, 5.5f, 162.5f}, kitchen, "Nap room door"},
+          Case{"landing, to the fridge", {88.0f, 5.5f, 165.5f}, kitchen, "Stairs head"},
+          Case{"on the stairs, to the crib", {91.8f, 3.0f, 162.0f}, crib, "Nap room door"},
+          Case{"washroom, to the diaper", {95.5f, 5.5f, 162.5f}, diaper, "Washroom door"},
+          Case{"corridor, to the diaper", {93.0f, 5.5f, 161.0f}, diaper, "Corridor"},
+          Case{"corridor, over the gallery from the nap room", {92.9f, 5.5f, 163.2f}, crib, "Corridor"},
+          Case{"landing, to the diaper", {90.0f, 5.5f, 165.5f}, diaper, "Nap room door"},
+          Case{"nap room, to the diaper", {86.0f, 5.5f, 162.0f}, diaper, "Changing room door"},
+          Case{"changing room, to the diaper", {84.5f, 5.5f, 156.0f}, diaper, ""}}) {
         Vec3 want = *c.next ? point(c.next) : c.goal;
         EXPECT_LT(glm::distance(g.nextPoint(c.goal, c.eyes), want), 0.01f) << c.where;
     }
