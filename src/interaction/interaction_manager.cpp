@@ -835,7 +835,7 @@ void KelInteractionManagerScript::showJournalPage() {
                                                               : std::string());
     std::string turn = boundKey(platform::BoundAction::Left) + " / " + boundKey(platform::BoundAction::Right);
     setText(journalKeys, (currentJournalPages.size() > 1 ? turn + ": turn the page      " : std::string()) +
-                             boundKey(platform::BoundAction::Close) + ": close");
+                             boundKey(platform::BoundAction::Close) + " / Esc: close");
 }
 
 // While a journal is open: the Close key closes it, left and right turn its pages, as its buttons do.

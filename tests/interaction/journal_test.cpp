@@ -84,7 +84,7 @@ TEST_P(Notebook, OnEveryNightIsWithinReachAndReadsPageByPage) {
     EXPECT_FALSE(body().movementEnabled);
     EXPECT_FALSE(body().lookEnabled);
     EXPECT_TRUE(at("KelInteractionManager/UI/JournalBackground")->get<platform::Image>()->enabled());
-    EXPECT_NE(text("KelInteractionManager/UI/JournalKeys").find("X: close"), std::string::npos);
+    EXPECT_NE(text("KelInteractionManager/UI/JournalKeys").find("X / Esc: close"), std::string::npos);
 
     if (pages.size() > 1) {
         EXPECT_EQ(pageNumber(), "1 / " + std::to_string(pages.size()));
