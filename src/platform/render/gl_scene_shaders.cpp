@@ -316,11 +316,13 @@ constexpr const char* kGrainFunction = R"(
 #ifdef GRAIN
 uniform uint uGrainSeed;
 vec3 grained(vec3 c) {
-    uvec2 p = uvec2(gl_FragCoord.xy);
+    // Through signed integers: a software rasteriser converts unsigned ones to and from floats the
+    // long way, and the values fit either way.
+    uvec2 p = uvec2(ivec2(gl_FragCoord.xy));
     uint h = (p.x * 0x8da6b343u) ^ (p.y * 0xd8163841u) ^ (uGrainSeed * 0x9e3779b9u);
     h *= 0x2c1b3c6du;
     h ^= h >> 15;
-    return c + (float(h >> 16) * (1.0 / 65535.0) - 0.5) * 0.05;
+    return c + (float(int(h >> 16)) * (1.0 / 65535.0) - 0.5) * 0.05;
 }
 #else
 vec3 grained(vec3 c) { return c; }
