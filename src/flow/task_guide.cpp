@@ -373,7 +373,8 @@ void TaskGuide::showWay(bool on, const Step* step) {
     const std::vector<Vec3> way = wayTo(place, from);
     const Vec3 to = way.front();
     if (next) next->setPosition(to);
-    placePointer(to, inSight(from, to));
+    // A shut door (a room's, the fridge's) does not hide what is just behind it.
+    placePointer(to, inSight(from, to, kDoorway));
     trailLeft_ -= engine().time().deltaTime;
     if (trailLeft_ <= 0) {
         trailLeft_ = 0.2f;
