@@ -38,6 +38,12 @@ Axes axesOf(const glm::mat4& m) {
 bool LightReach::wallLike(const glm::mat4& model) {
     glm::vec3 size(glm::length(glm::vec3(model[0])), glm::length(glm::vec3(model[1])),
                    glm::length(glm::vec3(model[2])));
+    // A box sheared by a parent's uneven scale is no plain slab: its faces are no rectangles.
+    for (int i = 0; i < 3; ++i) {
+        const int j = (i + 1) % 3;
+        const float d = glm::dot(glm::vec3(model[i]), glm::vec3(model[j]));
+        if (std::abs(d) > 1e-3f * size[i] * size[j]) return false;
+    }
     std::sort(&size[0], &size[0] + 3);
     return size[0] <= 0.35f && size[1] >= 0.8f;
 }

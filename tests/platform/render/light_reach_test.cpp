@@ -116,6 +116,11 @@ TEST(LightReachTest, WallShapedBoxes) {
     for (const Case& c : cases)
         EXPECT_EQ(LightReach::wallLike(box({1, 2, 3}, c.size, 40)), c.wall)
             << c.size.x << " x " << c.size.y << " x " << c.size.z;
+    // A wall's shape under a parent scaled unevenly after a turn: sheared, no wall.
+    const glm::mat4 sheared = glm::scale(glm::mat4(1), {1, 3, 1}) *
+                              glm::rotate(glm::mat4(1), glm::radians(40.0f), {1, 0, 0}) *
+                              glm::scale(glm::mat4(1), {0.15f, 1, 4});
+    EXPECT_FALSE(LightReach::wallLike(sheared));
 }
 
 } // namespace
