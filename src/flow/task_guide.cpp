@@ -25,6 +25,8 @@ constexpr Vec2 kCanvas{1920, 1080};
 constexpr Vec2 kEdge{110, 120};
 // The pointer goes no lower than this under the middle: the prompts and captions have the bottom rows.
 constexpr float kLowest = -250;
+// And no higher than this over it, with the word under it: the objective and the hint's line are above.
+constexpr float kHighest = 200;
 // A sign stays this far in, its own half size.
 constexpr Vec2 kSignEdge{210, 30};
 // A doorway counts as in sight up to this short of its point: a shut door's leaf and frame stand in it.
@@ -474,11 +476,11 @@ void TaskGuide::placePointer(Vec3 target, bool seen) {
 
     Vec2 at;
     // Behind a wall or a floor it gets no mark, only the arrow towards it.
-    const bool inView = onScreen(target, at, kEdge) && seen && at.y >= kLowest;
+    const bool inView = onScreen(target, at, kEdge) && seen && at.y >= kLowest && at.y + 70 <= kHighest;
     if (!inView) {
         // Out of view (behind, or to a side): on the edge, in the direction it lies.
         const Vec2 limit = kCanvas * 0.5f - kEdge;
-        const float high = at.y < 0 ? -kLowest : limit.y;
+        const float high = at.y < 0 ? -kLowest : kHighest;
         const float scale =
             std::min(limit.x / std::max(std::abs(at.x), 1e-4f), high / std::max(std::abs(at.y), 1e-4f));
         at *= scale;
