@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace nn::platform {
 
@@ -23,11 +24,11 @@ double RenderScaleGovernor::expectedMs(float scale) const {
     if (other_.decision >= 0 && decisions_ - other_.decision <= limits_.memory) {
         // t = fixed + perPixel * s^2 through both windows.
         const double o2 = static_cast<double>(other_.scale) * other_.scale;
-        const double perPixel = (latest_.p90 - other_.p90) / (l2 - o2);
-        if (perPixel > 0) return std::max(latest_.p90 + perPixel * (s2 - l2), 0.0);
+        const double perPixel = (latest_.typicalMs - other_.typicalMs) / (l2 - o2);
+        if (perPixel > 0) return std::max(latest_.typicalMs + perPixel * (s2 - l2), 0.0);
     }
     // Half of it fixed, until a second scale tells.
-    return latest_.p90 * (0.5 + 0.5 * s2 / l2);
+    return latest_.typicalMs * (0.5 + 0.5 * s2 / l2);
 }
 
 void RenderScaleGovernor::frame(double milliseconds) {
@@ -38,15 +39,16 @@ void RenderScaleGovernor::frame(double milliseconds) {
     }
     times_.push_back(milliseconds);
     if (static_cast<int>(times_.size()) < std::max(limits_.window, 1)) return;
-    const auto rank = static_cast<std::size_t>(std::ceil(0.9 * static_cast<double>(times_.size()))) - 1;
-    std::nth_element(times_.begin(), times_.begin() + static_cast<std::ptrdiff_t>(rank), times_.end());
-    const double p90 = times_[rank];
+    const auto kept = static_cast<std::ptrdiff_t>(std::ceil(0.9 * static_cast<double>(times_.size())));
+    std::nth_element(times_.begin(), times_.begin() + (kept - 1), times_.end());
+    const double typicalMs =
+        std::accumulate(times_.begin(), times_.begin() + kept, 0.0) / static_cast<double>(kept);
     times_.clear();
     ++decisions_;
     if (latest_.decision >= 0 && std::abs(latest_.scale - scale_) > 1e-6f) other_ = latest_;
-    latest_ = {scale_, p90, decisions_};
+    latest_ = {scale_, typicalMs, decisions_};
     float next = scale_;
-    if (p90 > limits_.targetMs)
+    if (typicalMs > limits_.targetMs)
         next = scale_ - limits_.step;
     else if (expectedMs(scale_ + limits_.step) < limits_.targetMs * limits_.headroom)
         next = scale_ + limits_.step;

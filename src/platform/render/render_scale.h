@@ -3,7 +3,9 @@
 // The render scale chosen from measured frame times, for a software rasteriser, where the 3D view's
 // pixels are much of a frame's cost: one step down when frames come slower than the target, one step
 // up when the frame at the next scale is expected to make it, within limits. Each decision waits for a
-// window of frames drawn at the scale before, so the picture does not pump.
+// window of frames drawn at the scale before, so the picture does not pump. A window is judged by its
+// typical frame: the mean with its slowest tenth left out, so the frames a busy machine holds up now
+// and then cost no sharpness, while frames slow on the whole still step down.
 //
 // What a step up would cost comes from what the frames cost at the scales tried: a part that does not
 // depend on the scale (the interface, the full-window finish, the game) and a part that grows with the
@@ -23,7 +25,7 @@ public:
         float lowest = 0.25f;
         float highest = 0.75f;
         float step = 0.05f;
-        double targetMs = 1000.0 / 60.0; // slower than this at the 90th percentile: a step down
+        double targetMs = 1000.0 / 60.0; // a typical frame slower than this: a step down
         double headroom = 0.9;           // a step up when the next scale is expected within this share
         int window = 45;                 // frames measured for each decision
         int memory = 8;                  // decisions for which a window at another scale still counts
@@ -34,13 +36,13 @@ public:
     // One frame's wall time, from the start of the frame before.
     void frame(double milliseconds);
     float scale() const { return scale_; }
-    // The 90th percentile frame time expected at a scale, from the windows measured; 0 before any.
+    // The typical frame time expected at a scale, from the windows measured; 0 before any.
     double expectedMs(float scale) const;
 
 private:
     struct Measured {
         float scale = 0;
-        double p90 = 0;
+        double typicalMs = 0;
         std::int64_t decision = -1; // when it was measured; -1: never
     };
     Limits limits_;

@@ -36,14 +36,18 @@ TEST(RenderScaleGovernor, StepsDownWhenSlowUpWithHeadroomAndStaysWithin) {
     }
 }
 
-TEST(RenderScaleGovernor, OneSlowFrameInAWindowChangesNothingButATenthDoes) {
+// A busy machine holds a frame up now and then: that costs no sharpness, frames slow on the whole do.
+TEST(RenderScaleGovernor, HeldUpFramesChangeNothingFramesSlowOnTheWholeDo) {
     RenderScaleGovernor g;
     for (int i = 0; i < 45; ++i)
         g.frame(i == 10 ? 80 : 14);
     EXPECT_NEAR(g.scale(), 0.5f, 1e-4f) << "a hitch";
     for (int i = 0; i < 45; ++i)
-        g.frame(i % 9 == 0 ? 30 : 14);
-    EXPECT_NEAR(g.scale(), 0.45f, 1e-4f) << "one frame in nine over the target";
+        g.frame(i % 8 == 0 ? 60 : 14);
+    EXPECT_NEAR(g.scale(), 0.5f, 1e-4f) << "one frame in eight held up four times over";
+    for (int i = 0; i < 45; ++i)
+        g.frame(i % 2 == 0 ? 21 : 14);
+    EXPECT_NEAR(g.scale(), 0.45f, 1e-4f) << "every other frame over the target: 17.5 ms typical";
     g.frame(0);
     g.frame(-1);
     EXPECT_NEAR(g.scale(), 0.45f, 1e-4f) << "no time is no frame";
@@ -56,12 +60,15 @@ TEST(RenderScaleGovernor, SettlesAtTheLargestScaleThatKeepsTheTarget) {
     struct Case {
         const char* what;
         double fixedMs, perPixelMs; // the frame at scale s: fixed + perPixel * s^2
+        int heldUpEvery;            // every n-th frame takes twice as long (a busy machine); 0: none
         float expected;
     };
     const Case cases[] = {
-        {"cheap pixels, costly rest", 8, 20, 0.55f}, // 14.05 ms there; 0.6 would be 15.2
-        {"costly pixels", 2, 60, 0.45f},             // 14.15 ms; 0.5 would be 17
-        {"too slow at any scale", 17, 10, 0.25f},
+        {"cheap pixels, costly rest", 8, 20, 0, 0.55f}, // 14.05 ms there; 0.6 would be 15.2
+        {"costly pixels", 2, 60, 0, 0.45f},             // 14.15 ms; 0.5 would be 17
+        {"too slow at any scale", 17, 10, 0, 0.25f},
+        // Night 1 on two loaded rasteriser threads: 12.1 ms at 35%, 14.7 ms at 50%, 1 in 7 held up.
+        {"as measured, on a busy machine", 9.6, 20.4, 7, 0.5f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -70,13 +77,16 @@ TEST(RenderScaleGovernor, SettlesAtTheLargestScaleThatKeepsTheTarget) {
         float last = g.scale();
         for (int i = 0; i < 3000; ++i) {
             const double s = g.scale();
-            g.frame(c.fixedMs + c.perPixelMs * s * s);
+            const double ms = c.fixedMs + c.perPixelMs * s * s;
+            g.frame(c.heldUpEvery > 0 && i % c.heldUpEvery == 0 ? 2 * ms : ms);
             if (i > 1000 && g.scale() != last) ++changes;
             last = g.scale();
         }
         EXPECT_NEAR(g.scale(), c.expected, 1e-4f);
         EXPECT_EQ(changes, 0) << "settled";
-        EXPECT_NEAR(g.expectedMs(c.expected), c.fixedMs + c.perPixelMs * c.expected * c.expected, 0.05);
+        if (c.heldUpEvery == 0) {
+            EXPECT_NEAR(g.expectedMs(c.expected), c.fixedMs + c.perPixelMs * c.expected * c.expected, 0.05);
+        }
     }
 }
 
