@@ -29,6 +29,8 @@ constexpr float kLowest = -250;
 constexpr float kHighest = 200;
 // A sign stays this far in, its own half size.
 constexpr Vec2 kSignEdge{210, 30};
+// Metres of the way walked that count as following it.
+constexpr float kProgress = 0.5f;
 // A doorway counts as in sight up to this short of its point: a shut door's leaf and frame stand in it.
 constexpr float kDoorway = 0.6f;
 // The highest a sign sits, in reference pixels over the middle: below the HUD's top rows.
@@ -145,8 +147,11 @@ void TaskGuide::update() {
     const bool popupUp = gm && shown(gm->startPopup);
     const bool hint = gm && gm->Level4Text && gm->Level4Text->object().activeSelf();
     setShown(banner, bannerLeft_ > 0 && !popupUp && !hint);
-    // Its time runs only while it can be read: not under a cut that hides the HUD.
-    if (banner && banner->activeInHierarchy()) bannerLeft_ -= engine().time().deltaTime;
+    // Its time runs while it can be read, and under a hint, which says the same: not under a cut that
+    // hides the HUD, nor before the popup has gone.
+    const bool hudUp = gm && gm->GameUI && gm->GameUI->activeInHierarchy();
+    if ((banner && banner->activeInHierarchy()) || (hint && hudUp && bannerLeft_ > 0))
+        bannerLeft_ -= engine().time().deltaTime;
     for (const auto& p : prompts)
         if (platform::Label* label = p.get(); label && label->enabled() == popupUp)
             label->setEnabled(!popupUp);
@@ -176,25 +181,28 @@ void TaskGuide::update() {
     }
     passRooms();
 
-    // A hint starts the way; it stays its seconds, then on until the leg being walked is reached.
+    // A hint starts the way; it stays its seconds, then on while the player keeps walking it (the way
+    // left grows shorter), up to the most.
     if (hint && !hintUp_) {
         wayTime_ = 0;
-        holding_ = false;
+        progressAt_ = 0;
+        bestLeft_ = -1;
     }
     hintUp_ = hint;
     const bool play = gm && gm->GameUI && gm->GameUI->activeInHierarchy();
     bool on = false;
     if (wayTime_ >= 0 && step_ && goal(*step_)) {
         if (play) wayTime_ += engine().time().deltaTime;
-        on = wayTime_ < waySeconds;
-        if (!on && wayTime_ < wayMostSeconds && eyes && next) {
-            if (!holding_) {
-                holding_ = true;
-                holdPoint_ = next->position();
-            }
-            const Vec3 e = eyes->position();
-            on = horizontalDistance(e, holdPoint_) > legReach || std::abs(e.y - holdPoint_.y) > 1.5f;
+        // A new goal (the item taken) is a new way: walking it from here on is the progress.
+        if (goal(*step_) != wayGoal_) {
+            wayGoal_ = goal(*step_);
+            bestLeft_ = -1;
         }
+        if (wayLeft_ >= 0 && (bestLeft_ < 0 || wayLeft_ < bestLeft_ - kProgress)) {
+            bestLeft_ = wayLeft_;
+            progressAt_ = wayTime_;
+        }
+        on = wayTime_ < waySeconds || (wayTime_ < wayMostSeconds && wayTime_ - progressAt_ < wayIdleSeconds);
         if (!on) wayTime_ = -1;
     }
     // Not over a cut: the way belongs to play.
@@ -358,6 +366,7 @@ void TaskGuide::showWay(bool on, const Step* step) {
     setShown(compass, on);
     setShown(pointer, on);
     if (!on || !step) {
+        wayLeft_ = -1;
         setShown(destination, false);
         hideTrail();
         return;
@@ -374,6 +383,9 @@ void TaskGuide::showWay(bool on, const Step* step) {
     }
     const std::vector<Vec3> way = wayTo(place, from);
     const Vec3 to = way.front();
+    wayLeft_ = glm::distance(from, to);
+    for (std::size_t i = 1; i < way.size(); ++i)
+        wayLeft_ += glm::distance(way[i - 1], way[i]);
     if (next) next->setPosition(to);
     // A shut door (a room's, the fridge's) does not hide what is just behind it.
     placePointer(to, inSight(from, to, kDoorway));

@@ -101,7 +101,7 @@ public:
     Ref<platform::Label> objective;
     Object banner;
     Ref<platform::Label> bannerText;
-    float bannerSeconds = 6;
+    float bannerSeconds = 4;
     // The way: the eyes it is seen from, the marker over the place, the point the arrow turns to, the
     // arrow, the pointer on the screen (a Quest_Direction) and the word under it for a goal on another
     // floor ("upstairs").
@@ -118,11 +118,11 @@ public:
     int mostCrumbs = 48;
     // The floors' heights: a crumb lies on a floor or the stairs, never on the furniture in the way.
     std::vector<float> floors{0.0f, 3.9f};
-    // A hint shows the way this long, and longer while the leg ahead is still being walked, up to the
-    // most; a leg is reached within legReach of its point.
+    // A hint shows the way this long, and longer while the player keeps walking it (no more than
+    // wayIdleSeconds without coming nearer), up to the most.
     float waySeconds = 10;
-    float wayMostSeconds = 20;
-    float legReach = 1.2f;
+    float wayMostSeconds = 30;
+    float wayIdleSeconds = 3;
     // Open places a way goes round when none of it is in sight.
     std::vector<Object> corners;
     // Where the floors meet: a way to the other floor goes by the stairs first.
@@ -190,7 +190,7 @@ public:
             .field("floors", &G::floors)
             .field("waySeconds", &G::waySeconds)
             .field("wayMostSeconds", &G::wayMostSeconds)
-            .field("legReach", &G::legReach)
+            .field("wayIdleSeconds", &G::wayIdleSeconds)
             .field("corners", &G::corners)
             .field("stairsFoot", &G::stairsFoot)
             .field("stairsHead", &G::stairsHead)
@@ -228,8 +228,12 @@ private:
     bool hintUp_ = false;
     // Time the way has been up since its hint, and the point to reach once its seconds are over.
     float wayTime_ = -1;
-    bool holding_ = false;
-    platform::Vec3 holdPoint_{0};
+    // The way left from the eyes (-1 while it is not shown), the shortest it has been since the hint,
+    // and when it last came nearer.
+    float wayLeft_ = -1;
+    float bestLeft_ = -1;
+    float progressAt_ = 0;
+    const platform::SceneObject* wayGoal_ = nullptr;
     float trailLeft_ = 0;
     std::vector<platform::ObjectRef> crumbs_;
     // What the objective's second line and the corner's room were last written for.

@@ -103,7 +103,7 @@ TEST_F(TheWay, AStepWithoutAPopupAnnouncesItsTask) {
     }
 }
 
-TEST_F(TheWay, AHintShowsTheWayFromTheItemToThePlaceAndKeepsItUntilTheLegIsWalked) {
+TEST_F(TheWay, AHintShowsTheWayFromTheItemToThePlaceAndKeepsItWhileItIsWalked) {
     startNight(1);
     world.tick(3.1 + guide().bannerSeconds);
     EXPECT_FALSE(wayShown());
@@ -138,22 +138,24 @@ TEST_F(TheWay, AHintShowsTheWayFromTheItemToThePlaceAndKeepsItUntilTheLegIsWalke
     EXPECT_FALSE(active("Canvas/HUD/TaskLine")) << "the hint's task line is gone";
     EXPECT_TRUE(wayShown()) << "the way outlasts it";
     world.tick(guide().waySeconds - 5.0);
-    const Vec3 leg = next();
-    EXPECT_TRUE(wayShown()) << "the leg being walked is not reached yet";
-    stand({leg.x, 0.05f, leg.z});
-    world.frames(2);
-    EXPECT_FALSE(wayShown()) << "reached: the way goes";
+    EXPECT_FALSE(wayShown()) << "its seconds over and not walked: the way goes";
     EXPECT_TRUE(guide().crumbsShown().empty());
     EXPECT_TRUE(active("Canvas/HUD/Objective"));
 
-    // Never walked, it goes after the most seconds.
-    world.tick(5.5);
+    // Walked, it stays past its seconds; stood still again, it goes.
+    world.tick(0.5);
     gm->hintshow();
-    stand({90.3f, 0.05f, 155.2f});
-    world.tick(guide().wayMostSeconds - 1);
-    EXPECT_TRUE(wayShown());
-    world.tick(1.2);
-    EXPECT_FALSE(wayShown());
+    world.frames(2);
+    // Short of the baby: at its side the feeder would feed it and end the task.
+    for (Vec3 feet : {Vec3{94.0f, 0.05f, 158.4f}, Vec3{93.6f, 0.05f, 157.8f}, Vec3{93.2f, 0.05f, 157.3f},
+                      Vec3{92.8f, 0.05f, 157.0f}, Vec3{92.3f, 0.05f, 156.9f}}) {
+        world.tick(2.0);
+        stand(feet);
+    }
+    world.tick(0.5);
+    EXPECT_TRUE(wayShown()) << "followed for 10.5 s";
+    world.tick(guide().wayIdleSeconds + 0.2);
+    EXPECT_FALSE(wayShown()) << "not followed for its idle seconds";
 }
 
 // A goal on the other floor: no marker seen through the floor, the pointer says which floor, the arrow
