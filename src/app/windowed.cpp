@@ -270,6 +270,8 @@ int runWindowed(const AppOptions& options, const WindowedOptions& windowOptions,
     const double renderersAt = since(wallStart);
     if (starting.joinable()) starting.join();
     if (startFault) std::rethrow_exception(startFault);
+    // The game set its crash handler up on the thread that just ended; this one runs the frames.
+    takeCrashStack();
     if (!opened) {
         // A display without a usable context: rare, and the game started for nothing goes first.
         owned.reset();

@@ -293,6 +293,8 @@ bool installCrashHandler(const std::filesystem::path&) {
     return true;
 }
 
+void takeCrashStack() {}
+
 #else
 
 namespace {
@@ -340,6 +342,13 @@ void onFatalSignal(int signal) {
 
 } // namespace
 
+void takeCrashStack() {
+    stack_t stack{};
+    stack.ss_sp = crashStack;
+    stack.ss_size = sizeof crashStack;
+    sigaltstack(&stack, nullptr);
+}
+
 bool installCrashHandler(const std::filesystem::path& logFile) {
     const int fd = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) {
@@ -357,10 +366,9 @@ bool installCrashHandler(const std::filesystem::path& logFile) {
     void* warmUp[1];
     backtrace(warmUp, 1);
 
-    stack_t stack{};
-    stack.ss_sp = crashStack;
-    stack.ss_size = sizeof crashStack;
-    sigaltstack(&stack, nullptr);
+    // A signal stack is a thread's own: one set up on a helper thread would leave with it, and the
+    // thread that stays would overflow with nowhere to report from.
+    if (::gettid() == ::getpid()) takeCrashStack();
 
     struct sigaction action {};
     action.sa_handler = onFatalSignal;

@@ -106,6 +106,12 @@ private:
 // On SIGSEGV, SIGBUS, SIGFPE, SIGILL or SIGABRT, appends a short report (signal and backtrace) to
 // logFile and to stderr with async-signal-safe writes, then re-raises the signal with its default
 // action. The file is opened now so the handler never has to. Returns false if it cannot be opened.
+// Its own signal stack, so that a stack overflow is reported too, goes to the process's first thread
+// only when that thread calls it: another thread would take the stack with it when it ends.
 bool installCrashHandler(const std::filesystem::path& logFile);
+
+// Gives the calling thread the crash handler's signal stack: for the thread that runs the frames when
+// the handler was installed from another one. One thread at a time has it.
+void takeCrashStack();
 
 } // namespace nn::platform

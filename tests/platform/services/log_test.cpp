@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <limits>
 #include <regex>
+#include <thread>
 
 namespace nn::platform {
 namespace {
@@ -211,6 +213,46 @@ TEST(LogCrashHandler, WritesAReportToTheLogAndDiesOfTheSameSignal) {
     const std::string contents = readFile(file);
     EXPECT_THAT(contents, HasSubstr("error: last words\n"));
     EXPECT_THAT(contents, HasSubstr("fatal: crashed with SIGABRT"));
+}
+
+// Deep enough to outgrow any thread's stack; the frame cannot be folded away.
+[[gnu::noinline]] int overflow(int depth) {
+    volatile char frame[256];
+    frame[depth % 256] = static_cast<char>(depth);
+    if (depth == std::numeric_limits<int>::max()) return 0;
+    return overflow(depth + 1) + frame[(depth + 1) % 256];
+}
+
+stack_t signalStack() {
+    stack_t current{};
+    sigaltstack(nullptr, &current);
+    return current;
+}
+
+TEST(LogCrashHandler, AHelperThreadThatInstallsItKeepsItsOwnSignalStack) {
+    TempDir dir;
+    const auto file = dir / "game.log";
+    std::thread helper([&] {
+        const stack_t before = signalStack();
+        EXPECT_TRUE(installCrashHandler(file));
+        const stack_t after = signalStack();
+        EXPECT_EQ(after.ss_sp, before.ss_sp);
+        EXPECT_EQ(after.ss_size, before.ss_size);
+    });
+    helper.join();
+}
+
+TEST(LogCrashHandler, AStackOverflowOnTheFramesThreadIsReported) {
+    TempDir dir;
+    const auto file = dir / "game.log";
+    EXPECT_EXIT(
+        {
+            std::thread([&] { installCrashHandler(file); }).join();
+            takeCrashStack();
+            overflow(0);
+        },
+        ::testing::KilledBySignal(SIGSEGV), "fatal: crashed with SIGSEGV");
+    EXPECT_THAT(readFile(file), HasSubstr("fatal: crashed with SIGSEGV"));
 }
 
 } // namespace
