@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include "app/run_game.h"
-#include "keys/persisted_keys.h"
 #include "platform/core/ui.h"
 #include "platform/render/sdl_window.h"
 #include "platform/services/settings.h"
@@ -81,11 +80,7 @@ protected:
         if (!noWindow().empty()) GTEST_SKIP() << noWindow();
         // A returning player: the first-run screens are behind them.
         platform::test::writeFile(temp / "settings.json", R"({"brightnessCalibrated": true})");
-        world.useGameScenes();
-        world.settings.brightnessCalibrated = true;
-        for (const char* key : {game::keys::FirstTime, game::keys::Sounds, game::keys::Music,
-                                game::keys::VibrateMode, game::keys::ConsentSet})
-            world.store.setInt(key, 1);
+        world.useGameScenesAsAReturningPlayer();
         world.load(0);
         world.frames(1);
     }

@@ -30,11 +30,7 @@ struct PanelCase {
 class FocusReach : public ::testing::TestWithParam<PanelCase> {
 protected:
     void SetUp() override {
-        world.useGameScenes();
-        world.settings.brightnessCalibrated = true;
-        for (const char* key :
-             {keys::FirstTime, keys::Sounds, keys::Music, keys::VibrateMode, keys::ConsentSet})
-            world.store.setInt(key, 1);
+        world.useGameScenesAsAReturningPlayer();
         world.store.setInt(keys::levelAt, 4); // some nights open, some locked
     }
     // The usable controls under the panel.
@@ -101,11 +97,7 @@ namespace {
 class FocusPlace : public ::testing::Test {
 protected:
     void SetUp() override {
-        world.useGameScenes();
-        world.settings.brightnessCalibrated = true;
-        for (const char* key :
-             {keys::FirstTime, keys::Sounds, keys::Music, keys::VibrateMode, keys::ConsentSet})
-            world.store.setInt(key, 1);
+        world.useGameScenesAsAReturningPlayer();
         world.load(0);
         world.tick(0.1);
         nav(platform::UiNav::Show);
@@ -196,10 +188,7 @@ namespace {
 // With the banner on screen every panel of the menu and of the house is laid out below it.
 TEST(BannerLayout, EveryPanelLiesBelowTheBanner) {
     testing::TestWorld world;
-    world.useGameScenes();
-    world.settings.brightnessCalibrated = true;
-    for (const char* key : {keys::FirstTime, keys::Sounds, keys::Music, keys::VibrateMode, keys::ConsentSet})
-        world.store.setInt(key, 1);
+    world.useGameScenesAsAReturningPlayer();
     struct Scene {
         int index;
         std::vector<const char*> panels;

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "frontend/key_rebinder.h"
-#include "keys/persisted_keys.h"
 #include "platform/core/input.h"
 #include "platform/core/ui.h"
 #include "platform/services/settings.h"
@@ -20,11 +19,7 @@ using platform::BoundAction;
 class KeyRebinderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        world.useGameScenes();
-        world.settings.brightnessCalibrated = true;
-        for (const char* key :
-             {keys::FirstTime, keys::Sounds, keys::Music, keys::VibrateMode, keys::ConsentSet})
-            world.store.setInt(key, 1);
+        world.useGameScenesAsAReturningPlayer();
         world.load(0);
         world.frames(1);
         for (const char* p : {"Canvas/Start/Settings", "Canvas/Settings/Options", "Canvas/Options/Keys"})

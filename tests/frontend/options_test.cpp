@@ -29,13 +29,7 @@ using platform::Toggle;
 
 class OptionsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        world.useGameScenes();
-        world.settings.brightnessCalibrated = true;
-        for (const char* key :
-             {keys::FirstTime, keys::Sounds, keys::Music, keys::VibrateMode, keys::ConsentSet})
-            world.store.setInt(key, 1);
-    }
+    void SetUp() override { world.useGameScenesAsAReturningPlayer(); }
     void openMenuOptions() {
         world.load(0);
         world.frames(1);

@@ -42,4 +42,12 @@ void TestWorld::useGameScenes() {
     engine().setLayers(library.layers());
 }
 
+void TestWorld::useGameScenesAsAReturningPlayer() {
+    useGameScenes();
+    settings.brightnessCalibrated = true;
+    for (const char* key : {game::keys::FirstTime, game::keys::Sounds, game::keys::Music,
+                            game::keys::VibrateMode, game::keys::ConsentSet})
+        store.setInt(key, 1);
+}
+
 } // namespace nn::testing

@@ -14,6 +14,9 @@ public:
 
     // Loads the real scene files under scenes/.
     void useGameScenes();
+    // The real scene files, met by a returning player: the brightness checked, the first run's
+    // questions (sounds, music, vibration, adverts) answered.
+    void useGameScenesAsAReturningPlayer();
 
 protected:
     void prepare(platform::Engine& engine) override;
