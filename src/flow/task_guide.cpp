@@ -80,6 +80,12 @@ void TaskGuide::start() {
     if (roomName) roomName->object().setActive(false);
 }
 
+const TaskGuide::Step* TaskGuide::firstStep() const {
+    for (const Step& s : steps)
+        if (s.level == GameManager::currentLevel) return &s;
+    return nullptr;
+}
+
 const TaskGuide::Step* TaskGuide::stepFor(const std::string& task) const {
     for (const Step& s : steps)
         if (s.task == task && (s.level < 0 || s.level == GameManager::currentLevel)) return &s;
@@ -157,20 +163,23 @@ void TaskGuide::update() {
             label->setEnabled(!popupUp);
 
     if (objective) {
-        // What to do, and under it where: the way's words follow the item into the hands. Written again
-        // only when the goal, its room or its floor changes.
-        const SceneObject* to = step_ ? goal(*step_) : nullptr;
+        // What to do, and under it where: the way's words follow the item into the hands. Before the
+        // night's first task is written, its first step's, so the line is never empty in play. Written
+        // again only when the goal, its room or its floor changes.
+        const Step* shown = step_ ? step_ : task.empty() && announced_.empty() ? firstStep() : nullptr;
+        const SceneObject* to = shown ? goal(*shown) : nullptr;
         const Vec3 at = to ? to->position() : Vec3(0);
         const WhereKey key{to, to ? roomAt(at) : nullptr, to && at.y > upperFloorHeight};
         if (!lineWritten_ || key.goal != whereKey_.goal || key.room != whereKey_.room ||
             key.upstairs != whereKey_.upstairs) {
             lineWritten_ = true;
             whereKey_ = key;
-            std::string line = objectiveFor(task);
-            if (step_)
-                if (std::string where = whereFor(*step_); !where.empty())
+            std::string line = objectiveFor(shown ? shown->task : task);
+            if (shown)
+                if (std::string where = whereFor(*shown); !where.empty())
                     line = withoutStop(line) + "\n" + where;
             if (objective->text != line) objective->text = line;
+            if (pauseObjective && pauseObjective->text != line) pauseObjective->text = line;
         }
     }
 

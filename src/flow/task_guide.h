@@ -99,6 +99,8 @@ public:
     Ref<platform::Label> roomName;
     float roomNameSeconds = 3;
     Ref<platform::Label> objective;
+    // The same words on the pause panel.
+    Ref<platform::Label> pauseObjective;
     Object banner;
     Ref<platform::Label> bannerText;
     float bannerSeconds = 4;
@@ -143,6 +145,8 @@ public:
     // The objective line's words for a task line: its own objective, or the line without its dash.
     std::string objectiveFor(const std::string& task) const;
     const Step* stepFor(const std::string& task) const;
+    // The night's first step: what the objective says before its first task is written.
+    const Step* firstStep() const;
     // Where the step leads now, in a player's words: "the feeder: downstairs kitchen, in the fridge".
     std::string whereFor(const Step& step) const;
     std::string whereOf(const Step& step, const platform::SceneObject& to) const;
@@ -174,6 +178,7 @@ public:
             .field("roomName", &G::roomName)
             .field("roomNameSeconds", &G::roomNameSeconds)
             .field("objective", &G::objective)
+            .field("pauseObjective", &G::pauseObjective)
             .field("banner", &G::banner)
             .field("bannerText", &G::bannerText)
             .field("bannerSeconds", &G::bannerSeconds)

@@ -55,7 +55,10 @@ protected:
 
 TEST_F(TheWay, TheObjectiveLineKeepsTheTaskAndTheBannerAnnouncesEachNewOne) {
     startNight(1);
-    EXPECT_EQ(objective(), "");
+    ASSERT_EQ(task(), "");
+    EXPECT_EQ(objective(), "Feed the baby from the feeder\nthe feeder: downstairs kitchen, in the fridge")
+        << "from the hand-over, before the night writes its first task";
+    EXPECT_EQ(banner(), "") << "not news yet";
     world.tick(3.1);
     EXPECT_EQ(task(), "- Feed the baby from the feeder in the fridge");
     EXPECT_EQ(objective(), "Feed the baby from the feeder\nthe feeder: downstairs kitchen, in the fridge")
@@ -63,6 +66,7 @@ TEST_F(TheWay, TheObjectiveLineKeepsTheTaskAndTheBannerAnnouncesEachNewOne) {
     EXPECT_EQ(banner(), "Feed the baby from the feeder in the fridge");
     world.tick(guide().bannerSeconds + 0.2);
     EXPECT_EQ(banner(), "") << "the banner goes";
+    EXPECT_EQ(label("Canvas/Pause/Task"), objective()) << "the pause panel says it too";
     EXPECT_EQ(objective(), "Feed the baby from the feeder\nthe feeder: downstairs kitchen, in the fridge")
         << "the objective stays";
 
@@ -445,6 +449,27 @@ TEST_P(TheWayEachNight, EveryStepSaysWhereItsThingsAre) {
         EXPECT_EQ(g.whereOf(s, *s.item), s.itemName + ": " + c->item + ", " + s.itemSpot);
     }
     EXPECT_EQ(checked, rows) << "a row with no step";
+}
+
+// From the hand-over the objective line says the night's first task, the one its script writes first.
+TEST_P(TheWayEachNight, TheObjectiveIsThereFromTheHandOver) {
+    const int night = GetParam();
+    std::ifstream in(std::string(NINENIGHTS_TEST_FIXTURES) + "/play/night-" + std::to_string(night) + ".txt");
+    ASSERT_TRUE(in);
+    const std::regex expectTask(R"re(^expect task "(.+)"$)re");
+    std::string line, first;
+    std::smatch m;
+    while (first.empty() && std::getline(in, line))
+        if (std::regex_match(line, m, expectTask)) first = m[1];
+    startNight(night);
+    const TaskGuide::Step* step = guide().firstStep();
+    ASSERT_NE(step, nullptr);
+    EXPECT_EQ(step->task, first);
+    if (task().empty()) {
+        EXPECT_EQ(objective().substr(0, objective().find('\n')),
+                  guide().objectiveFor(first).substr(0, objective().find('\n')));
+    }
+    EXPECT_NE(objective(), "");
 }
 
 // Every night's first hint, from where the night hands over: the arrow turns to a point in sight, and
