@@ -575,7 +575,10 @@ void KelInteractionManagerScript::keepOutOfWalls(SceneObject& held) const {
     platform::QueryOptions options;
     options.ignore = thePlayer ? thePlayer.get() : nullptr;
     if (!physics->raycast(eye, d / len, len + radius, physics->layerMask({"Default"}), hit, options)) return;
-    held.setPosition(eye + d / len * std::max(hit.distance - radius, 0.15f));
+    // Pulled nearer it would fill the view: what it gives up in distance it goes down instead.
+    const float kept = std::max(hit.distance - radius, 0.45f);
+    const Vec3 down = cam->object().rotation() * Vec3(0, -1, 0);
+    held.setPosition(eye + d / len * kept + down * (std::max(len - kept, 0.0f) * 0.3f));
 }
 
 void KelInteractionManagerScript::examineMotion() {

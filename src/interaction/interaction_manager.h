@@ -153,7 +153,8 @@ private:
                                    const platform::SceneObject* exact) const;
     bool inSight(platform::Vec3 eye, platform::Vec3 to, const platform::SceneObject& thing) const;
     void carry();
-    // A held thing near a wall comes back toward the eyes, so it never goes out of sight into the wall.
+    // A held thing near a wall comes back toward the eyes and down, so it never goes into the wall and
+    // does not fill the view.
     void keepOutOfWalls(platform::SceneObject& held) const;
     void examineMotion();
     void interactPressed();
