@@ -424,6 +424,8 @@ SceneObject* KelInteractionManagerScript::aimNear(bool putBack, const SceneObjec
     const Vec3 eye = eyes.position();
     const Vec3 forward = glm::normalize(eyes.rotation() * Vec3(0, 0, 1));
     const float cosCone = std::cos(glm::radians(aimForgiveness));
+    // The task's own thing forgives more: a dot that strays onto the open door beside it still finds it.
+    const float cosGoalCone = std::cos(glm::radians(aimForgiveness * 1.7f));
     const SceneObject* goal = TaskGuide::instance ? TaskGuide::instance->currentGoal() : nullptr;
     // The dot on the task's own thing: nothing can do better.
     if (exact && exact == goal) return nullptr;
@@ -444,7 +446,7 @@ SceneObject* KelInteractionManagerScript::aimNear(bool putBack, const SceneObjec
         // The dot on its box outranks the dot near its middle; the nearer box first.
         const float entry = rayEntersBox(o, eye, forward);
         const bool onIt = entry >= 0;
-        if (!onIt && cosAngle < cosCone) return;
+        if (!onIt && cosAngle < (&o == goal ? cosGoalCone : cosCone)) return;
         // The task's own thing wins over the rest, and over what the dot happens to touch.
         const float score = (onIt ? 2.0f - 0.01f * entry : cosAngle) + (&o == goal ? 3.0f : 0.0f);
         if (score <= bestCos || !inSight(eye, onIt ? eye + forward * entry : c, o)) return;

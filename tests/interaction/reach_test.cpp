@@ -237,6 +237,28 @@ TEST_F(Reach, EveryPartOfALargeThingAnswersTheAim) {
     }
 }
 
+// The open fridge's door beside the feeder does not take the aim from it: the task's own thing forgives
+// more, so a dot that strays onto the door a little still gives the feeder.
+TEST_F(Reach, TheOpenFridgeDoorDoesNotHideTheFeederFromTheAim) {
+    startNight(1);
+    world.tick(3.2); // the task names the feeder
+    SceneObject* feeder = at("House/Kitchen/Fridge/Feeder");
+    openWhatHolds(*feeder);
+    SceneObject* panel = at("House/Kitchen/Fridge/FridgeDoor/Panel");
+    const Vec3 feet{94.6f, 0.02f, 162.2f};
+    body().teleport(feet, platform::Quat(1, 0, 0, 0));
+    world.frames(1);
+    const Vec3 eye = at("Player/PlayerCam")->position();
+    const Vec3 toFeeder = glm::normalize(feeder->position() - eye);
+    // Ten degrees off the feeder, toward the open door's leaf.
+    const Vec3 toPanel = glm::normalize(middle(*panel) - eye);
+    const Vec3 axis = glm::normalize(glm::cross(toFeeder, toPanel));
+    const Vec3 aim = glm::angleAxis(glm::radians(10.0f), axis) * toFeeder;
+    body().teleport(feet, lookRotation(aim));
+    world.frames(3);
+    EXPECT_EQ(prompt(), "Take the feeder");
+}
+
 // A held thing walked up to a wall stays this side of it, in sight, rather than sinking into it.
 TEST_F(Reach, AHeldThingStaysThisSideOfAWall) {
     startNight(3);
