@@ -8,7 +8,8 @@ namespace nn::platform {
 
 namespace {
 constexpr int kSettleFrames = 5;
-}
+constexpr float kMostStepsDown = 4;
+} // namespace
 
 RenderScaleGovernor::RenderScaleGovernor() : RenderScaleGovernor(Limits{}) {}
 
@@ -48,9 +49,15 @@ void RenderScaleGovernor::frame(double milliseconds) {
     if (latest_.decision >= 0 && std::abs(latest_.scale - scale_) > 1e-6f) other_ = latest_;
     latest_ = {scale_, typicalMs, decisions_};
     float next = scale_;
-    if (typicalMs > limits_.targetMs)
+    if (typicalMs > limits_.targetMs) {
+        // Down at once to the largest scale expected to make it, a few steps at most: frames that
+        // grow slow when a costly room comes into view should not stay slow for a window per step.
         next = scale_ - limits_.step;
-    else if (expectedMs(scale_ + limits_.step) < limits_.targetMs * limits_.headroom)
+        while (next - limits_.step > limits_.lowest - 1e-6f &&
+               next - limits_.step > scale_ - kMostStepsDown * limits_.step - 1e-6f &&
+               expectedMs(next) > limits_.targetMs)
+            next -= limits_.step;
+    } else if (expectedMs(scale_ + limits_.step) < limits_.targetMs * limits_.headroom)
         next = scale_ + limits_.step;
     next = std::clamp(next, limits_.lowest, limits_.highest);
     if (std::abs(next - scale_) > 1e-6f) {

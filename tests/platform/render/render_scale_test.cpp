@@ -24,7 +24,8 @@ TEST(RenderScaleGovernor, StepsDownWhenSlowUpWithHeadroomAndStaysWithin) {
     };
     const Case cases[] = {
         {"on target: stays", 15, 400, 0.5f},
-        {"too slow: a step per window, down to the lowest", 25, 45, 0.45f},
+        {"a little too slow: a step", 17.5, 45, 0.45f},
+        {"far too slow: four steps at once", 25, 45, 0.3f},
         {"too slow for long", 25, 800, 0.25f},
         {"headroom: up to the highest", 8, 800, 0.75f},
         {"half a window is no decision", 25, 20, 0.5f},
@@ -88,6 +89,24 @@ TEST(RenderScaleGovernor, SettlesAtTheLargestScaleThatKeepsTheTarget) {
             EXPECT_NEAR(g.expectedMs(c.expected), c.fixedMs + c.perPixelMs * c.expected * c.expected, 0.05);
         }
     }
+}
+
+// A costly room comes into view at the highest scale: the frames are back on target within two
+// windows (one step a window would take four) and stay there.
+TEST(RenderScaleGovernor, ComesDownAtOnceWhenTheViewGrowsCostly) {
+    RenderScaleGovernor g;
+    auto frames = [&](double fixedMs, double perPixelMs, int n) {
+        for (int i = 0; i < n; ++i) {
+            const double s = g.scale();
+            g.frame(fixedMs + perPixelMs * s * s);
+        }
+    };
+    frames(4, 10, 600);
+    ASSERT_NEAR(g.scale(), 0.75f, 1e-4f);
+    frames(4, 40, 100);
+    EXPECT_LE(g.scale(), 0.55f + 1e-4f);
+    frames(4, 40, 1000);
+    EXPECT_NEAR(g.scale(), 0.55f, 1e-4f) << "4 + 40 * 0.55^2 = 16.1 ms; 0.6 would be 18.4";
 }
 
 } // namespace
