@@ -29,6 +29,8 @@ constexpr float kLowest = -250;
 constexpr float kHighest = 200;
 // A sign stays this far in, its own half size.
 constexpr Vec2 kSignEdge{210, 30};
+// The usual slack of a sight line: what it ends on may touch a wall.
+constexpr float kGoal = 0.2f;
 // Metres of the way walked that count as following it.
 constexpr float kProgress = 0.5f;
 // A doorway counts as in sight up to this short of its point: a shut door's leaf and frame stand in it.
@@ -296,8 +298,9 @@ bool TaskGuide::walkable(Vec3 from, Vec3 to) const {
 }
 
 std::vector<Vec3> TaskGuide::fromFarthestSeen(std::vector<Vec3> way, std::size_t horizon, Vec3 from) const {
+    // The goal itself (the way's last point) gets no such slack: just behind a wall it is not in sight.
     for (std::size_t i = std::min(horizon, way.size()); i-- > 0;)
-        if (inSight(from, way[i], kDoorway) && walkable(from, way[i]))
+        if (inSight(from, way[i], i + 1 < way.size() ? kDoorway : kGoal) && walkable(from, way[i]))
             return {way.begin() + static_cast<std::ptrdiff_t>(i), way.end()};
     // Nothing of it in sight (behind the stairs' guard, along a wall): round the nearest corner on this
     // floor that sees both the eyes and the way's first point.
@@ -396,8 +399,10 @@ void TaskGuide::showWay(bool on, const Step* step) {
     for (std::size_t i = 1; i < way.size(); ++i)
         wayLeft_ += glm::distance(way[i - 1], way[i]);
     if (next) next->setPosition(to);
-    // A shut door (a room's, the fridge's) does not hide what is just behind it.
-    placePointer(to, inSight(from, to, kDoorway));
+    // A shut door (a room's, the fridge's in this room) does not hide what is just behind it; a wall
+    // between this room and the goal does.
+    const bool doorway = way.size() > 1 || roomAt(place) == roomAt(from);
+    placePointer(to, inSight(from, to, doorway ? kDoorway : kGoal));
     trailLeft_ -= engine().time().deltaTime;
     if (trailLeft_ <= 0) {
         trailLeft_ = 0.2f;
@@ -534,15 +539,22 @@ void TaskGuide::placeSigns(bool quiet) {
         const Vec3 p = w.at->position();
         const float d = glm::distance(e, p);
         if (quiet || d > signReach || std::abs(p.y - e.y) > 2.0f) continue;
-        // The room on the other side: the one the player is in is not named at its own door.
+        // A doorway is signed from the rooms it joins, with the room on its other side (what is seen
+        // across the stairwell is not the way there); the stairs' own sign from anywhere near.
         const std::string* name = nullptr;
-        for (const std::string& r : w.rooms)
-            if (!room_ || r != room_->name) {
-                name = &r;
-                break;
-            }
+        if (w.rooms.size() == 1) {
+            name = &w.rooms.front();
+        } else if (room_ && std::find(w.rooms.begin(), w.rooms.end(), room_->name) != w.rooms.end()) {
+            for (const std::string& r : w.rooms)
+                if (r != room_->name) {
+                    name = &r;
+                    break;
+                }
+        }
         Vec2 at;
-        if (!name || !onScreen(p + Vec3(0, signLift, 0), at, kSignEdge)) continue;
+        // Across the view, at any height: right before a door its sign is held down into the view.
+        if (!name || !onScreen(p + Vec3(0, signLift, 0), at, Vec2(kSignEdge.x, -1e6f))) continue;
+        at.y = std::max(at.y, -kCanvas.y * 0.5f + kSignEdge.y);
         // A shut door is still a doorway: its leaf and frame stand in the way of its own point.
         if (!inSight(e, p, kDoorway)) continue;
         // Over the aiming dot and its prompt, not on them.

@@ -210,20 +210,20 @@ TEST_F(TheWay, AWayToTheOtherFloorGoesByTheStairsAndTheDoors) {
         Vec3 eyes, goal;
         const char* next; // a point of the way, or empty for the goal itself
     };
-    for (Case c :
-         {Case{"living room, to the crib", {90.5f, 1.6f, 157.5f}, crib, "Stairs foot"},
-          Case{"kitchen, to the crib", {94.5f, 1.6f, 160.0f}, crib, "Kitchen door"},
-          Case{"landing, to the crib", {88.0f, 5.5f, 165.5f}, crib, "Nap room door"},
-          Case{"nap room, to the crib", {84.0f, 5.5f, 162.5f}, crib, ""},
-          Case{"nap room, to the fridge", {84.0f, 5.5f, 162.5f}, kitchen, "Nap room door"},
-          Case{"landing, to the fridge", {88.0f, 5.5f, 165.5f}, kitchen, "Stairs head"},
-          Case{"on the stairs, to the crib", {91.8f, 3.0f, 162.0f}, crib, "Nap room door"},
-          Case{"washroom, to the diaper", {95.5f, 5.5f, 162.5f}, diaper, "Washroom door"},
-          Case{"corridor, to the diaper", {93.0f, 5.5f, 161.0f}, diaper, "Corridor"},
-          Case{"corridor, over the gallery from the nap room", {92.9f, 5.5f, 163.2f}, crib, "Corridor"},
-          Case{"landing, to the diaper", {90.0f, 5.5f, 165.5f}, diaper, "Nap room door"},
-          Case{"nap room, to the diaper", {86.0f, 5.5f, 162.0f}, diaper, "Changing room door"},
-          Case{"changing room, to the diaper", {84.5f, 5.5f, 156.0f}, diaper, ""}}) {
+    for (Case c : {Case{"living room, to the crib", {90.5f, 1.6f, 157.5f}, crib, "Stairs foot"},
+                   Case{"kitchen, to the crib", {94.5f, 1.6f, 160.0f}, crib, "Kitchen door"},
+                   Case{"landing, to the crib", {88.0f, 5.5f, 165.5f}, crib, "Nap room door"},
+                   Case{"nap room, to the crib", {84.0f, 5.5f, 162.5f}, crib, ""},
+                   Case{"nap room, to the fridge", {84.0f, 5.5f, 162.5f}, kitchen, "Nap room door"},
+                   Case{"landing, to the fridge", {88.0f, 5.5f, 165.5f}, kitchen, "Stairs head"},
+                   Case{"on the stairs, to the crib", {91.8f, 3.0f, 162.0f}, crib, "Nap room door"},
+                   Case{"washroom, to the diaper", {95.5f, 5.5f, 162.5f}, diaper, "Washroom door"},
+                   Case{"corridor, to the diaper", {93.0f, 5.5f, 161.0f}, diaper, "Corridor"},
+                   // The changing room is seen across the gallery's void; the way goes round by the landing.
+                   Case{"corridor, across the gallery", {92.9f, 5.5f, 156.0f}, diaper, "Corridor"},
+                   Case{"landing, to the diaper", {90.0f, 5.5f, 165.5f}, diaper, "Nap room door"},
+                   Case{"nap room, to the diaper", {86.0f, 5.5f, 162.0f}, diaper, "Changing room door"},
+                   Case{"changing room, to the diaper", {84.5f, 5.5f, 156.0f}, diaper, ""}}) {
         Vec3 want = *c.next ? point(c.next) : c.goal;
         EXPECT_LT(glm::distance(g.nextPoint(c.goal, c.eyes), want), 0.01f) << c.where;
     }
@@ -292,6 +292,17 @@ TEST_F(TheWay, DoorwaysInViewNameTheRoomsTheyLeadTo) {
          {"Nap room"},
          "Landing \u00B7 upstairs"},
         {"half way up the stairs", {91.8f, 1.3f, 162.2f}, {91.8f, 5.1f, 165.0f}, {}, "Stairs"},
+        // The washroom's door is seen over the stairwell; the way to it is the corridor's.
+        {"landing, facing the washroom door",
+         {89.5f, 3.95f, 165.5f},
+         {93.65f, 5.1f, 163.05f},
+         {"Corridor", "Stairs down"},
+         "Landing \u00B7 upstairs"},
+        {"nap room, right before its door",
+         {85.05f, 3.95f, 163.4f},
+         {85.05f, 5.1f, 164.5f},
+         {"Landing"},
+         "Nap room \u00B7 upstairs"},
     };
     auto* body = at("Player")->get<platform::FirstPersonController>();
     for (const Case& c : cases) {
