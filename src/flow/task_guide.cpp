@@ -29,6 +29,8 @@ constexpr float kLowest = -250;
 constexpr float kHighest = 200;
 // A sign stays this far in, its own half size.
 constexpr Vec2 kSignEdge{210, 30};
+// A point of the way this near (across the floor) is reached.
+constexpr float kReached = 0.9f;
 // The usual slack of a sight line: what it ends on may touch a wall.
 constexpr float kGoal = 0.2f;
 // Metres of the way walked that count as following it.
@@ -370,7 +372,12 @@ std::vector<Vec3> TaskGuide::wayTo(Vec3 place, Vec3 from) const {
         way.push_back(place);
         horizon = way.size();
     }
-    return fromFarthestSeen(std::move(way), horizon, from);
+    std::vector<Vec3> ahead = fromFarthestSeen(std::move(way), horizon, from);
+    // A door or stair end just walked past is reached: the arrow turns on to what follows, not back.
+    while (ahead.size() > 1 && horizontalDistance(from, ahead.front()) < kReached &&
+           std::abs(from.y - ahead.front().y) < 1.5f)
+        ahead.erase(ahead.begin());
+    return ahead;
 }
 
 void TaskGuide::showWay(bool on, const Step* step) {

@@ -219,6 +219,8 @@ TEST_F(TheWay, AWayToTheOtherFloorGoesByTheStairsAndTheDoors) {
                    Case{"on the stairs, to the crib", {91.8f, 3.0f, 162.0f}, crib, "Nap room door"},
                    Case{"washroom, to the diaper", {95.5f, 5.5f, 162.5f}, diaper, "Washroom door"},
                    Case{"corridor, to the diaper", {93.0f, 5.5f, 161.0f}, diaper, "Corridor"},
+                   // Just through the hall's opening, the arrow turns on to the kitchen's door, not back.
+                   Case{"hall, just past its opening", {89.4f, 1.6f, 164.5f}, kitchen, "Kitchen door"},
                    // The changing room is seen across the gallery's void; the way goes round by the landing.
                    Case{"corridor, across the gallery", {92.9f, 5.5f, 156.0f}, diaper, "Corridor"},
                    Case{"landing, to the diaper", {90.0f, 5.5f, 165.5f}, diaper, "Nap room door"},
