@@ -4,7 +4,7 @@ one unit: a helper of the same name in two files' anonymous namespaces, say. The
 sources to a unit, so such a pair only breaks once a new file moves them into the same eight; this
 reads every library's sources as one unit (syntax only) to find it before then.
 
-    scripts/check-unity.py [DIR]   (a scratch build folder, default build/unity-check)
+    scripts/check-batches.py [DIR]   (a scratch build folder, default build/batch-check)
 """
 import collections
 import json
@@ -16,9 +16,9 @@ import sys
 from concurrent.futures import ThreadPoolExecutor
 
 root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, 'build', 'unity-check'))
+build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, 'build', 'batch-check'))
 subprocess.run(['cmake', '-S', root, '-B', build, '-G', 'Ninja', '-DCMAKE_BUILD_TYPE=RelWithDebInfo',
-                '-DNINENIGHTS_UNITY=OFF', '-DCMAKE_CXX_COMPILER_LAUNCHER='], check=True, stdout=subprocess.DEVNULL)
+                '-DNINENIGHTS_BATCHED=OFF', '-DCMAKE_CXX_COMPILER_LAUNCHER='], check=True, stdout=subprocess.DEVNULL)
 targets = collections.defaultdict(list)
 for entry in json.load(open(os.path.join(build, 'compile_commands.json'))):
     m = re.search(r'CMakeFiles/(\w+)\.dir/', entry['command'])
@@ -28,7 +28,7 @@ for entry in json.load(open(os.path.join(build, 'compile_commands.json'))):
 
 def check(item):
     target, entries = item
-    unit = os.path.join(build, 'unity_check_%s.cpp' % target)
+    unit = os.path.join(build, 'batch_check_%s.cpp' % target)
     with open(unit, 'w') as f:
         f.writelines('#include "%s"\n' % e['file'] for e in entries)
     args = shlex.split(entries[0]['command'])
